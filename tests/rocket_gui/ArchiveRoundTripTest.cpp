@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(CVirtualFileSystem::CFile& file)
-{
-    std::string bytes(file.Size(), '\0');
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    return bytes;
-}
-
 // Every regular file under folder, as a path relative to it with "/" separators.
 std::vector<std::string> FilesUnder(const std::string& folder)
 {

@@ -21,13 +21,6 @@ Names ListOf(CVirtualFileSystem& fs, const std::string& folder)
     return names;
 }
 
-std::string ReadAll(CVirtualFileSystem::CFile& file)
-{
-    std::string bytes(file.Size() + 16, '\0');
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    return bytes;
-}
-
 std::string ConstructionError(const std::string& archivePath)
 {
     try {

@@ -15,13 +15,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string ReadAll(CVirtualFileSystem::CFile& file)
-{
-    std::string bytes(file.Size(), '\0');
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    return bytes;
-}
-
 // base/data holds a.rml and folder-only.txt; base/data.dat holds a.rml, archive-only.txt and
 // gui/b.svg with other contents.
 class DataFolderAndArchive : public testing::Test {

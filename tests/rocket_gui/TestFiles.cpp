@@ -37,6 +37,13 @@ std::string ReadWholeFile(const std::string& path)
     return bytes.str();
 }
 
+std::string ReadAll(multiviewer::CVirtualFileSystem::CFile& file)
+{
+    std::string bytes(file.Size() + 16, '\0');
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
 std::string LittleEndian32(uint32_t value)
 {
     return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VirtualFileSystem.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,6 +24,8 @@ private:
 };
 
 std::string ReadWholeFile(const std::string& path);
+// Everything a file reads from its current position, asking for a little more than its size.
+std::string ReadAll(multiviewer::CVirtualFileSystem::CFile& file);
 
 // Archive bytes holding the files in the given order, laid out independently of the product
 // code: magic, table size, per file (name length, name, data size), then the data.
