@@ -4,10 +4,11 @@
 //   restart_probe restart-oversized <log file>
 //       restarts itself with an argument longer than the system accepts, logging to <log file>
 //   restart_probe [anything else]
-//       with MV_PROBE_REPORT set: writes its argv, open descriptors and current folder to the
-//       file that the variable names
+//       with MV_PROBE_REPORT set: writes its argv, open descriptors, current folder and its
+//       ignored and blocked signal masks to the file that the variable names
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,20 @@ std::vector<int> OpenDescriptors()
     return descriptors;
 }
 
+// "SigIgn" and "SigBlk" lines of /proc/self/status, as "sigign <hex mask>" and "sigblk <hex mask>".
+std::string SignalMasks()
+{
+    std::ifstream status("/proc/self/status");
+    std::string masks;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0)
+            masks += "sigign " + line.substr(line.find_first_not_of(" \t", 7)) + "\n";
+        else if (line.rfind("SigBlk:", 0) == 0)
+            masks += "sigblk " + line.substr(line.find_first_not_of(" \t", 7)) + "\n";
+    }
+    return masks;
+}
+
 int Record(const std::string& report, int argc, char** argv)
 {
     const std::vector<int> descriptors = OpenDescriptors();  // before the report is opened
@@ -49,6 +64,7 @@ int Record(const std::string& report, int argc, char** argv)
     {
         std::ofstream file(partial);
         file << "cwd " << std::filesystem::current_path().string() << "\n";
+        file << SignalMasks();
         for (const int descriptor : descriptors) {
             std::error_code unreadable;
             const auto target = std::filesystem::read_symlink(
@@ -70,6 +86,12 @@ int RestartWithOpenDescriptors(const std::string& arguments)
     int pipeEnds[2];
     const int file = open("inherit-me", O_WRONLY | O_CREAT, 0600);
     if (file < 0 || pipe(pipeEnds) != 0 || dup2(file, 200) != 200)
+        return 3;
+    // Ignored and blocked signals survive exec unless the restart resets them.
+    sigset_t userSignal;
+    sigemptyset(&userSignal);
+    sigaddset(&userSignal, SIGUSR1);
+    if (signal(SIGTERM, SIG_IGN) == SIG_ERR || sigprocmask(SIG_BLOCK, &userSignal, nullptr) != 0)
         return 3;
     multiviewer::CUtils::Instance()->RestartProgram(arguments);
     return 0;

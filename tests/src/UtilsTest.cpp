@@ -1,5 +1,6 @@
 #include "Utils.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,7 +133,7 @@ std::string ProbePath()
 
 }  // namespace
 
-TEST(UtilsRestartProgram, NewProcessGetsExactArgumentsEnvironmentAndFolderButNoDescriptors)
+TEST(UtilsRestartProgram, NewProcessGetsExactArgumentsEnvironmentAndFolderButNoDescriptorsOrSignalState)
 {
     CTempFolder folder;
     const std::string report = folder.File("report");
@@ -159,6 +160,14 @@ TEST(UtilsRestartProgram, NewProcessGetsExactArgumentsEnvironmentAndFolderButNoD
         ++ownDescriptors;
     }
     EXPECT_LE(ownDescriptors, 1);
+
+    // The probe ignored SIGTERM and blocked SIGUSR1; the new process starts with neither.
+    const std::vector<std::string> ignored = Values(lines, "sigign");
+    const std::vector<std::string> blocked = Values(lines, "sigblk");
+    ASSERT_EQ(ignored.size(), 1u);
+    ASSERT_EQ(blocked.size(), 1u);
+    EXPECT_EQ(std::stoull(ignored[0], nullptr, 16) & (1ull << (SIGTERM - 1)), 0u) << ignored[0];
+    EXPECT_EQ(std::stoull(blocked[0], nullptr, 16) & (1ull << (SIGUSR1 - 1)), 0u) << blocked[0];
 }
 
 TEST(UtilsRestartProgram, EmptyArgumentsGiveTheProgramPathAlone)
