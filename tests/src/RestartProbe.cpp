@@ -1,6 +1,7 @@
 // Helper program of the restart tests.
 //   restart_probe restart <arguments>
-//       opens descriptors that a new process would inherit, then restarts itself with <arguments>
+//       opens descriptors and sets signal state that a new process could inherit, then restarts
+//       itself with <arguments>
 //   restart_probe restart-oversized <log file>
 //       restarts itself with an argument longer than the system accepts, logging to <log file>
 //   restart_probe [anything else]
@@ -80,7 +81,7 @@ int Record(const std::string& report, int argc, char** argv)
     return std::rename(partial.c_str(), report.c_str()) == 0 ? 0 : 1;
 }
 
-int RestartWithOpenDescriptors(const std::string& arguments)
+int RestartWithInheritableState(const std::string& arguments)
 {
     // Opened without close-on-exec, as a library might leave them.
     int pipeEnds[2];
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "restart" && argc == 3)
-        return RestartWithOpenDescriptors(argv[2]);
+        return RestartWithInheritableState(argv[2]);
     if (mode == "restart-oversized" && argc == 3)
         return RestartOversized(argc, argv);
     if (const char* report = std::getenv("MV_PROBE_REPORT"))
