@@ -88,7 +88,7 @@ TEST(VevizerorSettings, InequalityComparesOnlyRecompositionFields)
         {"AudioSource", [](VevizerorSettings& r) { r.AudioSource = "PC (a)"; }},
         {"PendingSynchronizedRecorders", [](VevizerorSettings& r) { r.PendingSynchronizedRecorders = 2; }},
         {"CustomSourceName", [](VevizerorSettings& r) { r.Sources[0].CustomSourceName = "B"; }},
-        {"ReceiveNameOverride", [](VevizerorSettings& r) { r.Sources[0].ReceiveNameOverride = "x"; }},
+        {"ReceiveNameOverride", [](VevizerorSettings& r) { r.Sources[0].ReceiveNameOverride = "override"; }},
         {"ShowAudioMeter", [](VevizerorSettings& r) { r.Sources[0].ShowAudioMeter = false; }},
         {"ShowSourceName", [](VevizerorSettings& r) { r.Sources[0].ShowSourceName = false; }},
         {"ShowTallyIndicator", [](VevizerorSettings& r) { r.Sources[0].ShowTallyIndicator = false; }},
