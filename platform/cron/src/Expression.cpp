@@ -5,10 +5,13 @@
 #include <charconv>
 #include <vector>
 
-namespace cron {
-namespace {
+namespace cron
+{
+namespace
+{
 
-struct FieldSpec {
+struct FieldSpec
+{
     const char* name;
     int min;
     int max;
@@ -17,7 +20,8 @@ struct FieldSpec {
     bool allowsAny;  // "?" stands for every value
 };
 
-const std::array<FieldSpec, 6>& FieldSpecs() {
+const std::array<FieldSpec, 6>& FieldSpecs()
+{
     static const std::array<FieldSpec, 6> specs{{
         {"seconds", 0, 59, {}, false},
         {"minutes", 0, 59, {}, false},
@@ -29,11 +33,13 @@ const std::array<FieldSpec, 6>& FieldSpecs() {
     return specs;
 }
 
-[[noreturn]] void Fail(const FieldSpec& spec, std::string_view text, const std::string& why) {
+[[noreturn]] void Fail(const FieldSpec& spec, std::string_view text, const std::string& why)
+{
     throw ParseError("invalid " + std::string(spec.name) + " field '" + std::string(text) + "': " + why);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -42,18 +48,22 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool ParseNumber(std::string_view text, int& out) {
+bool ParseNumber(std::string_view text, int& out)
+{
     if (text.empty())
         return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size();
 }
 
-int ParseValue(const FieldSpec& spec, std::string_view field, std::string_view text) {
+int ParseValue(const FieldSpec& spec, std::string_view field, std::string_view text)
+{
     int value = 0;
-    if (ParseNumber(text, value)) {
+    if (ParseNumber(text, value))
+    {
         if (value < spec.min || value > spec.max)
-            Fail(spec, field, std::to_string(value) + " is outside " + std::to_string(spec.min) + "-" + std::to_string(spec.max));
+            Fail(spec, field,
+                 std::to_string(value) + " is outside " + std::to_string(spec.min) + "-" + std::to_string(spec.max));
         return value;
     }
     for (size_t i = 0; i < spec.valueNames.size(); ++i)
@@ -63,10 +73,12 @@ int ParseValue(const FieldSpec& spec, std::string_view field, std::string_view t
 }
 
 // One list item: "*", "?", "v", "a-b", each optionally followed by "/step".
-std::uint64_t ParseItem(const FieldSpec& spec, std::string_view field, std::string_view item) {
+std::uint64_t ParseItem(const FieldSpec& spec, std::string_view field, std::string_view item)
+{
     std::string_view base = item;
     std::optional<int> step;
-    if (size_t slash = item.find('/'); slash != std::string_view::npos) {
+    if (size_t slash = item.find('/'); slash != std::string_view::npos)
+    {
         base = item.substr(0, slash);
         int value = 0;
         if (!ParseNumber(item.substr(slash + 1), value) || value <= 0)
@@ -76,22 +88,29 @@ std::uint64_t ParseItem(const FieldSpec& spec, std::string_view field, std::stri
 
     int low = 0;
     int high = 0;
-    if (base == "*") {
+    if (base == "*")
+    {
         low = spec.min;
         high = spec.max;
-    } else if (base == "?") {
+    }
+    else if (base == "?")
+    {
         if (!spec.allowsAny)
             Fail(spec, field, "'?' is allowed only in the day-of-month and day-of-week fields");
         if (step)
             Fail(spec, field, "'?' takes no step");
         low = spec.min;
         high = spec.max;
-    } else if (size_t dash = base.find('-'); dash != std::string_view::npos) {
+    }
+    else if (size_t dash = base.find('-'); dash != std::string_view::npos)
+    {
         low = ParseValue(spec, field, base.substr(0, dash));
         high = ParseValue(spec, field, base.substr(dash + 1));
         if (low > high)
             Fail(spec, field, "range " + std::to_string(low) + "-" + std::to_string(high) + " runs backwards");
-    } else {
+    }
+    else
+    {
         low = ParseValue(spec, field, base);
         high = step ? spec.max : low;
     }
@@ -102,12 +121,15 @@ std::uint64_t ParseItem(const FieldSpec& spec, std::string_view field, std::stri
     return mask;
 }
 
-std::uint64_t ParseField(const FieldSpec& spec, std::string_view field) {
+std::uint64_t ParseField(const FieldSpec& spec, std::string_view field)
+{
     std::uint64_t mask = 0;
     size_t start = 0;
-    while (true) {
+    while (true)
+    {
         size_t comma = field.find(',', start);
-        std::string_view item = field.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view item =
+            field.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (item.empty())
             Fail(spec, field, "empty list item");
         mask |= ParseItem(spec, field, item);
@@ -117,10 +139,12 @@ std::uint64_t ParseField(const FieldSpec& spec, std::string_view field) {
     }
 }
 
-std::vector<std::string_view> SplitOnBlanks(std::string_view text) {
+std::vector<std::string_view> SplitOnBlanks(std::string_view text)
+{
     std::vector<std::string_view> words;
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size())
+    {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         size_t start = i;
@@ -132,37 +156,42 @@ std::vector<std::string_view> SplitOnBlanks(std::string_view text) {
     return words;
 }
 
-int DaysInMonth(int year, int month) {
+int DaysInMonth(int year, int month)
+{
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-bool Has(std::uint64_t mask, int value) {
+bool Has(std::uint64_t mask, int value)
+{
     return value >= 0 && value < 64 && ((mask >> value) & 1) != 0;
 }
 
 }  // namespace
 
-Expression Expression::Parse(std::string_view text) {
+Expression Expression::Parse(std::string_view text)
+{
     std::vector<std::string_view> fields = SplitOnBlanks(text);
     if (fields.size() != 6)
         throw ParseError("expected 6 fields (seconds minutes hours day-of-month month day-of-week), found " +
                          std::to_string(fields.size()) + " in '" + std::string(text) + "'");
     const auto& specs = FieldSpecs();
     Expression expression;
-    std::uint64_t* masks[] = {&expression.seconds_, &expression.minutes_, &expression.hours_,
-                              &expression.daysOfMonth_, &expression.months_, &expression.daysOfWeek_};
+    std::uint64_t* masks[] = {&expression.seconds_,     &expression.minutes_, &expression.hours_,
+                              &expression.daysOfMonth_, &expression.months_,  &expression.daysOfWeek_};
     for (size_t i = 0; i < fields.size(); ++i)
         *masks[i] = ParseField(specs[i], fields[i]);
     return expression;
 }
 
-bool Expression::Matches(const std::tm& time) const {
+bool Expression::Matches(const std::tm& time) const
+{
     return WallSecondsToNextCandidate(time) == 0;
 }
 
-long Expression::WallSecondsToNextCandidate(const std::tm& time) const {
+long Expression::WallSecondsToNextCandidate(const std::tm& time) const
+{
     constexpr long kDay = 24 * 3600;
     const long secondOfDay = time.tm_hour * 3600L + time.tm_min * 60L + time.tm_sec;
     long skip = 0;

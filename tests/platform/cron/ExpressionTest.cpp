@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // A broken-down time; tm_wday must agree with the date (2026-06-01 is a Monday).
-std::tm Time(int year, int month, int day, int weekday, int hour, int minute, int second) {
+std::tm Time(int year, int month, int day, int weekday, int hour, int minute, int second)
+{
     std::tm time{};
     time.tm_year = year - 1900;
     time.tm_mon = month - 1;
@@ -17,13 +19,15 @@ std::tm Time(int year, int month, int day, int weekday, int hour, int minute, in
     return time;
 }
 
-struct MatchCase {
+struct MatchCase
+{
     const char* expression;
     std::tm time;
     bool matches;
 };
 
-TEST(CronExpression, AcceptedSyntaxMatchesTheRightTimes) {
+TEST(CronExpression, AcceptedSyntaxMatchesTheRightTimes)
+{
     const MatchCase cases[] = {
         {"* * * * * *", Time(2026, 6, 1, 1, 0, 0, 0), true},
         {"  0   0 3 * * *  ", Time(2026, 6, 1, 1, 3, 0, 0), true},  // blanks around and between fields
@@ -53,18 +57,21 @@ TEST(CronExpression, AcceptedSyntaxMatchesTheRightTimes) {
         {"0 0 0 1-5,20 * *", Time(2026, 6, 20, 6, 0, 0, 0), true},
         {"0 0 0 1-5,20 * *", Time(2026, 6, 6, 6, 0, 0, 0), false},
     };
-    for (const MatchCase& c : cases) {
+    for (const MatchCase& c : cases)
+    {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(cron::Expression::Parse(c.expression).Matches(c.time), c.matches);
     }
 }
 
-struct ErrorCase {
+struct ErrorCase
+{
     const char* expression;
     const char* messagePart;
 };
 
-TEST(CronExpression, RefusesAnythingElseWithAMessageNamingTheFault) {
+TEST(CronExpression, RefusesAnythingElseWithAMessageNamingTheFault)
+{
     const ErrorCase cases[] = {
         {"", "found 0"},
         {"restart", "found 1"},
@@ -100,12 +107,16 @@ TEST(CronExpression, RefusesAnythingElseWithAMessageNamingTheFault) {
         {"* * * L * *", "'L' is not a value"},
         {"@daily * * * * *", "not a value"},
     };
-    for (const ErrorCase& c : cases) {
+    for (const ErrorCase& c : cases)
+    {
         SCOPED_TRACE(c.expression);
-        try {
+        try
+        {
             cron::Expression::Parse(c.expression);
             ADD_FAILURE() << "accepted";
-        } catch (const cron::ParseError& error) {
+        }
+        catch (const cron::ParseError& error)
+        {
             EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << error.what();
         }
     }

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
-namespace cron {
+namespace cron
+{
 
 // Thrown by Expression::Parse; the message names the field and the text that was refused.
-class ParseError : public std::runtime_error {
+class ParseError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -22,7 +24,8 @@ public:
 // list of these. Months may be named JAN-DEC and days of the week SUN-SAT (any letter case).
 // "?" means "any" in the two day fields. A time matches when every field matches, the day of
 // the month and the day of the week included.
-class Expression {
+class Expression
+{
 public:
     static Expression Parse(std::string_view text);
 
