@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <tuple>
 #include <thread>
 
 using multiviewer::CSettings;
@@ -16,30 +17,25 @@ using multiviewer::VevizerorSettings;
 namespace
 {
 
+// The fields that files hold, as one comparable value.
+auto StoredFields(const VevizerorSettings& r)
+{
+    return std::tie(r.Layout, r.Name, r.RecordingDirectory, r.SynchronizedRecording, r.ShowAnalytics, r.NdiOutput,
+                    r.NdiMode, r.VevizerorResolution, r.AudioSource);
+}
+
+auto StoredFields(const SourceSettings& s)
+{
+    return std::tie(s.SourceName, s.CustomSourceName, s.CustomAudioSourceName, s.ShowAudioMeter, s.ShowSourceName,
+                    s.ShowTallyIndicator);
+}
+
 void ExpectSameStoredFields(const VevizerorSettings& actual, const VevizerorSettings& expected)
 {
-    EXPECT_EQ(actual.Layout, expected.Layout);
-    EXPECT_EQ(actual.Name, expected.Name);
-    EXPECT_EQ(actual.RecordingDirectory, expected.RecordingDirectory);
-    EXPECT_EQ(actual.SynchronizedRecording, expected.SynchronizedRecording);
-    EXPECT_EQ(actual.ShowAnalytics, expected.ShowAnalytics);
-    EXPECT_EQ(actual.NdiOutput, expected.NdiOutput);
-    EXPECT_EQ(actual.NdiMode, expected.NdiMode);
-    EXPECT_EQ(actual.VevizerorResolution, expected.VevizerorResolution);
-    EXPECT_EQ(actual.AudioSource, expected.AudioSource);
+    EXPECT_EQ(StoredFields(actual), StoredFields(expected));
     ASSERT_EQ(actual.Sources.size(), expected.Sources.size());
     for (size_t i = 0; i < actual.Sources.size(); ++i)
-    {
-        SCOPED_TRACE("cell " + std::to_string(i));
-        const SourceSettings& a = actual.Sources[i];
-        const SourceSettings& e = expected.Sources[i];
-        EXPECT_EQ(a.SourceName, e.SourceName);
-        EXPECT_EQ(a.CustomSourceName, e.CustomSourceName);
-        EXPECT_EQ(a.CustomAudioSourceName, e.CustomAudioSourceName);
-        EXPECT_EQ(a.ShowAudioMeter, e.ShowAudioMeter);
-        EXPECT_EQ(a.ShowSourceName, e.ShowSourceName);
-        EXPECT_EQ(a.ShowTallyIndicator, e.ShowTallyIndicator);
-    }
+        EXPECT_EQ(StoredFields(actual.Sources[i]), StoredFields(expected.Sources[i])) << "cell " << i;
 }
 
 // A record of the given layout with every stored and run-time field away from its default.
