@@ -7,6 +7,7 @@
 // destination byte; positions are kept in 1/256 of a sample. Only the bytes of the source
 // region and of the destination region are accessed.
 #include "ImageChecks.h"
+#include "Vectorise.h"
 #include "ippi.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ void BuildColumnTables(int srcWidth, int dstWidth, int interpolation, std::int32
   }
 }
 
+IPP_LAYER_VECTORISE
 void BlendRows(const Ipp8u* __restrict top, const Ipp8u* __restrict bottom, int bottomWeight,
                std::uint16_t* __restrict blended, std::size_t bytes) {
   const int topWeight = kOne - bottomWeight;
@@ -82,6 +84,7 @@ void BlendRows(const Ipp8u* __restrict top, const Ipp8u* __restrict bottom, int 
     blended[i] = static_cast<std::uint16_t>(top[i] * topWeight + bottom[i] * bottomWeight);
 }
 
+IPP_LAYER_VECTORISE
 void InterpolateRow(const std::uint16_t* __restrict blended, const std::int32_t* __restrict first,
                     const std::int32_t* __restrict second, const std::uint16_t* __restrict weight,
                     Ipp8u* __restrict dst, std::size_t bytes) {
@@ -93,6 +96,7 @@ void InterpolateRow(const std::uint16_t* __restrict blended, const std::int32_t*
   }
 }
 
+IPP_LAYER_VECTORISE
 void PickRow(const Ipp8u* __restrict src, const std::int32_t* __restrict first, Ipp8u* __restrict dst,
              std::size_t bytes) {
   for (std::size_t i = 0; i < bytes; ++i) dst[i] = src[first[i]];

@@ -2,6 +2,7 @@
 // CbYCr, and the reordering copy of received CbYCr frames into YCbCr. Both are plain loops
 // over bytes so that the compiler vectorises them and no alignment is assumed.
 #include "ImageChecks.h"
+#include "Vectorise.h"
 #include "ippi.h"
 #include "ipps.h"
 
@@ -9,6 +10,7 @@
 
 namespace {
 
+IPP_LAYER_VECTORISE
 void SwapWordsInPlace(Ipp8u* bytes, std::size_t words) {
   for (std::size_t i = 0; i < words; ++i) {
     const Ipp8u first = bytes[2 * i];
@@ -17,6 +19,7 @@ void SwapWordsInPlace(Ipp8u* bytes, std::size_t words) {
   }
 }
 
+IPP_LAYER_VECTORISE
 void SwapWordsCopy(const Ipp8u* __restrict src, Ipp8u* __restrict dst, std::size_t words) {
   for (std::size_t i = 0; i < words; ++i) {
     dst[2 * i] = src[2 * i + 1];
