@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-extern "C" {
+extern "C"
+{
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>

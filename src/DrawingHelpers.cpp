@@ -112,12 +112,14 @@ void FillRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, u
     {
         return;
     }
-    WithCornersKept(picture, x, y, w, h, keepCorners, [&] {
-        for (unsigned row = y; row < y + h; ++row)
-        {
-            FillRow(Row(picture, row), x, w, colour);
-        }
-    });
+    WithCornersKept(picture, x, y, w, h, keepCorners,
+                    [&]
+                    {
+                        for (unsigned row = y; row < y + h; ++row)
+                        {
+                            FillRow(Row(picture, row), x, w, colour);
+                        }
+                    });
 }
 
 void DrawMeterBar422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h,
@@ -152,18 +154,20 @@ void FillGradient422(const AVPicture& picture, unsigned x, unsigned y, unsigned 
     {
         return;
     }
-    WithCornersKept(picture, x, y, w, h, keepCorners, [&] {
-        for (unsigned j = 0; j < h; ++j)
-        {
-            Colour3 colour{};
-            for (std::size_t k = 0; k < 3; ++k)
-            {
-                const double value = a[k] + (static_cast<double>(b[k]) - a[k]) / steps * (h - j);
-                colour[k] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
-            }
-            FillRow(Row(picture, y + j), x, w, colour);
-        }
-    });
+    WithCornersKept(picture, x, y, w, h, keepCorners,
+                    [&]
+                    {
+                        for (unsigned j = 0; j < h; ++j)
+                        {
+                            Colour3 colour{};
+                            for (std::size_t k = 0; k < 3; ++k)
+                            {
+                                const double value = a[k] + (static_cast<double>(b[k]) - a[k]) / steps * (h - j);
+                                colour[k] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+                            }
+                            FillRow(Row(picture, y + j), x, w, colour);
+                        }
+                    });
 }
 
 void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h, const Colour3& colour,
@@ -176,17 +180,20 @@ void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, 
     // Byte i of a row is Y when even, Cb at 4k + 1 and Cr at 4k + 3.
     const std::size_t begin = 2 * static_cast<std::size_t>(x);
     const std::size_t end = begin + 4 * static_cast<std::size_t>(w / 2);
-    WithCornersKept(picture, x, y, w, h, keepCorners, [&] {
-        for (unsigned row = y; row < y + h; ++row)
-        {
-            std::uint8_t* bytes = Row(picture, row);
-            for (std::size_t i = begin; i < end; ++i)
-            {
-                const std::uint8_t component = i % 2 == 0 ? colour[0] : (i % 4 == 1 ? colour[1] : colour[2]);
-                bytes[i] = BlendByte(bytes[i], component, alpha);
-            }
-        }
-    });
+    WithCornersKept(picture, x, y, w, h, keepCorners,
+                    [&]
+                    {
+                        for (unsigned row = y; row < y + h; ++row)
+                        {
+                            std::uint8_t* bytes = Row(picture, row);
+                            for (std::size_t i = begin; i < end; ++i)
+                            {
+                                const std::uint8_t component =
+                                    i % 2 == 0 ? colour[0] : (i % 4 == 1 ? colour[1] : colour[2]);
+                                bytes[i] = BlendByte(bytes[i], component, alpha);
+                            }
+                        }
+                    });
 }
 
 void BlendGlyph422(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip,

@@ -9,23 +9,32 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 struct SequenceStart
 {
-    int length;              // bytes of the whole sequence; 0 for a byte that starts none
-    unsigned char low, high; // allowed range of the second byte
-    char32_t bits;           // payload bits of the first byte
+    int length;               // bytes of the whole sequence; 0 for a byte that starts none
+    unsigned char low, high;  // allowed range of the second byte
+    char32_t bits;            // payload bits of the first byte
 };
 
 // The well-formed byte sequences of Unicode's table 3-7, by first byte.
 SequenceStart Classify(unsigned char first)
 {
-    if (first < 0x80) return {1, 0, 0, first};
-    if (first < 0xC2) return {0, 0, 0, 0};
-    if (first < 0xE0) return {2, 0x80, 0xBF, first & 0x1Fu};
-    if (first == 0xE0) return {3, 0xA0, 0xBF, 0};
-    if (first == 0xED) return {3, 0x80, 0x9F, 0xD};
-    if (first < 0xF0) return {3, 0x80, 0xBF, first & 0x0Fu};
-    if (first == 0xF0) return {4, 0x90, 0xBF, 0};
-    if (first < 0xF4) return {4, 0x80, 0xBF, first & 0x07u};
-    if (first == 0xF4) return {4, 0x80, 0x8F, 4};
+    if (first < 0x80)
+        return {1, 0, 0, first};
+    if (first < 0xC2)
+        return {0, 0, 0, 0};
+    if (first < 0xE0)
+        return {2, 0x80, 0xBF, first & 0x1Fu};
+    if (first == 0xE0)
+        return {3, 0xA0, 0xBF, 0};
+    if (first == 0xED)
+        return {3, 0x80, 0x9F, 0xD};
+    if (first < 0xF0)
+        return {3, 0x80, 0xBF, first & 0x0Fu};
+    if (first == 0xF0)
+        return {4, 0x90, 0xBF, 0};
+    if (first < 0xF4)
+        return {4, 0x80, 0xBF, first & 0x07u};
+    if (first == 0xF4)
+        return {4, 0x80, 0x8F, 4};
     return {0, 0, 0, 0};
 }
 
@@ -52,7 +61,8 @@ std::u32string DecodeUtf8(std::string_view text)
             const auto byte = static_cast<unsigned char>(text[i + used]);
             const unsigned char low = used == 1 ? start.low : 0x80;
             const unsigned char high = used == 1 ? start.high : 0xBF;
-            if (byte < low || byte > high) break;
+            if (byte < low || byte > high)
+                break;
             value = value << 6 | (byte & 0x3Fu);
         }
         // A sequence cut short yields one replacement for the bytes it used.

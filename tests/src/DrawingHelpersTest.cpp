@@ -32,8 +32,8 @@ std::vector<Colour3> TestGradient()
     std::vector<Colour3> gradient;
     for (int i = 0; i < 100; ++i)
     {
-        gradient.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(200 - i),
-                            static_cast<std::uint8_t>(50 + i)});
+        gradient.push_back(
+            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(200 - i), static_cast<std::uint8_t>(50 + i)});
     }
     return gradient;
 }
@@ -232,7 +232,8 @@ TEST(BlendGlyphRgba, ZeroCoverageSetsOnlyAlphaAndPixelsBesideTheBitmapStayClear)
     std::vector<unsigned char> coverage{0, 255, 128};
     BlendGlyphRgba(image.Record(), GreyBitmap(coverage, 3, 1), 1, 0, {0, 0, 6, 2}, {200, 255, 10});
 
-    const auto pixel = [&](int x, int y) {
+    const auto pixel = [&](int x, int y)
+    {
         return std::array<int, 4>{image.At(x, y, 0, 4), image.At(x, y, 1, 4), image.At(x, y, 2, 4),
                                   image.At(x, y, 3, 4)};
     };
@@ -330,9 +331,9 @@ TEST(DrawMeterBar422, EachRowTakesTheGradientEntryOfItsHeight)
         std::vector<std::pair<int, int>> rowEntries;  // (row, expected entry)
     };
     const Case cases[] = {
-        {50, 200, {{0, 24}, {10, 19}, {49, 0}}},     // 99 * 50 / 200, 99 * 40 / 200, 99 / 200
-        {120, 120, {{0, 99}, {60, 49}, {119, 0}}},   // full height: top entry 99, bottom 99 / 120
-        {50, 50, {{0, 99}, {49, 1}}},                // bottom 99 / 50
+        {50, 200, {{0, 24}, {10, 19}, {49, 0}}},           // 99 * 50 / 200, 99 * 40 / 200, 99 / 200
+        {120, 120, {{0, 99}, {60, 49}, {119, 0}}},         // full height: top entry 99, bottom 99 / 120
+        {50, 50, {{0, 99}, {49, 1}}},                      // bottom 99 / 50
         {60, 30, {{0, 99}, {29, 99}, {30, 99}, {59, 3}}},  // taller than the scale: clamped to the top
     };
     for (const Case& c : cases)
