@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +12,18 @@
 namespace ndi_layer {
 
 struct ReceivedVideo {
-  NDIlib_video_frame_v2_t frame;  // p_data and p_metadata point into this record
+  ReceivedVideo() = default;
+  ReceivedVideo(const ReceivedVideo&) = delete;
+  ReceivedVideo& operator=(const ReceivedVideo&) = delete;
+  // Gives a custom allocator's buffer back, once.
+  ~ReceivedVideo() {
+    if (freeBuffer) freeBuffer(frame);
+  }
+
+  NDIlib_video_frame_v2_t frame;  // p_data and p_metadata point into this record or freeBuffer's
   std::unique_ptr<uint8_t[]> pixels;
   std::string metadata;
+  std::function<void(const NDIlib_video_frame_v2_t&)> freeBuffer;
 };
 
 struct ReceivedAudio {
