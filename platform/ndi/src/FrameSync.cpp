@@ -57,10 +57,7 @@ void FrameSync::CaptureVideo(NDIlib_video_frame_v2_t& video) {
 void FrameSync::FreeVideo(const NDIlib_video_frame_v2_t& video) {
   std::shared_ptr<ReceivedVideo> released;  // let go outside the lock
   std::lock_guard lock(mutex_);
-  const auto found = capturedVideo_.find(video.p_data);
-  if (found == capturedVideo_.end()) return;
-  released = std::move(found->second);
-  capturedVideo_.erase(found);
+  released = TakeCaptured(capturedVideo_, video.p_data);
 }
 
 void FrameSync::CaptureAudio(NDIlib_audio_frame_v3_t& audio, int channels, int samples) {

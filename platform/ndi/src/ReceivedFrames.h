@@ -37,4 +37,17 @@ struct ReceivedMetadata {
   std::vector<char> text;         // zero-terminated
 };
 
+// Takes a frame that a capture handed out, by its data pointer, out of the table of such frames;
+// empty when the table does not hold it. The caller lets it go outside its lock.
+template <typename Table>
+typename Table::mapped_type TakeCaptured(Table& table, const void* data) {
+  typename Table::mapped_type taken;
+  const auto found = table.find(data);
+  if (found != table.end()) {
+    taken = std::move(found->second);
+    table.erase(found);
+  }
+  return taken;
+}
+
 }  // namespace ndi_layer

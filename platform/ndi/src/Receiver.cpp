@@ -253,10 +253,7 @@ NDIlib_frame_type_e Receiver::Capture(NDIlib_video_frame_v2_t* video,
 void Receiver::FreeVideo(const NDIlib_video_frame_v2_t& video) {
   std::shared_ptr<ReceivedVideo> released;  // let go outside the lock
   std::lock_guard lock(mutex_);
-  const auto found = capturedVideo_.find(video.p_data);
-  if (found == capturedVideo_.end()) return;
-  released = std::move(found->second);
-  capturedVideo_.erase(found);
+  released = TakeCaptured(capturedVideo_, video.p_data);
 }
 
 void Receiver::FreeAudio(const NDIlib_audio_frame_v3_t& audio) {

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ndi_test::CreateReceiver;
+using ndi_test::CreateSender;
 using ndi_test::FullSourceName;
 using ndi_test::ToolProcess;
 
@@ -22,10 +24,7 @@ struct Connection {
   NDIlib_framesync_instance_t frameSync = nullptr;
 
   explicit Connection(const std::string& name) {
-    NDIlib_recv_create_v3_t settings;
-    settings.source_to_connect_to.p_ndi_name = name.c_str();
-    settings.color_format = NDIlib_recv_color_format_fastest;
-    receiver = NDIlib_recv_create_v4(&settings);
+    receiver = CreateReceiver(name);
     frameSync = NDIlib_framesync_create(receiver);
   }
   ~Connection() {
@@ -33,13 +32,6 @@ struct Connection {
     NDIlib_recv_destroy(receiver);
   }
 };
-
-NDIlib_send_instance_t CreateSender(const char* name) {
-  NDIlib_send_create_t settings;
-  settings.p_ndi_name = name;
-  settings.clock_video = false;
-  return NDIlib_send_create_v2(&settings);
-}
 
 void SendNumbered(NDIlib_send_instance_t sender, uint32_t number) {
   std::vector<uint8_t> picture(64 * 8 * 2);

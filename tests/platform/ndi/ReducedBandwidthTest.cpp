@@ -13,22 +13,9 @@
 
 namespace {
 
+using ndi_test::CreateReceiver;
+using ndi_test::CreateSender;
 using ndi_test::FullSourceName;
-
-NDIlib_send_instance_t CreateSender(const char* name) {
-  NDIlib_send_create_t settings;
-  settings.p_ndi_name = name;
-  settings.clock_video = false;
-  return NDIlib_send_create_v2(&settings);
-}
-
-NDIlib_recv_instance_t CreateReceiver(const std::string& name, NDIlib_recv_bandwidth_e bandwidth) {
-  NDIlib_recv_create_v3_t settings;
-  settings.source_to_connect_to.p_ndi_name = name.c_str();
-  settings.color_format = NDIlib_recv_color_format_fastest;
-  settings.bandwidth = bandwidth;
-  return NDIlib_recv_create_v4(&settings);
-}
 
 // 1920 x 1080 UYVY whose luma and chroma encode the position, so samples can be traced back.
 std::vector<uint8_t> PositionPicture() {

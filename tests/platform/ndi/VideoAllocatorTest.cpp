@@ -59,11 +59,8 @@ struct FakePool {
   }
 };
 
-NDIlib_recv_instance_t CreateReceiver(const std::string& name, FakePool& pool) {
-  NDIlib_recv_create_v3_t settings;
-  settings.source_to_connect_to.p_ndi_name = name.c_str();
-  settings.color_format = NDIlib_recv_color_format_fastest;
-  NDIlib_recv_instance_t receiver = NDIlib_recv_create_v4(&settings);
+NDIlib_recv_instance_t CreatePooledReceiver(const std::string& name, FakePool& pool) {
+  NDIlib_recv_instance_t receiver = ndi_test::CreateReceiver(name);
   EXPECT_TRUE(NDIlib_recv_set_video_allocator(receiver, &pool, FakePool::Allocate, FakePool::Free));
   return receiver;
 }
@@ -81,7 +78,7 @@ TEST(VideoAllocator, EveryBufferIsFreedOnceAlsoWhenTheReceiverGoesMidStream) {
 
   FakePool pool;
   pool.dropAlpha = true;
-  NDIlib_recv_instance_t receiver = CreateReceiver(FullSourceName("pool"), pool);
+  NDIlib_recv_instance_t receiver = CreatePooledReceiver(FullSourceName("pool"), pool);
   NDIlib_framesync_instance_t frameSync = NDIlib_framesync_create(receiver);
   // Captures through the synchroniser hold the frame while the synchroniser moves on.
   int checked = 0;
@@ -117,13 +114,10 @@ TEST(VideoAllocator, EveryBufferIsFreedOnceAlsoWhenTheReceiverGoesMidStream) {
 
 TEST(VideoAllocator, ARefusedAllocationDropsOnlyThatFrame) {
   ndi_test::ScopedRegistry registry;
-  NDIlib_send_create_t senderSettings;
-  senderSettings.p_ndi_name = "picky";
-  senderSettings.clock_video = false;
-  NDIlib_send_instance_t sender = NDIlib_send_create_v2(&senderSettings);
+  NDIlib_send_instance_t sender = ndi_test::CreateSender("picky");
   FakePool pool;
   pool.refuseOdd = true;
-  NDIlib_recv_instance_t receiver = CreateReceiver(FullSourceName("picky"), pool);
+  NDIlib_recv_instance_t receiver = CreatePooledReceiver(FullSourceName("picky"), pool);
   ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 100) == 1; }));
 
   std::vector<uint32_t> received;
