@@ -1,0 +1,14 @@
+# cmake -DSOURCE=<data folder> -DDESTINATION=<folder> -DFONT=<Lato-Bold.ttf> -P LayOutData.cmake
+# Replaces DESTINATION with a fresh copy of the assets in SOURCE (its CMakeLists.txt left out)
+# and adds the font as gui/font/Lato-Bold.ttf, so a removed asset never lingers in the build.
+file(REMOVE_RECURSE ${DESTINATION})
+file(MAKE_DIRECTORY ${DESTINATION})
+file(GLOB_RECURSE assets LIST_DIRECTORIES false RELATIVE ${SOURCE} ${SOURCE}/*)
+list(REMOVE_ITEM assets CMakeLists.txt)
+foreach(asset IN LISTS assets)
+  get_filename_component(folder ${DESTINATION}/${asset} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY_FILE ${SOURCE}/${asset} ${DESTINATION}/${asset})
+endforeach()
+file(MAKE_DIRECTORY ${DESTINATION}/gui/font)
+file(COPY_FILE ${FONT} ${DESTINATION}/gui/font/Lato-Bold.ttf)

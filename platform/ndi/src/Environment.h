@@ -1,0 +1,24 @@
+// Process environment of the transport: where sources are announced, this machine's name, the
+// switches that make creation calls fail for tests, and the clock of timecodes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ndi_layer {
+
+// The registry folder (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else
+// /tmp/ndi-layer-<uid>), created private to the user when missing; empty when unusable.
+std::string RegistryFolder();
+
+// True when NDI_LAYER_FAIL names this operation (a comma-separated list).
+bool FailureRequested(std::string_view operation);
+
+// The host name in upper case, as it prefixes every source name.
+std::string HostName();
+
+// Now, in 100 ns ticks since 1970.
+int64_t NowTicks();
+
+}  // namespace ndi_layer

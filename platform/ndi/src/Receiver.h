@@ -1,0 +1,77 @@
+// A connection to one named source. A thread of its own finds the source in the registry,
+// connects, greets the sender with the wanted bandwidth, then reads and checks every message;
+// when the sender goes away or breaks the protocol it drops the connection and looks the name up
+// again until the source is back. Frames wait in bounded queues (the oldest go first) until a
+// capture takes them; captured frames stay valid until freed.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "NDIlib.h"
+#include "ReceivedFrames.h"
+
+namespace ndi_layer {
+
+class Receiver {
+ public:
+  static constexpr size_t kMaxQueuedVideo = 4;
+  static constexpr size_t kMaxQueuedAudio = 64;
+  static constexpr size_t kMaxQueuedMetadata = 64;
+
+  // nullptr when creation is switched to fail or no source is named.
+  static std::unique_ptr<Receiver> Create(const NDIlib_recv_create_v3_t& settings);
+  ~Receiver();
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+
+  NDIlib_frame_type_e Capture(NDIlib_video_frame_v2_t* video, NDIlib_audio_frame_v3_t* audio,
+                              NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs);
+  void FreeVideo(const NDIlib_video_frame_v2_t& video);
+  void FreeAudio(const NDIlib_audio_frame_v3_t& audio);
+  void FreeMetadata(const NDIlib_metadata_frame_t& metadata);
+  bool SetTally(const NDIlib_tally_t& tally);
+  bool SendMetadata(const NDIlib_metadata_frame_t& metadata);
+  int Connections();
+
+ private:
+  explicit Receiver(const NDIlib_recv_create_v3_t& settings);
+  void Run();
+  int ConnectToSource();
+  bool ReadMessage(int fd);
+  bool ReadVideo(int fd, uint64_t bodyBytes);
+  bool ReadAudio(int fd, uint64_t bodyBytes);
+  bool ReadMetadata(int fd, uint64_t bodyBytes);
+  // Writes to the connected sender, if any.
+  bool WriteToSender(const std::vector<uint8_t>& message);
+  template <typename Queue, typename Item>
+  void Enqueue(Queue& queue, size_t limit, Item item);
+
+  const std::string sourceName_;
+  const std::string sourceAddress_;
+  const NDIlib_recv_color_format_e colorFormat_;
+  const NDIlib_recv_bandwidth_e bandwidth_;
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;  // a frame was queued, or the receiver stops
+  bool stopping_ = false;
+  int fd_ = -1;  // the connected socket, -1 while disconnected
+  NDIlib_tally_t tally_;
+  std::deque<std::shared_ptr<ReceivedVideo>> videoQueue_;
+  std::deque<std::unique_ptr<ReceivedAudio>> audioQueue_;
+  std::deque<std::unique_ptr<ReceivedMetadata>> metadataQueue_;
+  // Frames handed out by captures and not yet freed, by their data pointer.
+  std::unordered_multimap<const void*, std::shared_ptr<ReceivedVideo>> capturedVideo_;
+  std::unordered_map<const void*, std::unique_ptr<ReceivedAudio>> capturedAudio_;
+  std::unordered_map<const void*, std::unique_ptr<ReceivedMetadata>> capturedMetadata_;
+  std::mutex writeMutex_;  // one message at a time to the sender
+  std::thread thread_;
+};
+
+}  // namespace ndi_layer

@@ -1,0 +1,183 @@
+#include "Settings.h"
+
+#include "SettingsJson.h"
+#include "UserDataFolder.h"
+#include "WholeFile.h"
+
+#include <easylogging++.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace multiviewer
+{
+namespace
+{
+
+using Json = nlohmann::json;
+
+constexpr size_t kSlotCount = 6;
+
+// Runs one read; a value of the wrong type is noted and the read skipped.
+template <class Read> void Guarded(std::vector<std::string>& faults, const std::string& where, Read&& read)
+{
+    try
+    {
+        read();
+    }
+    catch (const SettingsFormatError& error)
+    {
+        faults.push_back(where + error.what());
+    }
+}
+
+}  // namespace
+
+CSettings::CSettings() : CSettings(GetUserDataFolder("Quorvex Vevizeror")) {}
+
+CSettings::CSettings(const std::string& folder) : Vevizerors(kSlotCount)
+{
+    PrefPath = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    SessionsPath = PrefPath + "/" + "sessions";
+}
+
+std::unique_lock<std::recursive_mutex> CSettings::Lock()
+{
+    return std::unique_lock(m_mutex);
+}
+
+std::string CSettings::SettingsFilePath() const
+{
+    return PrefPath + "settings.json";
+}
+
+void CSettings::Load()
+{
+    auto lock = Lock();
+    const std::string path = SettingsFilePath();
+    try
+    {
+        std::optional<std::string> text = ReadWholeFile(path);
+        Json root = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+        if (root.is_discarded())
+        {
+            std::error_code error;
+            if (std::filesystem::exists(path, error) || error)
+            {
+                // Never overwrite what cannot be read: the user may still want it back.
+                const std::string aside = path + ".bad";
+                if (std::rename(path.c_str(), aside.c_str()) != 0)
+                {
+                    LOG(WARNING) << "Settings file " << path << " cannot be read or moved aside; using defaults";
+                    return;
+                }
+                LOG(WARNING) << "Settings file " << path << " cannot be read; kept as " << aside << ", using defaults";
+            }
+            Save();
+            text = ReadWholeFile(path);
+            root = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+            if (root.is_discarded())
+                return;
+        }
+
+        std::vector<std::string> faults;
+        ReadJson(root, faults);
+        for (const std::string& fault : faults)
+            LOG(WARNING) << "Settings file " << path << ": " << fault << "; default kept";
+        if (!faults.empty() && !WriteWholeFileSafely(path + ".bad", *text))
+            LOG(WARNING) << "Could not keep a copy of " << path;
+    }
+    catch (const std::exception& error)
+    {
+        LOG(WARNING) << "Reading settings file " << path << " failed: " << error.what();
+    }
+}
+
+void CSettings::ReadJson(const Json& root, std::vector<std::string>& faults)
+{
+    if (root.is_null())
+        return;
+    if (!root.is_object())
+    {
+        faults.push_back("the content is not an object");
+        return;
+    }
+    Guarded(faults, "", [&] { AudioPlaybackDevice = ReadString(root, "AudioPlaybackDevice").value_or(""); });
+    Guarded(faults, "", [&] { RestartSchedule = ReadString(root, "RestartSchedule").value_or(""); });
+    Guarded(faults, "", [&] { LogLevel = ReadString(root, "LogLevel").value_or(""); });
+    Guarded(faults, "", [&] { Display = ReadInteger(root, "Display").value_or(-1); });
+    Guarded(faults, "", [&] { RenderDevice = ReadInteger(root, "RenderDevice").value_or(0); });
+    Guarded(faults, "", [&] { FullScreen = ReadBoolean(root, "FullScreen").value_or(FullScreen); });
+    Guarded(faults, "", [&] { FullCrashDumps = ReadBoolean(root, "FullCrashDumps").value_or(FullCrashDumps); });
+    if (auto window = root.find("Window"); window != root.end())
+        ReadWindow(*window, faults);
+    if (auto vevizerors = root.find("Vevizerors"); vevizerors != root.end() && !vevizerors->is_null())
+        ReadVevizerors(*vevizerors, faults);
+}
+
+void CSettings::ReadWindow(const Json& window, std::vector<std::string>& faults)
+{
+    if (!window.is_object())
+    {
+        faults.push_back("\"Window\" is not an object");
+        return;
+    }
+    const std::pair<const char*, int32_t*> sides[] = {
+        {"Left", &Window.Left}, {"Top", &Window.Top}, {"Right", &Window.Right}, {"Bottom", &Window.Bottom}};
+    for (auto [key, member] : sides)
+    {
+        Guarded(faults, "\"Window\": ",
+                [&]
+                {
+                    if (std::optional<int32_t> value = ReadInteger(window, key))
+                        *member = *value;
+                });
+    }
+}
+
+void CSettings::ReadVevizerors(const Json& vevizerors, std::vector<std::string>& faults)
+{
+    if (!vevizerors.is_array())
+    {
+        faults.push_back("\"Vevizerors\" is not an array");
+        return;
+    }
+    const size_t count = std::min(vevizerors.size(), Vevizerors.size());
+    for (size_t k = 0; k < count; ++k)
+    {
+        Guarded(faults, "multiview " + std::to_string(k) + ": ", [&] { Vevizerors[k] = ReadVevizeror(vevizerors[k]); });
+    }
+}
+
+Json CSettings::ToJson() const
+{
+    Json settings{
+        {"AudioPlaybackDevice", AudioPlaybackDevice},
+        {"Display", Display},
+        {"FullCrashDumps", FullCrashDumps},
+        {"FullScreen", FullScreen},
+        {"Vevizerors", Vevizerors},
+        {"RenderDevice", RenderDevice},
+        {"RestartSchedule", RestartSchedule},
+        {"Window", {{"Left", Window.Left}, {"Top", Window.Top}, {"Right", Window.Right}, {"Bottom", Window.Bottom}}}};
+    if (!LogLevel.empty())
+        settings["LogLevel"] = LogLevel;
+    return settings;
+}
+
+void CSettings::Save()
+{
+    auto lock = Lock();
+    const std::string path = SettingsFilePath();
+    try
+    {
+        if (!WriteWholeFileSafely(path, ToCompactText(ToJson())))
+            LOG(WARNING) << "Could not write settings file " << path;
+    }
+    catch (const std::exception& error)
+    {
+        LOG(WARNING) << "Could not write settings file " << path << ": " << error.what();
+    }
+}
+
+}  // namespace multiviewer

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Singleton.h"
+#include "VevizerorSettings.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace multiviewer
+{
+
+// Placement of the restored (not maximised) window in screen pixels.
+struct WindowPlacement
+{
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 1280;
+    int32_t Bottom = 720;
+};
+
+// The program's settings and the six multiview slots, kept in "settings.json" in the per-user
+// data folder, and the named sessions in its folder "sessions". Members are read and written
+// directly; Save writes them all at once after every change.
+class CSettings : public CSingleton<CSettings>
+{
+public:
+    // Defaults, with the files in the per-user data folder.
+    CSettings();
+    // Defaults, with the files in the given folder.
+    explicit CSettings(const std::string& folder);
+
+    // Reads "settings.json" into the members. A missing file is written with the members as
+    // they stand. A file that cannot be read or parsed is kept as "settings.json.bad" and the
+    // defaults stay; a value of the wrong type keeps its default (its multiview slot keeps its
+    // default record) and a copy of the file is kept the same way. Never throws.
+    void Load();
+
+    // Writes every member to "settings.json", replacing the file whole or not at all. Failures
+    // are logged; never throws.
+    void Save();
+
+    // Session names are cleaned as CleanSessionName does; a name it refuses fails each of these.
+    // True when the file holding the six live multiviews was written.
+    bool SaveSession(const std::string& name);
+    // The multiviews of a session file, at most six; empty when the file is missing or any
+    // part of it cannot be read.
+    std::vector<VevizerorSettings> LoadSession(const std::string& name) const;
+    // Names of the session files present, in the order the folder lists them.
+    std::vector<std::string> GetSessions() const;
+    // True when a session file was removed.
+    bool DeleteSession(const std::string& name) const;
+
+    // Save runs on the main thread and on the audio thread. A thread other than the main
+    // thread holds this lock while it changes members and saves; Save takes it as well, so
+    // two saves never interleave.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock();
+
+    std::string SessionsPath;         // folder of the session files
+    std::string PrefPath;             // folder of "settings.json", the log and crash dumps; ends in "/"
+    std::string AudioPlaybackDevice;  // empty for the system default
+    std::string RestartSchedule;      // cron expression with seconds; empty for no restart
+    int32_t Display = -1;             // display of the window; -1 when none was chosen
+    int32_t RenderDevice = 0;         // 0 composes on the CPU, any other on the GPU
+    bool FullScreen = true;
+    bool FullCrashDumps = false;
+    WindowPlacement Window;
+    std::string LogLevel;  // "debug" lowers the log threshold
+    // Exactly six slots. Compositors keep pointers to them, so they are replaced in place and
+    // never reallocated.
+    std::vector<VevizerorSettings> Vevizerors;
+
+private:
+    std::string SettingsFilePath() const;
+    std::string SessionFilePath(const std::string& cleanedName) const;
+    nlohmann::json ToJson() const;
+    // Reads what it can; each value it cannot read is left alone and described in faults.
+    void ReadJson(const nlohmann::json& root, std::vector<std::string>& faults);
+    void ReadWindow(const nlohmann::json& window, std::vector<std::string>& faults);
+    void ReadVevizerors(const nlohmann::json& vevizerors, std::vector<std::string>& faults);
+
+    std::recursive_mutex m_mutex;
+};
+
+}  // namespace multiviewer

@@ -1,0 +1,40 @@
+#include "VevizerorSettings.h"
+
+#include "VevizerorLayout.h"
+
+namespace multiviewer
+{
+
+SourceSettings::SourceSettings(const std::string& sourceName, const std::string& customSourceName,
+                               const std::string& customAudioSourceName, bool showAudioMeter,
+                               bool showSourceName, bool showTallyIndicator)
+    : SourceName(sourceName),
+      CustomSourceName(customSourceName),
+      CustomAudioSourceName(customAudioSourceName),
+      ShowAudioMeter(showAudioMeter),
+      ShowSourceName(showSourceName),
+      ShowTallyIndicator(showTallyIndicator)
+{
+}
+
+bool SourceSettings::operator==(const SourceSettings& other) const
+{
+    return SourceName == other.SourceName && CustomAudioSourceName == other.CustomAudioSourceName;
+}
+
+VevizerorSettings::VevizerorSettings(int layout) : Layout(layout), Sources(CellCount(layout)) {}
+
+bool VevizerorSettings::operator!=(const VevizerorSettings& other) const
+{
+    if (Layout != other.Layout || VevizerorResolution != other.VevizerorResolution || NdiMode != other.NdiMode ||
+        Name != other.Name || Sources.size() != other.Sources.size())
+        return true;
+    for (size_t i = 0; i < Sources.size(); ++i)
+    {
+        if (!(Sources[i] == other.Sources[i]))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace multiviewer

@@ -1,0 +1,61 @@
+// Helpers for tests of the network video layer: a private registry folder per test, tool
+// processes with their output, and polling with a deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ndi_test {
+
+// A fresh registry folder, made the process's NDI_LAYER_DIR for the test's life.
+class ScopedRegistry {
+ public:
+  ScopedRegistry();
+  ~ScopedRegistry();
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+// A tool of the build started with arguments; its standard output is read line by line.
+class ToolProcess {
+ public:
+  // tool: "ndi-testsrc" or "ndi-sink".
+  ToolProcess(const std::string& tool, const std::vector<std::string>& arguments);
+  ~ToolProcess();  // kills the process if it still runs
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // Reads output until a line starts with prefix; the line, or "" when the deadline passes or
+  // the output ends.
+  std::string WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout);
+  // Everything read so far.
+  const std::string& Output() const { return output_; }
+  void Signal(int signal);
+  // Waits for the end; the exit status, or -1 after the deadline or for a signal.
+  int Wait(std::chrono::milliseconds timeout);
+  bool Running();
+
+ private:
+  bool ReadSome(int timeoutMs);
+  pid_t pid_ = -1;
+  int stdoutFd_ = -1;
+  std::string output_;
+  size_t scanned_ = 0;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// Polls until the condition holds or the time-out passes; the condition's last value.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// "HOST (name)" as this machine's senders call a source.
+std::string FullSourceName(const std::string& name);
+
+}  // namespace ndi_test

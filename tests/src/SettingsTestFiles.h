@@ -1,0 +1,67 @@
+#pragma once
+
+// A private folder per test for the settings and session files, and the files' expected text
+// written out by hand.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class SettingsFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "settings-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    const std::string& Folder() const { return m_folder; }
+
+    void WriteFile(const std::string& relativePath, const std::string& content) const
+    {
+        std::ofstream(m_folder + relativePath, std::ios::binary) << content;
+    }
+
+    std::string ReadFile(const std::string& relativePath) const
+    {
+        std::ifstream file(m_folder + relativePath, std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+
+    bool Exists(const std::string& relativePath) const { return std::filesystem::exists(m_folder + relativePath); }
+
+private:
+    std::string m_folder;
+};
+
+inline std::string Repeated(const std::string& item, int count)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += (i ? "," : "") + item;
+    return list;
+}
+
+// An empty cell and an empty slot as the files hold them: compact, keys in byte order.
+inline const std::string kEmptySourceText =
+    R"({"CustomAudioSourceName":"","CustomSourceName":"","ShowAudioMeter":false,"ShowSourceName":false,)"
+    R"("ShowTallyIndicator":false,"SourceName":""})";
+
+inline const std::string kEmptyVevizerorText =
+    R"({"AudioSource":"","Layout":0,"Name":"","NdiMode":1,"NdiOutput":false,"RecordingDirectory":"",)"
+    R"("ShowAnalytics":false,"Sources":[)" +
+    Repeated(kEmptySourceText, 16) + R"(],"SynchronizedRecording":false,"VevizerorResolution":13})";
+
+inline const std::string kDefaultSettingsText =
+    R"({"AudioPlaybackDevice":"","Display":-1,"FullCrashDumps":false,"FullScreen":true,"RenderDevice":0,)"
+    R"("RestartSchedule":"","Vevizerors":[)" +
+    Repeated(kEmptyVevizerorText, 6) + R"(],"Window":{"Bottom":720,"Left":0,"Right":1280,"Top":0}})";
