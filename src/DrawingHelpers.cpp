@@ -75,32 +75,34 @@ void WithCornersKept(const AVPicture& picture, unsigned x, unsigned y, unsigned 
     }
 }
 
-// The part of a bitmap of the given size at (x, y) that lies inside the clip rectangle, as
-// bitmap rows and columns [firstRow, endRow) x [firstColumn, endColumn).
-struct ClippedBitmap
+// Calls blend(row bytes, picture column, coverage 0..1) for every bitmap pixel that lands
+// inside the clip rectangle when the bitmap's top-left is at (x, y). Only 8-bit grey bitmaps
+// with whole rows are blended.
+template <typename Blend>
+void ForEachCoveredPixel(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip,
+                         Blend blend)
 {
-    int firstRow, endRow, firstColumn, endColumn;
-    bool Empty() const { return firstRow >= endRow || firstColumn >= endColumn; }
-};
-
-ClippedBitmap Clip(const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip)
-{
-    // Only 8-bit grey bitmaps with whole rows are blended.
     if (bitmap.buffer == nullptr || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY ||
         bitmap.pitch < static_cast<int>(bitmap.width))
     {
-        return {0, 0, 0, 0};
+        return;
     }
     const long long rows = bitmap.rows, width = bitmap.width;
-    return {static_cast<int>(std::clamp<long long>(clip.top - static_cast<long long>(y), 0, rows)),
-            static_cast<int>(std::clamp<long long>(clip.bottom - static_cast<long long>(y), 0, rows)),
-            static_cast<int>(std::clamp<long long>(clip.left - static_cast<long long>(x), 0, width)),
-            static_cast<int>(std::clamp<long long>(clip.right - static_cast<long long>(x), 0, width))};
-}
-
-float Coverage(const FT_Bitmap& bitmap, int row, int column)
-{
-    return bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + column] / 255.0f;
+    const auto firstRow = static_cast<int>(std::clamp<long long>(clip.top - static_cast<long long>(y), 0, rows));
+    const auto endRow = static_cast<int>(std::clamp<long long>(clip.bottom - static_cast<long long>(y), 0, rows));
+    const auto firstColumn =
+        static_cast<int>(std::clamp<long long>(clip.left - static_cast<long long>(x), 0, width));
+    const auto endColumn =
+        static_cast<int>(std::clamp<long long>(clip.right - static_cast<long long>(x), 0, width));
+    for (int r = firstRow; r < endRow; ++r)
+    {
+        std::uint8_t* row = Row(picture, static_cast<unsigned>(y + r));
+        const unsigned char* coverage = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+        for (int c = firstColumn; c < endColumn; ++c)
+        {
+            blend(row, static_cast<std::size_t>(x + c), coverage[c] / 255.0f);
+        }
+    }
 }
 
 }  // namespace
@@ -199,49 +201,30 @@ void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, 
 void BlendGlyph422(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip,
                    const Colour3& colour)
 {
-    const ClippedBitmap part = Clip(bitmap, x, y, clip);
-    if (part.Empty())
-    {
-        return;
-    }
-    for (int r = part.firstRow; r < part.endRow; ++r)
-    {
-        std::uint8_t* row = Row(picture, static_cast<unsigned>(y + r));
-        for (int c = part.firstColumn; c < part.endColumn; ++c)
-        {
-            const float a = Coverage(bitmap, r, c);
-            const auto column = static_cast<std::size_t>(x + c);
-            std::uint8_t* pair = row + 4 * (column / 2);
-            row[2 * column] = BlendByte(row[2 * column], colour[0], a);
-            pair[1] = BlendByte(pair[1], colour[1], a);
-            pair[3] = BlendByte(pair[3], colour[2], a);
-        }
-    }
+    ForEachCoveredPixel(picture, bitmap, x, y, clip,
+                        [&](std::uint8_t* row, std::size_t column, float a)
+                        {
+                            std::uint8_t* pair = row + 4 * (column / 2);
+                            row[2 * column] = BlendByte(row[2 * column], colour[0], a);
+                            pair[1] = BlendByte(pair[1], colour[1], a);
+                            pair[3] = BlendByte(pair[3], colour[2], a);
+                        });
 }
 
 void BlendGlyphRgba(const AVPicture& image, const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip,
                     const Colour3& colour)
 {
-    const ClippedBitmap part = Clip(bitmap, x, y, clip);
-    if (part.Empty())
-    {
-        return;
-    }
-    for (int r = part.firstRow; r < part.endRow; ++r)
-    {
-        std::uint8_t* row = Row(image, static_cast<unsigned>(y + r));
-        for (int c = part.firstColumn; c < part.endColumn; ++c)
-        {
-            const float a = Coverage(bitmap, r, c);
-            std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(x + c);
-            for (std::size_t k = 0; k < 3; ++k)
-            {
-                const int value = static_cast<int>(colour[k] * a + pixel[k] * (1 - a));
-                pixel[k] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-            }
-            pixel[3] = 255;
-        }
-    }
+    ForEachCoveredPixel(image, bitmap, x, y, clip,
+                        [&](std::uint8_t* row, std::size_t column, float a)
+                        {
+                            std::uint8_t* pixel = row + 4 * column;
+                            for (std::size_t k = 0; k < 3; ++k)
+                            {
+                                const int value = static_cast<int>(colour[k] * a + pixel[k] * (1 - a));
+                                pixel[k] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+                            }
+                            pixel[3] = 255;
+                        });
 }
 
 void DrawRectOutline422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h,

@@ -2,6 +2,10 @@
 
 #include <climits>
 #include <forward_list>
+#include <memory>
+#include <vector>
+
+#include "VirtualFileSystem.h"
 
 namespace multiviewer
 {
@@ -34,14 +38,19 @@ void SetFontData(const unsigned char* data, int size)
     FontData() = {data, size};
 }
 
-void LoadFontData(const FontFileReader& readFile)
+void LoadFontData()
 {
-    std::optional<std::vector<unsigned char>> bytes = readFile(kOverlayFontPath);
-    if (!bytes || bytes->size() > static_cast<std::size_t>(INT_MAX))
+    std::unique_ptr<CVirtualFileSystem::CFile> file = CVirtualFileSystem::GetInstance()->Open(kOverlayFontPath);
+    if (!file || file->Size() > static_cast<std::size_t>(INT_MAX))
     {
         return;
     }
-    LoadedFonts().push_front(std::move(*bytes));
+    std::vector<unsigned char> bytes(file->Size());
+    if (file->Read(bytes.data(), bytes.size()) != bytes.size())
+    {
+        return;
+    }
+    LoadedFonts().push_front(std::move(bytes));
     const std::vector<unsigned char>& kept = LoadedFonts().front();
     SetFontData(kept.data(), static_cast<int>(kept.size()));
 }

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace multiviewer
 {
 
@@ -25,12 +20,10 @@ const FontBytes& GetFontData();
 // Points FontData at bytes that the caller keeps alive for the rest of the process.
 void SetFontData(const unsigned char* data, int size);
 
-// Reads the whole file at a path of the asset file system; nothing when it cannot be opened.
-using FontFileReader = std::function<std::optional<std::vector<unsigned char>>(const std::string& path)>;
-
-// Reads kOverlayFontPath through readFile into a buffer that is never freed and points
-// FontData at it. When the file cannot be read (or exceeds an int of bytes) FontData stays as
-// it was, and overlay-font labels then report that they cannot load their font.
-void LoadFontData(const FontFileReader& readFile);
+// Reads kOverlayFontPath through the process-wide virtual file system into a buffer that is
+// never freed and points FontData at it. When the file cannot be opened or read whole (or
+// exceeds an int of bytes) FontData stays as it was; overlay-font labels then report that
+// they cannot load their font.
+void LoadFontData();
 
 }  // namespace multiviewer

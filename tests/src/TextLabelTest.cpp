@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <memory>
 
+#include "FileSystemVfs.h"
 #include "FontData.h"
+#include "TempFolder.h"
 #include "TestPicture.h"
 #include "TextLabel.h"
 #include "Utf8.h"
@@ -17,15 +19,19 @@ using testing::TestPicture;
 
 const char* const kFontPath = "/usr/share/fonts/truetype/lato/Lato-Bold.ttf";
 
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path)
+// Serves a folder as the process-wide asset file system for as long as it lives.
+class ScopedAssetFolder
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+public:
+    explicit ScopedAssetFolder(const std::filesystem::path& folder)
+        : m_previous(CVirtualFileSystem::ExchangeInstance(std::make_unique<CFileSystemVfs>(folder.string())))
     {
-        return std::nullopt;
     }
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
-}
+    ~ScopedAssetFolder() { CVirtualFileSystem::SetInstance(std::move(m_previous)); }
+
+private:
+    std::unique_ptr<CVirtualFileSystem> m_previous;
+};
 
 // The same font opened straight through FreeType, for the metrics a label must agree with.
 class ReferenceFace
@@ -235,36 +241,34 @@ TEST(TextLabel, MissingFontReportsOnTheConsoleAndDrawsNothing)
     EXPECT_EQ(picture.Bytes(), untouched.Bytes());
 }
 
-TEST(FontData, OverlayFontLabelsReadTheLoadedBytes)
+TEST(FontData, OverlayFontLabelsReadTheFontFromTheAssetFileSystem)
 {
+    CTempFolder assets;
     SetFontData(nullptr, 0);
-    ::testing::internal::CaptureStdout();
     {
+        // Without the font file FontData stays empty and overlay-font labels cannot load.
+        ScopedAssetFolder serve(assets.Path());
+        LoadFontData();
+        EXPECT_EQ(GetFontData().size, 0);
+        ::testing::internal::CaptureStdout();
         CTextLabel beforeLoading("CAM 2", 0, 0, kOverlayFontName, 20);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR::FreeType: Failed to load font\n");
         EXPECT_EQ(beforeLoading.GetWidth(), 0);
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR::FreeType: Failed to load font\n");
 
-    std::string requested;
-    LoadFontData(
-        [&](const std::string& path)
-        {
-            requested = path;
-            return ReadWholeFile(kFontPath);
-        });
-    EXPECT_EQ(requested, "gui/font/Lato-Bold.ttf");
-    ASSERT_GT(GetFontData().size, 0);
-
+    std::filesystem::create_directories(assets.Path() / "gui/font");
+    std::filesystem::copy_file(kFontPath, assets.Path() / "gui/font/Lato-Bold.ttf");
+    {
+        ScopedAssetFolder serve(assets.Path());
+        LoadFontData();
+    }
+    ASSERT_EQ(GetFontData().size, static_cast<int>(std::filesystem::file_size(kFontPath)));
+    // The bytes stay valid after the file system that supplied them is gone.
     CTextLabel fromMemory("CAM 2", 0, 0, kOverlayFontName, 20);
     CTextLabel fromFile("CAM 2", 0, 0, kFontPath, 20);
     EXPECT_GT(fromMemory.GetWidth(), 0);
     EXPECT_EQ(fromMemory.GetWidth(), fromFile.GetWidth());
     EXPECT_EQ(fromMemory.GetLineHeight(), fromFile.GetLineHeight());
-
-    // A font that cannot be read leaves the loaded one in place.
-    LoadFontData([](const std::string&) { return std::nullopt; });
-    CTextLabel afterFailedLoad("CAM 2", 0, 0, kOverlayFontName, 20);
-    EXPECT_EQ(afterFailedLoad.GetWidth(), fromFile.GetWidth());
 }
 
 TEST(TextLabel, PositionAndColourAreKept)

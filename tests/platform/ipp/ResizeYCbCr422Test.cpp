@@ -77,11 +77,17 @@ Sample422 SmoothPattern(int x, int y)
             static_cast<int>(std::lround(128 + 70 * std::cos(kTwoPi * pairX / 113.0 - kTwoPi * y / 59.0)))};
 }
 
-// Bilinear sample of one plane at the position of destination sample (dx, dy), with sample
-// centres mapped onto each other and positions beyond the edges clamped to the edge samples.
+// Sample of one plane at the position of destination sample (dx, dy), with sample centres
+// mapped onto each other: the nearest source sample, or the bilinear blend of the four around
+// the position with positions beyond the edges clamped to the edge samples.
 double ReferenceSample(const std::function<int(int, int)>& plane, int srcW, int srcH, int dstW, int dstH, int dx,
-                       int dy)
+                       int dy, int interpolation)
 {
+    if (interpolation == IPPI_INTER_NN)
+    {
+        return plane(std::min(static_cast<int>((dx + 0.5) * srcW / dstW), srcW - 1),
+                     std::min(static_cast<int>((dy + 0.5) * srcH / dstH), srcH - 1));
+    }
     const double sx = std::clamp((dx + 0.5) * srcW / dstW - 0.5, 0.0, srcW - 1.0);
     const double sy = std::clamp((dy + 0.5) * srcH / dstH - 0.5, 0.0, srcH - 1.0);
     const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
@@ -93,7 +99,7 @@ double ReferenceSample(const std::function<int(int, int)>& plane, int srcW, int 
 }
 
 // Largest difference of the canvas region from the reference over Y, Cb and Cr.
-double MaxDifferenceFromReference(Picture422& src, Canvas& dst)
+double MaxDifferenceFromReference(Picture422& src, Canvas& dst, int interpolation)
 {
     const int sw = src.width(), sh = src.height(), dw = dst.region.width, dh = dst.region.height;
     auto lumaPlane = [&](int x, int y) { return int{src.Y(x, y)}; };
@@ -104,13 +110,14 @@ double MaxDifferenceFromReference(Picture422& src, Canvas& dst)
         for (int x = 0; x < dw; ++x)
         {
             const Sample422 got = dst.At(x, y);
-            worst = std::max(worst, std::abs(got.y - ReferenceSample(lumaPlane, sw, sh, dw, dh, x, y)));
+            worst =
+                std::max(worst, std::abs(got.y - ReferenceSample(lumaPlane, sw, sh, dw, dh, x, y, interpolation)));
             if (x % 2 == 0)
             {
-                worst =
-                    std::max(worst, std::abs(got.cb - ReferenceSample(cbPlane, sw / 2, sh, dw / 2, dh, x / 2, y)));
-                worst =
-                    std::max(worst, std::abs(got.cr - ReferenceSample(crPlane, sw / 2, sh, dw / 2, dh, x / 2, y)));
+                worst = std::max(worst, std::abs(got.cb - ReferenceSample(cbPlane, sw / 2, sh, dw / 2, dh, x / 2,
+                                                                          y, interpolation)));
+                worst = std::max(worst, std::abs(got.cr - ReferenceSample(crPlane, sw / 2, sh, dw / 2, dh, x / 2,
+                                                                          y, interpolation)));
             }
         }
     return worst;
@@ -146,16 +153,16 @@ TEST_P(ResizeSizes, UniformAreaStaysExactlyItsColourAndNothingOutsideIsTouched)
     EXPECT_TRUE(dst.MarginsUntouched());
 }
 
-TEST_P(ResizeSizes, SmoothPictureFollowsTheBilinearReference)
+TEST_P(ResizeSizes, SmoothPictureFollowsTheReference)
 {
     const ResizeCase c = GetParam();
     Picture422 src(c.src.width, c.src.height, c.src.width * 2, c.srcGuard);
     src.Fill(SmoothPattern);
     Canvas dst(c.dst);
 
-    ASSERT_EQ(Resize(src, dst, IPPI_INTER_LINEAR), ippStsNoErr);
+    ASSERT_EQ(Resize(src, dst, c.interpolation), ippStsNoErr);
 
-    EXPECT_LE(MaxDifferenceFromReference(src, dst), 2.0);
+    EXPECT_LE(MaxDifferenceFromReference(src, dst, c.interpolation), 2.0);
     EXPECT_TRUE(dst.MarginsUntouched());
 }
 
@@ -167,7 +174,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeSizes,
                                          ResizeCase{{1920, 1080}, {424, 240}, IPPI_INTER_LINEAR, Guard::After},
                                          ResizeCase{{1280, 720}, {1920, 1080}, IPPI_INTER_LINEAR, Guard::After},
                                          ResizeCase{{720, 576}, {640, 359}, IPPI_INTER_NN, Guard::Before},
-                                         ResizeCase{{2, 1}, {8, 3}, IPPI_INTER_LINEAR, Guard::After}));
+                                         ResizeCase{{2, 1}, {8, 3}, IPPI_INTER_LINEAR, Guard::After}),
+                         [](const testing::TestParamInfo<ResizeCase>& info)
+                         {
+                             const ResizeCase& c = info.param;
+                             return std::to_string(c.src.width) + "x" + std::to_string(c.src.height) + "_to_" +
+                                    std::to_string(c.dst.width) + "x" + std::to_string(c.dst.height) +
+                                    (c.interpolation == IPPI_INTER_NN ? "_nearest" : "_linear") +
+                                    (c.srcGuard == Guard::After ? "_guardAfter" : "_guardBefore");
+                         });
 
 // swscale is an independent implementation of the same job: it checks the sample mapping and
 // the placement of chroma on pixel pairs.
