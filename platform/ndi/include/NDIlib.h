@@ -1,10 +1,10 @@
 // The network video library's C API as this program uses it: start-up, source discovery,
-// senders and receivers.
+// senders, receivers, frame synchronisers and a custom video allocator.
 //
 // The implementation is a local transport: senders announce themselves in a registry folder
 // (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else /tmp/ndi-layer-<uid>) and serve their
 // receivers over Unix stream sockets. NDI_LAYER_FAIL (a comma-separated list of initialize,
-// finder, sender, receiver) makes the named creation calls fail, for tests.
+// finder, sender, receiver, framesync) makes the named creation calls fail, for tests.
 #pragma once
 
 #include <cstdint>
@@ -256,6 +256,46 @@ bool NDIlib_recv_send_metadata(NDIlib_recv_instance_t p_instance,
                                const NDIlib_metadata_frame_t* p_metadata);
 // 1 while connected to the sender, else 0.
 int NDIlib_recv_get_no_connections(NDIlib_recv_instance_t p_instance);
+
+// Custom video memory. The allocator gets a frame record with xres, yres and FourCC set; it sets
+// p_data and line_stride_in_bytes and returns true, or returns false to refuse, which drops that
+// frame. It may turn UYVA into UYVY to take the picture without its alpha plane; a buffer
+// description that does not fit the picture drops the frame (the deallocator gets it back). The
+// deallocator gets the filled record exactly once, when the last holder of the frame (capture or
+// frame synchroniser) lets it go, at the latest when the receiver is destroyed.
+typedef bool (*NDIlib_video_alloc_t)(void* p_opaque, NDIlib_video_frame_v2_t* p_video_data);
+typedef bool (*NDIlib_video_free_t)(void* p_opaque, const NDIlib_video_frame_v2_t* p_video_data);
+// Both callbacks nullptr: back to the library's own memory.
+bool NDIlib_recv_set_video_allocator(NDIlib_recv_instance_t p_instance, void* p_opaque,
+                                     NDIlib_video_alloc_t p_allocator,
+                                     NDIlib_video_free_t p_deallocator);
+
+// ---------------------------------------------------------------------------------------------
+// Frame synchroniser: takes over a receiver's video and audio and hands them out on the
+// caller's clock.
+// ---------------------------------------------------------------------------------------------
+
+typedef struct NDIlib_framesync_instance_type* NDIlib_framesync_instance_t;
+
+NDIlib_framesync_instance_t NDIlib_framesync_create(NDIlib_recv_instance_t p_receiver);
+void NDIlib_framesync_destroy(NDIlib_framesync_instance_t p_instance);
+// Never blocks: the latest picture (the same one again while nothing newer came), or a record
+// without data before the first picture. Pictures come as sent, whatever the field type.
+void NDIlib_framesync_capture_video(NDIlib_framesync_instance_t p_instance,
+                                    NDIlib_video_frame_v2_t* p_video_data,
+                                    NDIlib_frame_format_type_e field_type);
+void NDIlib_framesync_free_video(NDIlib_framesync_instance_t p_instance,
+                                 NDIlib_video_frame_v2_t* p_video_data);
+// Exactly no_samples samples per channel (silence where the source delivered too few), at
+// no_channels (0: the source's own; more channels than the source has are silent). The samples
+// are not resampled: the record always carries the source's rate. no_samples 0 or less takes
+// everything buffered. The backlog is bounded: audio not captured for a while is dropped oldest
+// first. Before the first audio: rate, channels and samples 0 and no data.
+void NDIlib_framesync_capture_audio_v2(NDIlib_framesync_instance_t p_instance,
+                                       NDIlib_audio_frame_v3_t* p_audio_data, int sample_rate,
+                                       int no_channels, int no_samples);
+void NDIlib_framesync_free_audio_v2(NDIlib_framesync_instance_t p_instance,
+                                    NDIlib_audio_frame_v3_t* p_audio_data);
 
 #if defined(__cplusplus)
 }

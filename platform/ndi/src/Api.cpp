@@ -3,6 +3,7 @@
 
 #include "Environment.h"
 #include "Finder.h"
+#include "FrameSync.h"
 #include "Receiver.h"
 #include "Sender.h"
 
@@ -145,6 +146,58 @@ bool NDIlib_recv_send_metadata(NDIlib_recv_instance_t p_instance,
 
 int NDIlib_recv_get_no_connections(NDIlib_recv_instance_t p_instance) {
   return p_instance ? AsReceiver(p_instance)->Connections() : 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+ndi_layer::FrameSync* AsFrameSync(NDIlib_framesync_instance_t instance) {
+  return reinterpret_cast<ndi_layer::FrameSync*>(instance);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool NDIlib_recv_set_video_allocator(NDIlib_recv_instance_t p_instance, void* p_opaque,
+                                     NDIlib_video_alloc_t p_allocator,
+                                     NDIlib_video_free_t p_deallocator) {
+  return p_instance &&
+         AsReceiver(p_instance)->SetVideoAllocator(p_opaque, p_allocator, p_deallocator);
+}
+
+NDIlib_framesync_instance_t NDIlib_framesync_create(NDIlib_recv_instance_t p_receiver) {
+  if (!p_receiver) return nullptr;
+  return reinterpret_cast<NDIlib_framesync_instance_t>(
+      ndi_layer::FrameSync::Create(*AsReceiver(p_receiver)).release());
+}
+
+void NDIlib_framesync_destroy(NDIlib_framesync_instance_t p_instance) {
+  delete AsFrameSync(p_instance);
+}
+
+void NDIlib_framesync_capture_video(NDIlib_framesync_instance_t p_instance,
+                                    NDIlib_video_frame_v2_t* p_video_data,
+                                    NDIlib_frame_format_type_e field_type) {
+  if (p_instance && p_video_data) AsFrameSync(p_instance)->CaptureVideo(*p_video_data);
+}
+
+void NDIlib_framesync_free_video(NDIlib_framesync_instance_t p_instance,
+                                 NDIlib_video_frame_v2_t* p_video_data) {
+  if (p_instance && p_video_data) AsFrameSync(p_instance)->FreeVideo(*p_video_data);
+}
+
+void NDIlib_framesync_capture_audio_v2(NDIlib_framesync_instance_t p_instance,
+                                       NDIlib_audio_frame_v3_t* p_audio_data, int sample_rate,
+                                       int no_channels, int no_samples) {
+  if (p_instance && p_audio_data)
+    AsFrameSync(p_instance)->CaptureAudio(*p_audio_data, no_channels, no_samples);
+}
+
+void NDIlib_framesync_free_audio_v2(NDIlib_framesync_instance_t p_instance,
+                                    NDIlib_audio_frame_v3_t* p_audio_data) {
+  if (p_instance && p_audio_data) AsFrameSync(p_instance)->FreeAudio(*p_audio_data);
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "ColourConversion.h"
 #include "Environment.h"
+#include "FrameSync.h"
 #include "Registry.h"
 #include "Socket.h"
 #include "Wire.h"
@@ -160,6 +161,14 @@ bool Receiver::ReadVideo(int fd, uint64_t bodyBytes) {
   frame.p_data = video->pixels.get();
   video->metadata.assign(metadata.data(), body.metadataBytes);
   frame.p_metadata = body.metadataBytes ? video->metadata.c_str() : nullptr;
+  if (!PlaceInCustomBuffer(*video)) return true;  // dropped; the connection is sound
+  {
+    std::lock_guard lock(mutex_);
+    if (frameSync_) {
+      frameSync_->OnVideo(std::move(video));
+      return true;
+    }
+  }
   Enqueue(videoQueue_, kMaxQueuedVideo, std::move(video));
   return true;
 }
@@ -186,6 +195,13 @@ bool Receiver::ReadAudio(int fd, uint64_t bodyBytes) {
   frame.channel_stride_in_bytes = body.samples * static_cast<int>(sizeof(float));
   audio->metadata.assign(metadata.data(), body.metadataBytes);
   frame.p_metadata = body.metadataBytes ? audio->metadata.c_str() : nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (frameSync_) {
+      frameSync_->OnAudio(*audio);
+      return true;
+    }
+  }
   Enqueue(audioQueue_, kMaxQueuedAudio, std::move(audio));
   return true;
 }
@@ -237,10 +253,7 @@ NDIlib_frame_type_e Receiver::Capture(NDIlib_video_frame_v2_t* video,
 void Receiver::FreeVideo(const NDIlib_video_frame_v2_t& video) {
   std::shared_ptr<ReceivedVideo> released;  // let go outside the lock
   std::lock_guard lock(mutex_);
-  const auto found = capturedVideo_.find(video.p_data);
-  if (found == capturedVideo_.end()) return;
-  released = std::move(found->second);
-  capturedVideo_.erase(found);
+  released = TakeCaptured(capturedVideo_, video.p_data);
 }
 
 void Receiver::FreeAudio(const NDIlib_audio_frame_v3_t& audio) {
@@ -281,6 +294,70 @@ bool Receiver::SendMetadata(const NDIlib_metadata_frame_t& metadata) {
                                ? NowTicks()
                                : metadata.timecode;
   return WriteToSender(*EncodeMetadata(timecode, metadata.p_data, length));
+}
+
+bool Receiver::PlaceInCustomBuffer(ReceivedVideo& video) {
+  void* opaque;
+  NDIlib_video_alloc_t allocate;
+  NDIlib_video_free_t release;
+  {
+    std::lock_guard lock(mutex_);
+    opaque = allocatorOpaque_;
+    allocate = allocator_;
+    release = deallocator_;
+  }
+  if (!allocate) return true;
+  NDIlib_video_frame_v2_t buffer = video.frame;
+  buffer.p_data = nullptr;
+  buffer.line_stride_in_bytes = 0;
+  if (!allocate(opaque, &buffer)) return false;
+  // From here on the buffer goes back to its allocator whatever happens, and exactly once.
+  auto giveBack = [opaque, release](const NDIlib_video_frame_v2_t& frame) {
+    release(opaque, &frame);
+  };
+  const NDIlib_video_frame_v2_t& picture = video.frame;
+  const bool sameLayout = buffer.FourCC == picture.FourCC ||
+                          (picture.FourCC == NDIlib_FourCC_video_type_UYVA &&
+                           buffer.FourCC == NDIlib_FourCC_video_type_UYVY);
+  const auto to = buffer.line_stride_in_bytes > 0
+                      ? PlaneLayout(buffer.FourCC, buffer.xres, buffer.yres,
+                                    size_t(buffer.line_stride_in_bytes))
+                      : std::vector<Plane>{};
+  if (!buffer.p_data || !sameLayout || buffer.xres != picture.xres ||
+      buffer.yres != picture.yres || to.empty()) {
+    giveBack(buffer);
+    return false;
+  }
+  CopyPlanes(PlaneLayout(picture.FourCC, picture.xres, picture.yres,
+                         size_t(picture.line_stride_in_bytes)),
+             picture.p_data, to, buffer.p_data);
+  buffer.p_metadata = picture.p_metadata;
+  video.frame = buffer;
+  video.pixels.reset();
+  video.freeBuffer = giveBack;
+  return true;
+}
+
+bool Receiver::SetVideoAllocator(void* opaque, NDIlib_video_alloc_t allocator,
+                                 NDIlib_video_free_t deallocator) {
+  if (!allocator != !deallocator) return false;
+  std::lock_guard lock(mutex_);
+  allocatorOpaque_ = opaque;
+  allocator_ = allocator;
+  deallocator_ = deallocator;
+  return true;
+}
+
+bool Receiver::AttachFrameSync(FrameSync* frameSync) {
+  std::lock_guard lock(mutex_);
+  if (frameSync_) return false;
+  frameSync_ = frameSync;
+  return true;
+}
+
+void Receiver::DetachFrameSync(FrameSync* frameSync) {
+  std::lock_guard lock(mutex_);
+  if (frameSync_ == frameSync) frameSync_ = nullptr;
 }
 
 int Receiver::Connections() {

@@ -19,6 +19,8 @@
 
 namespace ndi_layer {
 
+class FrameSync;
+
 class Receiver {
  public:
   static constexpr size_t kMaxQueuedVideo = 4;
@@ -39,6 +41,12 @@ class Receiver {
   bool SetTally(const NDIlib_tally_t& tally);
   bool SendMetadata(const NDIlib_metadata_frame_t& metadata);
   int Connections();
+  bool SetVideoAllocator(void* opaque, NDIlib_video_alloc_t allocator,
+                         NDIlib_video_free_t deallocator);
+  // From attaching until detaching, video and audio go to the frame synchroniser instead of the
+  // capture queues. One at a time; false when another is attached.
+  bool AttachFrameSync(FrameSync* frameSync);
+  void DetachFrameSync(FrameSync* frameSync);
 
  private:
   explicit Receiver(const NDIlib_recv_create_v3_t& settings);
@@ -48,6 +56,9 @@ class Receiver {
   bool ReadVideo(int fd, uint64_t bodyBytes);
   bool ReadAudio(int fd, uint64_t bodyBytes);
   bool ReadMetadata(int fd, uint64_t bodyBytes);
+  // Moves a picture into a buffer of the custom allocator, when one is set. False when the
+  // allocator refuses or describes a buffer that does not fit: the frame is then dropped.
+  bool PlaceInCustomBuffer(ReceivedVideo& video);
   // Writes to the connected sender, if any.
   bool WriteToSender(const std::vector<uint8_t>& message);
   template <typename Queue, typename Item>
@@ -63,6 +74,10 @@ class Receiver {
   bool stopping_ = false;
   int fd_ = -1;  // the connected socket, -1 while disconnected
   NDIlib_tally_t tally_;
+  void* allocatorOpaque_ = nullptr;
+  NDIlib_video_alloc_t allocator_ = nullptr;
+  NDIlib_video_free_t deallocator_ = nullptr;
+  FrameSync* frameSync_ = nullptr;
   std::deque<std::shared_ptr<ReceivedVideo>> videoQueue_;
   std::deque<std::unique_ptr<ReceivedAudio>> audioQueue_;
   std::deque<std::unique_ptr<ReceivedMetadata>> metadataQueue_;

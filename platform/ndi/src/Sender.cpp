@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Environment.h"
+#include "ProxyPicture.h"
 #include "Socket.h"
 #include "Wire.h"
 
@@ -147,12 +148,28 @@ void Sender::SendVideo(const NDIlib_video_frame_v2_t& frame) {
     return;
   PaceVideo(frame.frame_rate_N, frame.frame_rate_D);
   const auto connections = GreetedConnections();
-  EncodedMessage full;
+  // Each version of the picture is made once, and only when some receiver wants it.
+  EncodedMessage full, proxy;
+  bool proxyMade = false;
   for (const auto& connection : connections) {
     const auto bandwidth = connection->Bandwidth();
     if (bandwidth == NDIlib_recv_bandwidth_audio_only ||
         bandwidth == NDIlib_recv_bandwidth_metadata_only)
       continue;
+    if (bandwidth == NDIlib_recv_bandwidth_lowest && !proxyMade) {
+      proxyMade = true;
+      if (auto picture = MakeProxyPicture(body.fourCC, body.xres, body.yres, planes, frame.p_data)) {
+        VideoBody proxyBody = body;
+        proxyBody.xres = picture->xres;
+        proxyBody.yres = picture->yres;
+        proxy = EncodeVideo(proxyBody, PlaneLayout(body.fourCC, picture->xres, picture->yres, 0),
+                            picture->pixels.data(), frame.p_metadata);
+      }
+    }
+    if (bandwidth == NDIlib_recv_bandwidth_lowest && proxy) {
+      connection->OfferVideo(proxy);
+      continue;
+    }
     if (!full) full = EncodeVideo(body, planes, frame.p_data, frame.p_metadata);
     connection->OfferVideo(full);
   }

@@ -48,10 +48,7 @@ TEST(ColourConversion, VideoRangeUyvyBecomesFullRangeRgbWithAlpha) {
 
 TEST(ColourConversion, AReceiverAskingForBgraGetsConvertedPictures) {
   ndi_test::ScopedRegistry registry;
-  NDIlib_send_create_t senderSettings;
-  senderSettings.p_ndi_name = "rgb";
-  senderSettings.clock_video = false;
-  NDIlib_send_instance_t sender = NDIlib_send_create_v2(&senderSettings);
+  NDIlib_send_instance_t sender = ndi_test::CreateSender("rgb");
   const std::string name = ndi_test::FullSourceName("rgb");
   NDIlib_recv_create_v3_t settings;
   settings.source_to_connect_to.p_ndi_name = name.c_str();

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ndi_test::CreateSender;
 using ndi_test::FullSourceName;
 using ndi_test::ToolProcess;
 
@@ -27,13 +28,6 @@ std::vector<std::string> CurrentNames(NDIlib_find_instance_t finder) {
 bool Lists(NDIlib_find_instance_t finder, const std::string& name) {
   const auto names = CurrentNames(finder);
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-NDIlib_send_instance_t CreateSender(const char* name) {
-  NDIlib_send_create_t settings;
-  settings.p_ndi_name = name;
-  settings.clock_video = false;
-  return NDIlib_send_create_v2(&settings);
 }
 
 TEST(Discovery, ProcessesSeeEachOtherAndAKilledSenderDisappears) {

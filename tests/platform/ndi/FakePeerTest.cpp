@@ -20,6 +20,8 @@ namespace ndi_layer {
 namespace {
 
 using namespace std::chrono_literals;
+using ndi_test::CreateReceiver;
+using ndi_test::CreateSender;
 using Bytes = std::vector<uint8_t>;
 
 template <typename Record>
@@ -53,13 +55,6 @@ bool PeerCloses(int fd, std::chrono::milliseconds timeout = 20s) {
     if (got <= 0) return true;
   }
   return false;
-}
-
-NDIlib_recv_instance_t CreateReceiver(const std::string& fullName) {
-  NDIlib_recv_create_v3_t settings;
-  settings.source_to_connect_to.p_ndi_name = fullName.c_str();
-  settings.color_format = NDIlib_recv_color_format_fastest;
-  return NDIlib_recv_create_v4(&settings);
 }
 
 bool ReceivesFrameOfWidth(NDIlib_recv_instance_t receiver, int width) {
@@ -114,10 +109,7 @@ std::vector<Bytes> BrokenReceiverMessages() {
 
 TEST(FakePeer, ASenderDropsBrokenReceiversAndServesTheOthers) {
   ndi_test::ScopedRegistry registry;
-  NDIlib_send_create_t settings;
-  settings.p_ndi_name = "sturdy";
-  settings.clock_video = false;
-  NDIlib_send_instance_t sender = NDIlib_send_create_v2(&settings);
+  NDIlib_send_instance_t sender = CreateSender("sturdy");
   ASSERT_TRUE(sender);
   NDIlib_recv_instance_t good = CreateReceiver(ndi_test::FullSourceName("sturdy"));
   ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 100) == 1; }));

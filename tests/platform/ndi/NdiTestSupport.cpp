@@ -118,6 +118,22 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   }
 }
 
+NDIlib_send_instance_t CreateSender(const char* name) {
+  NDIlib_send_create_t settings;
+  settings.p_ndi_name = name;
+  settings.clock_video = false;
+  return NDIlib_send_create_v2(&settings);
+}
+
+NDIlib_recv_instance_t CreateReceiver(const std::string& fullName,
+                                      NDIlib_recv_bandwidth_e bandwidth) {
+  NDIlib_recv_create_v3_t settings;
+  settings.source_to_connect_to.p_ndi_name = fullName.c_str();
+  settings.color_format = NDIlib_recv_color_format_fastest;
+  settings.bandwidth = bandwidth;
+  return NDIlib_recv_create_v4(&settings);
+}
+
 std::string FullSourceName(const std::string& name) {
   return ndi_layer::HostName() + " (" + name + ")";
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "NDIlib.h"
+
 namespace ndi_test {
 
 // A fresh registry folder, made the process's NDI_LAYER_DIR for the test's life.
@@ -54,6 +56,14 @@ class ToolProcess {
 // Polls until the condition holds or the time-out passes; the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// A sender that sends as fast as it is called (no pacing to the frame rate).
+NDIlib_send_instance_t CreateSender(const char* name);
+
+// A receiver of the source's own pixels (colour format fastest) at the given bandwidth.
+NDIlib_recv_instance_t CreateReceiver(
+    const std::string& fullName,
+    NDIlib_recv_bandwidth_e bandwidth = NDIlib_recv_bandwidth_highest);
 
 // "HOST (name)" as this machine's senders call a source.
 std::string FullSourceName(const std::string& name);
