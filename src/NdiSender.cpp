@@ -27,10 +27,6 @@ int BytesPerPixel(int pixelFormat)
 
 CNdiSender::CNdiSender(const std::string& name) : m_name(name)
 {
-    if (!NDIlib_initialize()) {
-        std::printf("Could not start the network video library\n");
-        std::exit(1);
-    }
     for (int i = 0; i <= kFallbackNames && !m_instance; ++i) {
         const std::string candidate = i == 0 ? name : name + "_" + std::to_string(i);
         NDIlib_send_create_t settings;

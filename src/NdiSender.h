@@ -7,20 +7,22 @@
 
 #include <NDIlib.h>
 
+#include "Ndi.h"
+
 namespace multiviewer
 {
 
 // Publishes one composed multiview as a network source. Video goes out asynchronously: in copy
 // mode each picture is copied into one of two buffers that alternate, so the buffer being filled
 // is never the one the library may still be reading. Audio goes out synchronously.
-class CNdiSender
+class CNdiSender : public CNdi
 {
 public:
     // Registers the source under `name`, or, while that is refused, under name_1 .. name_9.
     // When no candidate is accepted it prints "Could not create NDI source: <name>" and ends the
     // process with exit code 1.
     explicit CNdiSender(const std::string& name);
-    virtual ~CNdiSender();
+    ~CNdiSender() override;
 
     CNdiSender(const CNdiSender&) = delete;
     CNdiSender& operator=(const CNdiSender&) = delete;

@@ -60,41 +60,38 @@ bool SendUntilReceived(NDIlib_recv_instance_t receiver, Send send, Inspect inspe
 
 TEST(NdiSender, TakenNameFallsBackToNumberedNames)
 {
-    ndi_test::ScopedRegistry registry;
-    CNdiSender first("MV out");
-    CNdiSender second("MV out");
-    CNdiSender third("MV out");
-    EXPECT_EQ(first.GetRegisteredName(), "MV out");
-    EXPECT_EQ(second.GetRegisteredName(), "MV out_1");
-    EXPECT_EQ(third.GetRegisteredName(), "MV out_2");
-    EXPECT_EQ(second.GetName(), "MV out");
+    CNdiSender first("Sender fallback");
+    CNdiSender second("Sender fallback");
+    CNdiSender third("Sender fallback");
+    EXPECT_EQ(first.GetRegisteredName(), "Sender fallback");
+    EXPECT_EQ(second.GetRegisteredName(), "Sender fallback_1");
+    EXPECT_EQ(third.GetRegisteredName(), "Sender fallback_2");
+    EXPECT_EQ(second.GetName(), "Sender fallback");
 }
 
 TEST(NdiSenderDeathTest, NoAcceptedNameEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ndi_test::ScopedRegistry registry;
     std::vector<std::unique_ptr<CNdiSender>> holders;
     for (int i = 0; i < 10; ++i)
-        holders.push_back(std::make_unique<CNdiSender>("Busy"));
-    ASSERT_EQ(holders.back()->GetRegisteredName(), "Busy_9");
-    EXPECT_EXIT(CNdiSender("Busy"), testing::ExitedWithCode(1), "");
+        holders.push_back(std::make_unique<CNdiSender>("Sender busy"));
+    ASSERT_EQ(holders.back()->GetRegisteredName(), "Sender busy_9");
+    EXPECT_EXIT(CNdiSender("Sender busy"), testing::ExitedWithCode(1), "");
     // The console line, checked in a child whose standard output is the pipe of a death test.
     EXPECT_EXIT(
         {
             std::fflush(stdout);
             dup2(2, 1);
-            CNdiSender("Busy");
+            CNdiSender("Sender busy");
         },
-        testing::ExitedWithCode(1), "Could not create NDI source: Busy\n");
+        testing::ExitedWithCode(1), "Could not create NDI source: Sender busy\n");
 }
 
 TEST(NdiSender, ComposedPictureLeavesAsUyvyWithItsTimecode)
 {
-    ndi_test::ScopedRegistry registry;
     constexpr int kWidth = 1920, kHeight = 1080;
-    CNdiSender sender("Swap");
-    Receiver receiver = Receive("Swap");
+    CNdiSender sender("Sender swap");
+    Receiver receiver = Receive("Sender swap");
     ASSERT_TRUE(receiver);
 
     // Y0 Cb Y1 Cr pairs whose four bytes differ from row to row.
@@ -130,8 +127,7 @@ TEST(NdiSender, ComposedPictureLeavesAsUyvyWithItsTimecode)
 
 TEST(NdiSender, CopiesAlternateBuffersAndSkipsMissingPictures)
 {
-    ndi_test::ScopedRegistry registry;
-    CNdiSender sender("Buffers");
+    CNdiSender sender("Sender buffers");
     std::vector<uint8_t> picture(64 * 16 * 2, 77);
     const auto send = [&](const uint8_t* bytes) {
         sender.SendVideo(bytes, static_cast<int>(picture.size()), 64, 16, 30, 1, 0,
@@ -153,9 +149,8 @@ TEST(NdiSender, CopiesAlternateBuffersAndSkipsMissingPictures)
 
 TEST(NdiSender, AudioChunksArriveWithTheirShapeAndTimecode)
 {
-    ndi_test::ScopedRegistry registry;
-    CNdiSender sender("Audio");
-    Receiver receiver = Receive("Audio");
+    CNdiSender sender("Sender audio");
+    Receiver receiver = Receive("Sender audio");
     ASSERT_TRUE(receiver);
 
     for (const int samples : {1600, 1470}) {
