@@ -11,3 +11,12 @@ endif()
 if(MV_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# libyuv ships no pkg-config file.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+pkg_check_modules(LIBAVUTIL REQUIRED IMPORTED_TARGET libavutil)
+if(MV_BUILD_TESTS OR MV_BUILD_BENCH)
+  # Reference scaler that the image-processing layer is checked and measured against.
+  pkg_check_modules(LIBSWSCALE REQUIRED IMPORTED_TARGET libswscale)
+endif()
