@@ -28,6 +28,11 @@ struct TallyState;
 class CNdiReceiverCache : public CSingleton<CNdiReceiverCache>
 {
 public:
+    // The cache, created on first use. Its connections look sources up in the finder until the
+    // cache is destroyed, so the finder is created first: services created earlier are
+    // destroyed later at process exit.
+    static CNdiReceiverCache* Instance();
+
     CNdiReceiverCache();
     // Tears down the connections still open and waits for the teardowns still running.
     ~CNdiReceiverCache() override;
