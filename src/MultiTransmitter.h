@@ -89,6 +89,8 @@ public:
     // The name the output was registered under; empty without output.
     std::string GetNdiSenderName();
     int GetComposeThreadCount() const { return m_composeThreads; }
+    // Pictures handed to the preview thread that it has not finished with yet.
+    int GetPreviewBacklog() const { return m_previewBacklog; }
 
 protected:
     // The transmit thread's body.
@@ -134,6 +136,7 @@ protected:
     std::atomic<int64_t> m_statisticsDeadline{0};
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
     std::atomic<bool> m_previewEnabled{true};
+    std::atomic<int> m_previewBacklog{0};
     std::atomic<bool> m_stop{false};
     int m_composeThreads = 1;
 };
