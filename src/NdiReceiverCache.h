@@ -43,6 +43,8 @@ public:
     // connection is not up. False when the receiver is not registered.
     bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
                       NDIlib_frame_format_type_e fieldType);
+    // True when received video stays in page-locked memory for the GPU compositor. That memory
+    // pool does not exist yet, so every capture is copied into the CPU compositor's byte order.
     bool IsGpuMode() const { return false; }
 
 private:
