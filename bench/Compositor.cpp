@@ -24,18 +24,6 @@ using namespace multiviewer;
 constexpr int k1080p60 = 21;
 constexpr auto kRunTime = std::chrono::seconds(3);
 
-// Advances a second on every reading, so the transmit loop never waits.
-class RunawayClock : public IClock
-{
-public:
-    int64_t Counter() override { return m_counter.fetch_add(Frequency()); }
-    int64_t Frequency() override { return 1000; }
-    void SleepMilliseconds(int) override {}
-
-private:
-    std::atomic<int64_t> m_counter{0};
-};
-
 double ProcessCpuSeconds()
 {
     timespec now{};
@@ -88,7 +76,7 @@ void ComposeUnpaced(benchmark::State& state)
     for (int i = 0; i < sourceCount; ++i)
         settings.Sources[i].SourceName = "BENCH SOURCE " + std::to_string(i);
 
-    RunawayClock clock;
+    CRunawayClock clock;
     std::atomic<int64_t> captures{0};
     MultiTransmitterSeams seams;
     seams.Clock = &clock;

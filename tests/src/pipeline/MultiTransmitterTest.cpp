@@ -295,21 +295,9 @@ TEST(MultiTransmitterEndToEnd, SecondOutputOfTheSameNameIsNumbered)
     EXPECT_FALSE(two->HasNdiSender());
 }
 
-// Advances by a whole second on every reading, so the transmit loop runs unpaced.
-class RunawayClock : public IClock
-{
-public:
-    int64_t Counter() override { return m_counter.fetch_add(Frequency()); }
-    int64_t Frequency() override { return 1000; }
-    void SleepMilliseconds(int) override {}
-
-private:
-    std::atomic<int64_t> m_counter{0};
-};
-
 TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
 {
-    RunawayClock clock;
+    CRunawayClock clock;
     std::atomic<int> captures{0};
     std::atomic<bool> held{true};
     std::atomic<bool> waiting{false};
@@ -368,7 +356,7 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
 
 TEST(MultiTransmitterPreview, SwitchedOffFreesEveryPicture)
 {
-    RunawayClock clock;
+    CRunawayClock clock;
     std::atomic<int> captures{0};
     MultiTransmitterSeams seams;
     seams.Clock = &clock;
