@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -15,13 +16,13 @@
 #include "Logging.h"
 #include "MultiTransmitter.h"
 #include "NdiReceiver.h"
+#include "ResolutionPresets.h"
 
 namespace
 {
 
 using namespace multiviewer;
 
-constexpr int k1080p60 = 21;
 constexpr auto kRunTime = std::chrono::seconds(3);
 
 double ProcessCpuSeconds()
@@ -50,6 +51,14 @@ VideoFrame MakeSource(int width, int height, int seed)
     return frame;
 }
 
+// The index of the output preset, found by its name so that the output is what the table says.
+int PresetIndex(const std::string& name)
+{
+    const auto found = std::find_if(ResolutionPresets.begin(), ResolutionPresets.end(),
+                                    [&](const ResolutionPreset& preset) { return preset.Name == name; });
+    return static_cast<int>(found - ResolutionPresets.begin());
+}
+
 int LayoutFor(int sources)
 {
     return sources <= 4 ? 2 : sources <= 9 ? 3 : 4;
@@ -71,7 +80,7 @@ void ComposeUnpaced(benchmark::State& state)
 
     VevizerorSettings settings(LayoutFor(sourceCount));
     settings.Name = "bench";
-    settings.VevizerorResolution = k1080p60;
+    settings.VevizerorResolution = PresetIndex("1080p60");
     settings.NdiMode = 0;
     for (int i = 0; i < sourceCount; ++i)
         settings.Sources[i].SourceName = "BENCH SOURCE " + std::to_string(i);
@@ -102,6 +111,7 @@ void ComposeUnpaced(benchmark::State& state)
         state.counters["fps"] = frames / seconds;
         state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / frames;
         state.counters["compose_threads"] = compositor.GetComposeThreadCount();
+        state.counters["output_height"] = GetResolutionPreset(settings.VevizerorResolution).Height;
         // Keep the previews from piling up in the queue nobody pops.
         for (bool empty = false; !empty;)
             compositor.GetPreviewQueue().TryPop(empty);

@@ -26,6 +26,8 @@ IppStatus ippiResizeYCbCr422GetBufSize(IppiRect srcRoi, IppiSize dstRoiSize, int
 // Resizes the source region of a YCbCr 4:2:2 picture into the whole destination region
 // (nearest neighbour or linear; samples beyond the edges repeat the edge). The region's x and
 // width and the destination width must be even; pBuffer holds at least the size that
-// ippiResizeYCbCr422GetBufSize gives for the same arguments.
+// ippiResizeYCbCr422GetBufSize gives for the same arguments. The buffer keeps the sampling
+// tables between calls: a call with the geometry of the previous call on the same buffer
+// checks them instead of building them again.
 IppStatus ippiResizeYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
                                     int dstStep, IppiSize dstRoiSize, int interpolation, Ipp8u* pBuffer);

@@ -1,0 +1,43 @@
+#pragma once
+// Row kernels of the linear 4:2:2 resize. Every destination byte is
+//   (B(first) * (256 - w) + B(second) * w + 32768) >> 16,  B(i) = top[i] * (256 - wy) + bottom[i] * wy
+// with the byte offsets first and second and the weight w of its column and the weight wy of
+// its row, all in 1/256. The plain kernel blends whole rows and then picks; the wide kernel
+// picks the needed bytes of a 128-byte window of each row with one byte shuffle and does the
+// arithmetic on whole vectors, with the same result bit for bit.
+#include "ippdefs.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ipp_detail
+{
+
+// The wide kernel's column plan: the destination row in blocks of blockBytes bytes; block b
+// reads the 128 source bytes from windowOffset[b] and takes, for its destination byte j, the
+// window bytes pairIndex[64 b + 2 j] (first) and pairIndex[64 b + 2 j + 1] (second).
+// weightPairs holds (256 - w) | w << 16 per destination byte and is readable 32 entries past
+// the row's end.
+struct WideColumnPlan
+{
+    int blockBytes = 0;  // 8, 16 or 32; 0 when the row cannot be done in windows of 128 bytes
+    const std::int32_t* windowOffset = nullptr;
+    const std::uint8_t* pairIndex = nullptr;
+    const std::int32_t* weightPairs = nullptr;
+};
+
+constexpr int kWideWindowBytes = 128;
+constexpr int kWideIndexBytes = 64;
+
+// Whether this processor runs the wide kernel (64-byte vectors with byte shuffles across them)
+// and it has not been switched off.
+bool WideResizeAvailable();
+// Switches the wide kernel off or back on, so that tests can compare it with the plain one.
+void SetWideResizeEnabled(bool enabled);
+
+// One destination row of dstBytes bytes from the source rows top and bottom (the same row when
+// bottomWeight is 0).
+void InterpolateRowWide(const Ipp8u* top, const Ipp8u* bottom, int bottomWeight, const WideColumnPlan& plan,
+                        Ipp8u* dst, std::size_t dstBytes);
+
+}  // namespace ipp_detail
