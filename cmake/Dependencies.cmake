@@ -2,7 +2,6 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(OpenMP REQUIRED COMPONENTS CXX)
 find_package(Freetype REQUIRED)
 
 if(MV_BUILD_TESTS)

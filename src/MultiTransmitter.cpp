@@ -136,13 +136,14 @@ void CMultiTransmitter::Transmit()
     LOG(INFO) << "MW (" << m_name << ") running. Using " << m_composeThreads << " compose threads";
 
     const int cells = static_cast<int>(m_layout.GetTiles().size());
+    CParallelFor composeWorkers(m_composeThreads);
     while (!m_stop) {
         m_timer.BeginTick();
         VideoFrame composed = NewComposedFrame();
         if (composed.Picture) {
             {
                 std::lock_guard lock(m_settingsMutex);
-                ParallelFor(cells, m_composeThreads, [&](int index) { ComposeCells(composed, index); });
+                composeWorkers.Run(cells, [&](int index) { ComposeCells(composed, index); });
             }
             ForwardAudio();
             UpdateStatsTimer();

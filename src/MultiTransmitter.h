@@ -41,10 +41,10 @@ struct MultiTransmitterSeams
 };
 
 // Composes one multiview slot on the CPU. On every tick of its timer, at the output frame rate,
-// the transmit thread builds one picture: compose workers (OpenMP) resize each cell's latest
-// source frame into its cell of a packed 4:2:2 picture (Y0 Cb Y1 Cr) and draw its overlays; the
-// picture is then sent as UYVY when the output is on and handed to the preview thread, which
-// turns it into a BGRA image for the GUI.
+// the transmit thread builds one picture: compose workers (a team of threads, CParallelFor)
+// resize each cell's latest source frame into its cell of a packed 4:2:2 picture (Y0 Cb Y1 Cr)
+// and draw its overlays; the picture is then sent as UYVY when the output is on and handed to
+// the preview thread, which turns it into a BGRA image for the GUI.
 class CMultiTransmitter
 {
 public:
