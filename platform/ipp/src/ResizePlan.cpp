@@ -21,8 +21,6 @@ constexpr int kOne = 1 << kFractionBits;
 constexpr std::int64_t kAlignment = 64;
 constexpr int kSmallestWideBlock = 8;
 constexpr int kWideBlockSizes[] = {32, 16, kSmallestWideBlock};
-// The wide kernel reads the weights of a whole 32-byte block, also past the row's end.
-constexpr int kWeightPairSlack = 32;
 constexpr std::uint64_t kBuiltMark = 0x52534A5A504C414EULL;
 
 std::int64_t Aligned(std::int64_t bytes)
@@ -66,7 +64,7 @@ Layout LayoutFor(int srcWidth, int dstWidth, int dstHeight)
     layout.windowOffset = layout.blendedRow + Aligned(2LL * srcWidth * sizeof(std::uint16_t));
     layout.pairIndex = layout.windowOffset + Aligned(maxBlocks * sizeof(std::int32_t));
     layout.weightPairs = layout.pairIndex + maxBlocks * kWideIndexBytes;
-    layout.total = layout.weightPairs + Aligned((dstBytes + kWeightPairSlack) * sizeof(std::int32_t));
+    layout.total = layout.weightPairs + maxBlocks * kWideIndexBytes;
     return layout;
 }
 
@@ -140,20 +138,22 @@ int PlaceWideBlocks(const std::int32_t* first, const std::int32_t* second, std::
 
 void FillWideTables(const std::int32_t* first, const std::int32_t* second, const std::uint16_t* weight,
                     std::size_t dstBytes, int blockBytes, const std::int32_t* windowOffset, Ipp8u* pairIndex,
-                    std::int32_t* weightPairs)
+                    Ipp8u* weightPairs)
 {
     const std::size_t blocks = (dstBytes + blockBytes - 1) / blockBytes;
     std::memset(pairIndex, 0, blocks * kWideIndexBytes);
+    std::memset(weightPairs, 0, blocks * kWideIndexBytes);
     for (std::size_t i = 0; i < dstBytes; ++i)
     {
         const std::size_t block = i / blockBytes;
-        Ipp8u* pair = pairIndex + block * kWideIndexBytes + 2 * (i % blockBytes);
-        pair[0] = static_cast<Ipp8u>(first[i] - windowOffset[block]);
-        pair[1] = static_cast<Ipp8u>(second[i] - windowOffset[block]);
+        const std::size_t at = block * kWideIndexBytes + 2 * (i % blockBytes);
+        // The whole weight on the first sample, 256, is 255 on it and 1 on it again.
+        const bool firstOnly = weight[i] == 0;
+        pairIndex[at] = static_cast<Ipp8u>(first[i] - windowOffset[block]);
+        pairIndex[at + 1] = static_cast<Ipp8u>((firstOnly ? first[i] : second[i]) - windowOffset[block]);
+        weightPairs[at] = static_cast<Ipp8u>(firstOnly ? kOne - 1 : kOne - weight[i]);
+        weightPairs[at + 1] = static_cast<Ipp8u>(firstOnly ? 1 : weight[i]);
     }
-    for (std::size_t i = 0; i < dstBytes; ++i)
-        weightPairs[i] = (kOne - weight[i]) | (weight[i] << 16);
-    std::fill_n(weightPairs + dstBytes, kWeightPairSlack, 0);
 }
 
 bool Within(std::int64_t value, std::int64_t lowest, std::int64_t highest)
@@ -202,7 +202,7 @@ ResizePlan PrepareResizePlan(IppiSize srcRoiSize, IppiSize dstRoiSize, int inter
     auto* rows = reinterpret_cast<SamplePosition*>(buffer + layout.rows);
     auto* windowOffset = reinterpret_cast<std::int32_t*>(buffer + layout.windowOffset);
     auto* pairIndex = buffer + layout.pairIndex;
-    auto* weightPairs = reinterpret_cast<std::int32_t*>(buffer + layout.weightPairs);
+    auto* weightPairs = buffer + layout.weightPairs;
 
     const bool linear = interpolation == IPPI_INTER_LINEAR;
     const PlanKey wanted{kBuiltMark,    srcRoiSize.width, srcRoiSize.height, dstRoiSize.width,

@@ -14,16 +14,16 @@ namespace ipp_detail
 {
 
 // The wide kernel's column plan: the destination row in blocks of blockBytes bytes; block b
-// reads the 128 source bytes from windowOffset[b] and takes, for its destination byte j, the
-// window bytes pairIndex[64 b + 2 j] (first) and pairIndex[64 b + 2 j + 1] (second).
-// weightPairs holds (256 - w) | w << 16 per destination byte and is readable 32 entries past
-// the row's end.
+// reads the 128 source bytes from windowOffset[b]. For its destination byte j it takes the
+// window bytes pairIndex[64 b + 2 j] and pairIndex[64 b + 2 j + 1] with the weights
+// weightPairs[64 b + 2 j] and weightPairs[64 b + 2 j + 1], which sum to 256 and each fit a
+// byte (a weight of 256 is given as 255 and 1 on the same byte).
 struct WideColumnPlan
 {
     int blockBytes = 0;  // 8, 16 or 32; 0 when the row cannot be done in windows of 128 bytes
     const std::int32_t* windowOffset = nullptr;
     const std::uint8_t* pairIndex = nullptr;
-    const std::int32_t* weightPairs = nullptr;
+    const std::uint8_t* weightPairs = nullptr;
 };
 
 constexpr int kWideWindowBytes = 128;

@@ -1,9 +1,9 @@
 // The wide row kernel of the linear 4:2:2 resize, for processors with 64-byte vectors and byte
 // shuffles across two of them. Per block of destination bytes it loads the 128-byte source
 // window of the block from each of the two rows, shuffles the first and second source byte of
-// every destination byte next to each other, blends each pair with its column weights into a
-// 32-bit sum and then the two rows with the row weights. No source byte outside the windows is
-// read and no destination byte outside the row is written.
+// every destination byte next to each other, blends each pair with its column weights in one
+// multiply-add of bytes and then the two rows with the row weights. No source byte outside the
+// windows is read and no destination byte outside the row is written.
 #include "ResizeRows.h"
 
 // The vector intrinsics of GCC 12 start some results from a deliberately undefined vector,
@@ -31,45 +31,41 @@ bool ProcessorRunsWideKernel()
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 }
 
-// The (first, second) source bytes of every destination byte of a block, side by side.
+// The (first, second) source bytes of every destination byte of a block, side by side, moved
+// to the signed range (value - 128).
 WIDE_TARGET inline __m512i PickPairs(const Ipp8u* window, __m512i index)
 {
-    return _mm512_permutex2var_epi8(_mm512_loadu_si512(window), index, _mm512_loadu_si512(window + 64));
-}
-
-// first * (256 - w) + second * w of 16 destination bytes, one 32-bit lane each.
-WIDE_TARGET inline __m512i BlendColumns(__m256i pairs, const std::int32_t* weightPairs)
-{
-    return _mm512_madd_epi16(_mm512_cvtepu8_epi16(pairs), _mm512_loadu_si512(weightPairs));
-}
-
-// The final bytes of 16 destination bytes from the column blends of the two rows. Each blend
-// fits 16 bits; moved to the signed range, a pair of them multiplies with the row weights in
-// one step, and the offset taken off comes back with the rounding term.
-WIDE_TARGET inline __m128i BlendRows(__m512i top, __m512i bottom, __m512i rowWeightPairs)
-{
     const __m512i pairs =
-        _mm512_xor_si512(_mm512_or_si512(top, _mm512_slli_epi32(bottom, 16)), _mm512_set1_epi32(0x80008000));
-    const __m512i sum =
-        _mm512_add_epi32(_mm512_madd_epi16(pairs, rowWeightPairs), _mm512_set1_epi32(32768 * 256 + 32768));
-    return _mm512_cvtepi32_epi8(_mm512_srli_epi32(sum, 16));
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(window), index, _mm512_loadu_si512(window + 64));
+    return _mm512_xor_si512(pairs, _mm512_set1_epi8(static_cast<char>(0x80)));
 }
 
-// The same with the whole weight on the top row: (256 * top + 32768) >> 16.
-WIDE_TARGET inline __m128i RoundTopRow(__m512i top)
+// first * w1 + second * w2 - 32768 for 32 destination bytes, as signed 16-bit lanes: the
+// weights sum to 256, so the offset of the samples takes exactly 32768 off, and the result
+// always fits.
+WIDE_TARGET inline __m512i BlendColumns(__m512i pairs, __m512i weightPairs)
 {
-    return _mm512_cvtepi32_epi8(_mm512_srli_epi32(_mm512_add_epi32(top, _mm512_set1_epi32(128)), 8));
+    return _mm512_maddubs_epi16(weightPairs, pairs);
 }
 
-template <bool TwoRows>
-WIDE_TARGET inline __m128i SixteenBytes(__m256i topPairs, __m256i bottomPairs, const std::int32_t* weightPairs,
-                                        __m512i rowWeightPairs)
+// The final bytes from the offset column blends of the two rows: a pair of them multiplies
+// with the row weights in one step, and the offset comes back with the rounding term.
+WIDE_TARGET inline __m256i BlendRows(__m512i top, __m512i bottom, __m512i rowWeightPairs)
 {
-    const __m512i top = BlendColumns(topPairs, weightPairs);
-    if constexpr (TwoRows)
-        return BlendRows(top, BlendColumns(bottomPairs, weightPairs), rowWeightPairs);
-    else
-        return RoundTopRow(top);
+    const __m512i restore = _mm512_set1_epi32(32768 * 256 + 32768);
+    const __m512i low = _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(top, bottom), rowWeightPairs), restore);
+    const __m512i high =
+        _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(top, bottom), rowWeightPairs), restore);
+    // Unpacking and packing both work on 128-bit lanes, so the bytes come out in order.
+    const __m512i words = _mm512_packus_epi32(_mm512_srli_epi32(low, 16), _mm512_srli_epi32(high, 16));
+    return _mm512_cvtepi16_epi8(words);
+}
+
+// The same with the whole weight on the top row: (256 * blend + 32768) >> 16.
+WIDE_TARGET inline __m256i RoundTopRow(__m512i top)
+{
+    const __m512i blend = _mm512_xor_si512(top, _mm512_set1_epi16(static_cast<short>(0x8000)));
+    return _mm512_cvtepi16_epi8(_mm512_srli_epi16(_mm512_add_epi16(blend, _mm512_set1_epi16(128)), 8));
 }
 
 template <int BlockBytes, bool TwoRows>
@@ -83,24 +79,16 @@ WIDE_TARGET void InterpolateBlocks(const Ipp8u* top, const Ipp8u* bottom, int bo
         const std::size_t start = b * BlockBytes;
         const std::int32_t offset = plan.windowOffset[b];
         const __m512i index = _mm512_loadu_si512(plan.pairIndex + b * kWideIndexBytes);
-        const __m512i topPairs = PickPairs(top + offset, index);
-        const __m512i bottomPairs = TwoRows ? PickPairs(bottom + offset, index) : topPairs;
-        const std::int32_t* weights = plan.weightPairs + start;
-        const __m128i low = SixteenBytes<TwoRows>(_mm512_castsi512_si256(topPairs),
-                                                  _mm512_castsi512_si256(bottomPairs), weights, rowWeightPairs);
-        const std::size_t count = std::min<std::size_t>(BlockBytes, dstBytes - start);
-        if constexpr (BlockBytes == 32)
-        {
-            const __m128i high =
-                SixteenBytes<TwoRows>(_mm512_extracti64x4_epi64(topPairs, 1), _mm512_extracti64x4_epi64(bottomPairs, 1),
-                                      weights + 16, rowWeightPairs);
-            const __mmask32 mask = count == 32 ? ~__mmask32{0} : static_cast<__mmask32>((1U << count) - 1);
-            _mm256_mask_storeu_epi8(dst + start, mask, _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
-        }
+        const __m512i weights = _mm512_loadu_si512(plan.weightPairs + b * kWideIndexBytes);
+        const __m512i topBlend = BlendColumns(PickPairs(top + offset, index), weights);
+        __m256i bytes;
+        if constexpr (TwoRows)
+            bytes = BlendRows(topBlend, BlendColumns(PickPairs(bottom + offset, index), weights), rowWeightPairs);
         else
-        {
-            _mm_mask_storeu_epi8(dst + start, static_cast<__mmask16>((1U << count) - 1), low);
-        }
+            bytes = RoundTopRow(topBlend);
+        const std::size_t count = std::min<std::size_t>(BlockBytes, dstBytes - start);
+        const __mmask32 mask = count == 32 ? ~__mmask32{0} : static_cast<__mmask32>((1U << count) - 1);
+        _mm256_mask_storeu_epi8(dst + start, mask, bytes);
     }
 }
 
