@@ -185,7 +185,7 @@ void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
     }
     ComposeCell(receiver, frame, composed, m_layout.GetTiles()[index], index);
     if (static_cast<size_t>(index) < m_settings->Sources.size())
-        m_settings->Sources[index].AudioChannelCount = static_cast<int32_t>(receiver->GetAudioLevels().size());
+        m_settings->Sources[index].AudioChannelCount = static_cast<int32_t>(receiver->GetAudioChannelCount());
     if (receiver == m_referenceReceiver.load())
         composed.CaptureTime = frame.CaptureTime;
 }

@@ -87,6 +87,12 @@ std::vector<float> CNdiReceiver::GetAudioLevels() const
     return m_audioLevels;
 }
 
+size_t CNdiReceiver::GetAudioChannelCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audioLevels.size();
+}
+
 void CNdiReceiver::SetAudioLevels(const std::vector<float>& levels)
 {
     std::lock_guard lock(m_mutex);

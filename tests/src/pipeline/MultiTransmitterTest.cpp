@@ -295,6 +295,25 @@ TEST(MultiTransmitterEndToEnd, SecondOutputOfTheSameNameIsNumbered)
     EXPECT_FALSE(two->HasNdiSender());
 }
 
+TEST(MultiTransmitterCells, EachCellStoresItsSourcesAudioChannelCount)
+{
+    VevizerorSettings settings = Record("E2E channels", 2, k720p30, {"", "", "", ""});
+    settings.NdiOutput = false;
+    auto compositor = StartCompositor(settings);
+    const std::vector<int32_t> channels{2, 0, 8, 1};
+    for (size_t i = 0; i < channels.size(); ++i)
+        compositor->GetReceiver(static_cast<int>(i))->SetAudioLevels(std::vector<float>(channels[i], 0.5f));
+
+    const auto stored = [&] {
+        auto lock = compositor->LockSettings();
+        std::vector<int32_t> counts;
+        for (size_t i = 0; i < channels.size(); ++i)
+            counts.push_back(settings.Sources[i].AudioChannelCount);
+        return counts;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return stored() == channels; }, 30s));
+}
+
 TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
 {
     CRunawayClock clock;
