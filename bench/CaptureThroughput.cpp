@@ -2,7 +2,7 @@
 // threads as compose workers do. "Serialised" is the former design kept here as the baseline:
 // one exclusive lock over every capture of every connection, and a full copy with byte
 // reordering on each capture. "PerConnection" is the cache as it is: a lock per connection,
-// and a picture converted once and shared until its source sends the next one.
+// and the synchroniser's picture shared, never copied, until its source sends the next one.
 //
 // "CopyPerConnection" sits between them: the lock per connection, but still a copy on each
 // capture, to tell the two changes apart.
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <NDIlib.h>
+#include <ippi.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +28,6 @@
 
 #include "Logging.h"
 #include "NdiReceiver.h"
-#include "SharedPicture.h"
 
 namespace
 {
@@ -94,6 +94,21 @@ private:
     std::thread m_thread;
 };
 
+// The former capture: a new buffer with the picture reordered into Y0 Cb Y1 Cr.
+VideoFrame CopyReordered(const NDIlib_video_frame_v2_t& source)
+{
+    if (source.p_data == nullptr || source.xres <= 0 || source.yres <= 0)
+        return {};
+    VideoFrame frame;
+    frame.Pixels.reset(new uint8_t[static_cast<size_t>(source.yres) * source.line_stride_in_bytes]);
+    ippiCbYCr422ToYCbCr422_8u_C2R(source.p_data, source.line_stride_in_bytes, frame.Pixels.get(),
+                                  source.line_stride_in_bytes, {source.xres, source.yres});
+    frame.Width = source.xres;
+    frame.Height = source.yres;
+    frame.LineStride = source.line_stride_in_bytes;
+    return frame;
+}
+
 // The former capture path (a copy on every capture) with its own network receiver and frame
 // synchroniser per source, under one lock for all sources or a lock of its own.
 class CCopyingCapture
@@ -121,7 +136,7 @@ public:
         std::unique_lock lock(m_lock);
         NDIlib_video_frame_v2_t source;
         NDIlib_framesync_capture_video(m_frameSync, &source, NDIlib_frame_format_type_progressive);
-        VideoFrame frame = multiviewer::CSharedPicture::CopyVideoFrame(source);
+        VideoFrame frame = CopyReordered(source);
         NDIlib_framesync_free_video(m_frameSync, &source);
         return frame;
     }

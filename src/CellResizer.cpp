@@ -11,8 +11,8 @@ CCellResizer::~CCellResizer()
     ippsFree(m_buffer);
 }
 
-int CCellResizer::Resize(int interpolation, const uint8_t* source, IppiSize sourceSize, int sourceStep,
-                         uint8_t* destination, IppiSize destinationSize, int destinationStep)
+int CCellResizer::Resize(int interpolation, const uint8_t* source, PixelOrder order, IppiSize sourceSize,
+                         int sourceStep, uint8_t* destination, IppiSize destinationSize, int destinationStep)
 {
     const IppiRect sourceRect{0, 0, sourceSize.width, sourceSize.height};
     int size = 0;
@@ -27,8 +27,10 @@ int CCellResizer::Resize(int interpolation, const uint8_t* source, IppiSize sour
         if (!m_buffer)
             return ippStsNoMemErr;
     }
-    return ippiResizeYCbCr422_8u_C2R(source, sourceSize, sourceStep, sourceRect, destination, destinationStep,
-                                     destinationSize, interpolation, m_buffer);
+    const auto resize =
+        order == PixelOrder::CbYCr ? ippiResizeCbYCr422ToYCbCr422_8u_C2R : ippiResizeYCbCr422_8u_C2R;
+    return resize(source, sourceSize, sourceStep, sourceRect, destination, destinationStep, destinationSize,
+                  interpolation, m_buffer);
 }
 
 }  // namespace multiviewer

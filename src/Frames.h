@@ -8,10 +8,18 @@
 namespace multiviewer
 {
 
+// Byte order of a packed 4:2:2 picture.
+enum class PixelOrder
+{
+    YCbCr,  // Y0 Cb Y1 Cr: what the CPU compositor draws, and its placeholders
+    CbYCr,  // Cb Y0 Cr Y1 (UYVY): pictures as received from the network
+};
+
 // One picture. Copies share the pixel buffer; the buffer's deleter knows where the bytes live.
 struct VideoFrame
 {
     std::shared_ptr<uint8_t[]> Pixels;
+    PixelOrder Order = PixelOrder::YCbCr;
     AVPicture* Picture = nullptr;  // composed pictures only; not owned by the record
     int32_t Width = 0;
     int32_t Height = 0;

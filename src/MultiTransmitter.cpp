@@ -209,8 +209,8 @@ void CMultiTransmitter::ComposeCell(CNdiReceiver* receiver, const VideoFrame& fr
     if (fitted.width > 0 && cellHeight > 0 && sourceWidth > 0 && sourceStep >= rowBytes) {
         const int interpolation = frame.Width == 16 && frame.Height == 9 ? IPPI_INTER_NN : IPPI_INTER_LINEAR;
         uint8_t* destination = picture.data[0] + static_cast<ptrdiff_t>(picture.linesize[0]) * cell.y1 + fitted.x * 2;
-        status = IppResize(index, interpolation, frame.Pixels.get(), IppiSize{sourceWidth, frame.Height}, sourceStep,
-                           destination, IppiSize{fitted.width, cellHeight}, picture.linesize[0]);
+        status = IppResize(index, interpolation, frame.Pixels.get(), frame.Order, IppiSize{sourceWidth, frame.Height},
+                           sourceStep, destination, IppiSize{fitted.width, cellHeight}, picture.linesize[0]);
     }
     // A resize that failed would leave old picture memory in the cell; warnings are no failure.
     if (status < ippStsNoErr)
@@ -219,11 +219,12 @@ void CMultiTransmitter::ComposeCell(CNdiReceiver* receiver, const VideoFrame& fr
     DrawCellOverlays(receiver, frame, composed, cell, fitted, index);
 }
 
-int CMultiTransmitter::IppResize(int index, int interpolation, const uint8_t* source, IppiSize sourceSize,
-                                 int sourceStep, uint8_t* destination, IppiSize destinationSize, int destinationStep)
+int CMultiTransmitter::IppResize(int index, int interpolation, const uint8_t* source, PixelOrder order,
+                                 IppiSize sourceSize, int sourceStep, uint8_t* destination, IppiSize destinationSize,
+                                 int destinationStep)
 {
-    return m_resizers[index]->Resize(interpolation, source, sourceSize, sourceStep, destination, destinationSize,
-                                     destinationStep);
+    return m_resizers[index]->Resize(interpolation, source, order, sourceSize, sourceStep, destination,
+                                     destinationSize, destinationStep);
 }
 
 void CMultiTransmitter::PreviewThread()

@@ -99,8 +99,8 @@ protected:
     virtual void ComposeCell(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
                              const Rectangle& cell, int index);
     // 4:2:2 resize with the cell's own work buffer; the image library's status.
-    int IppResize(int index, int interpolation, const uint8_t* source, IppiSize sourceSize, int sourceStep,
-                  uint8_t* destination, IppiSize destinationSize, int destinationStep);
+    int IppResize(int index, int interpolation, const uint8_t* source, PixelOrder order, IppiSize sourceSize,
+                  int sourceStep, uint8_t* destination, IppiSize destinationSize, int destinationStep);
     // What is drawn over a cell once its picture is in place.
     void DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
                           const Rectangle& cell, const FittedArea& fitted, int index);

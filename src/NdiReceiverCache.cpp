@@ -126,8 +126,8 @@ bool CNdiReceiverCache::CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
     if (attached == m_receivers.end())
         return false;
     CacheEntry& entry = *attached->second;
-    if (NDIlib_framesync_instance_t frameSync = entry.FrameSync.load())
-        frame = entry.Picture.Capture(frameSync, fieldType);
+    if (entry.FrameSync.load() != nullptr)
+        frame = entry.Picture.Capture(fieldType);
     return true;
 }
 

@@ -25,14 +25,15 @@ struct CNdiReceiverCache::CacheEntry
     const bool LowQuality;
     const bool AudioOnly;
     std::atomic<bool> Stop{false};
-    // Published by the connect thread once made; captures may look at any time.
+    // Published by the connect thread once made; captures may look at any time. Picture owns
+    // them.
     std::atomic<NDIlib_recv_instance_t> Receiver{nullptr};
     std::atomic<NDIlib_framesync_instance_t> FrameSync{nullptr};
     std::thread ConnectThread;
     std::thread MetadataThread;  // started by the connect thread
     std::thread AudioThread;     // started by the connect thread
     std::vector<CNdiReceiver*> Receivers;  // in registration order, under the cache lock
-    CSharedPicture Picture;
+    CSharedPicture Picture;  // the instances and the latest picture
 };
 
 }  // namespace multiviewer

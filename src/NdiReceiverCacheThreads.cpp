@@ -65,8 +65,9 @@ bool CNdiReceiverCache::Connect(CacheEntry& entry)
     NDIlib_recv_instance_t receiver = NDIlib_recv_create_v4(&settings);
     if (receiver == nullptr)
         return false;
-    if (!entry.AudioOnly)
-        entry.FrameSync = NDIlib_framesync_create(receiver);
+    NDIlib_framesync_instance_t frameSync = entry.AudioOnly ? nullptr : NDIlib_framesync_create(receiver);
+    entry.Picture.Attach(receiver, frameSync);
+    entry.FrameSync = frameSync;
     entry.Receiver = receiver;
     return true;
 }
@@ -130,10 +131,10 @@ void CNdiReceiverCache::DestroyEntry(CacheEntry& entry)
         if (thread->joinable())
             thread->join();
     }
-    if (NDIlib_framesync_instance_t frameSync = entry.FrameSync.exchange(nullptr))
-        NDIlib_framesync_destroy(frameSync);
-    if (NDIlib_recv_instance_t receiver = entry.Receiver.exchange(nullptr))
-        NDIlib_recv_destroy(receiver);
+    // The instances go once no frame shows one of their pictures any more.
+    entry.FrameSync = nullptr;
+    entry.Receiver = nullptr;
+    entry.Picture.Detach();
 }
 
 }  // namespace multiviewer

@@ -1,46 +1,89 @@
 #include "SharedPicture.h"
 
-#include <ippi.h>
-
 namespace multiviewer
 {
 
-VideoFrame CSharedPicture::Capture(NDIlib_framesync_instance_t frameSync,
-                                   NDIlib_frame_format_type_e fieldType)
+struct CSharedPicture::Instances
 {
-    NDIlib_video_frame_v2_t source;
+    Instances(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync)
+        : Receiver(receiver), FrameSync(frameSync)
+    {
+    }
+    ~Instances()
+    {
+        if (FrameSync != nullptr)
+            NDIlib_framesync_destroy(FrameSync);
+        if (Receiver != nullptr)
+            NDIlib_recv_destroy(Receiver);
+    }
+    Instances(const Instances&) = delete;
+    Instances& operator=(const Instances&) = delete;
+
+    const NDIlib_recv_instance_t Receiver;
+    const NDIlib_framesync_instance_t FrameSync;
+};
+
+void CSharedPicture::Attach(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync)
+{
     std::lock_guard lock(m_mutex);
-    NDIlib_framesync_capture_video(frameSync, &source, fieldType);
+    m_instances = std::make_shared<Instances>(receiver, frameSync);
+}
+
+void CSharedPicture::Detach()
+{
+    VideoFrame picture;
+    std::shared_ptr<Instances> instances;
+    {
+        std::lock_guard lock(m_mutex);
+        picture = std::move(m_picture);
+        m_picture = {};
+        m_holdsPicture = false;
+        instances = std::move(m_instances);
+    }
+}
+
+VideoFrame CSharedPicture::Capture(NDIlib_frame_format_type_e fieldType)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_instances || m_instances->FrameSync == nullptr)
+        return {};
+    NDIlib_video_frame_v2_t source;
+    NDIlib_framesync_capture_video(m_instances->FrameSync, &source, fieldType);
     if (!IsIdentifiable(source)) {
         m_holdsPicture = false;
-        m_picture = CopyVideoFrame(source);
+        m_picture = Share(source);
     } else if (!m_holdsPicture || !(IdentityOf(source) == m_identity)) {
-        m_picture = CopyVideoFrame(source);
+        m_picture = Share(source);
         m_identity = IdentityOf(source);
         m_holdsPicture = m_picture.HasPicture();
+    } else {
+        NDIlib_framesync_free_video(m_instances->FrameSync, &source);
     }
-    NDIlib_framesync_free_video(frameSync, &source);
     VideoFrame frame = m_picture;
     if (frame.HasPicture())
         frame.CaptureTime = NowIn100nsTicks();
     return frame;
 }
 
-VideoFrame CSharedPicture::CopyVideoFrame(const NDIlib_video_frame_v2_t& source)
+VideoFrame CSharedPicture::Share(const NDIlib_video_frame_v2_t& source)
 {
-    const bool packed422 = source.FourCC == NDIlib_FourCC_video_type_UYVY ||
-                           source.FourCC == NDIlib_FourCC_video_type_UYVA;
+    return ShareVideoFrame(source, [instances = m_instances, frame = source]() mutable {
+        NDIlib_framesync_free_video(instances->FrameSync, &frame);
+    });
+}
+
+VideoFrame CSharedPicture::ShareVideoFrame(const NDIlib_video_frame_v2_t& source, std::function<void()> release)
+{
+    const bool packed422 =
+        source.FourCC == NDIlib_FourCC_video_type_UYVY || source.FourCC == NDIlib_FourCC_video_type_UYVA;
     if (source.p_data == nullptr || source.xres <= 0 || source.yres <= 0 || !packed422 ||
-        source.line_stride_in_bytes < source.xres * 2)
+        source.line_stride_in_bytes < source.xres * 2) {
+        release();
         return {};
+    }
     VideoFrame frame;
-    const size_t bytes =
-        static_cast<size_t>(source.yres) * static_cast<size_t>(source.line_stride_in_bytes);
-    frame.Pixels.reset(new uint8_t[bytes]);
-    if (ippiCbYCr422ToYCbCr422_8u_C2R(source.p_data, source.line_stride_in_bytes,
-                                      frame.Pixels.get(), source.line_stride_in_bytes,
-                                      {source.xres, source.yres}) != ippStsNoErr)
-        return {};
+    frame.Pixels = std::shared_ptr<uint8_t[]>(source.p_data, [release = std::move(release)](uint8_t*) { release(); });
+    frame.Order = PixelOrder::CbYCr;
     frame.Width = source.xres;
     frame.Height = source.yres;
     frame.FrameRateN = source.frame_rate_N;
@@ -54,8 +97,7 @@ VideoFrame CSharedPicture::CopyVideoFrame(const NDIlib_video_frame_v2_t& source)
 
 CSharedPicture::Identity CSharedPicture::IdentityOf(const NDIlib_video_frame_v2_t& source)
 {
-    return {source.timestamp,           source.timecode, source.xres, source.yres,
-            source.line_stride_in_bytes, source.FourCC};
+    return {source.timestamp, source.timecode, source.xres, source.yres, source.line_stride_in_bytes, source.FourCC};
 }
 
 bool CSharedPicture::IsIdentifiable(const NDIlib_video_frame_v2_t& source)

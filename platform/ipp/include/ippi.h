@@ -31,3 +31,10 @@ IppStatus ippiResizeYCbCr422GetBufSize(IppiRect srcRoi, IppiSize dstRoiSize, int
 // checks them instead of building them again.
 IppStatus ippiResizeYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
                                     int dstStep, IppiSize dstRoiSize, int interpolation, Ipp8u* pBuffer);
+
+// This layer's own addition: the same resize from a CbYCr source, written as YCbCr, so that a
+// received picture needs no reordering copy before it is resized. Same checks, same work
+// buffer (ippiResizeYCbCr422GetBufSize) and, byte order aside, the same result.
+IppStatus ippiResizeCbYCr422ToYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
+                                              Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, int interpolation,
+                                              Ipp8u* pBuffer);

@@ -1,5 +1,6 @@
-// Resize of packed YCbCr 4:2:2 pictures (Y0 Cb Y1 Cr), straight from packed to packed. Every
-// destination byte is a blend of at most two source bytes of its own kind per direction, at the
+// Resize of packed 4:2:2 pictures into YCbCr (Y0 Cb Y1 Cr), from YCbCr or from CbYCr (Cb Y0 Cr
+// Y1), straight from packed to packed; the source byte order only changes which source byte
+// each destination byte reads. Every destination byte is a blend of at most two source bytes of its own kind per direction, at the
 // positions of ResizePlan.cpp.
 // Linear interpolation runs the wide row kernel (ResizeWide.cpp) where the processor has it and
 // the source bytes of each destination block lie in one window; otherwise it blends two source
@@ -72,21 +73,8 @@ bool RegionInside(IppiRect roi, IppiSize size)
     return roi.x >= 0 && roi.y >= 0 && roi.x <= size.width - roi.width && roi.y <= size.height - roi.height;
 }
 
-}  // namespace
-
-IppStatus ippiResizeYCbCr422GetBufSize(IppiRect srcRoi, IppiSize dstRoiSize, int interpolation, int* pBufferSize)
-{
-    if (pBufferSize == nullptr)
-        return ippStsNullPtrErr;
-    const IppStatus status = CheckGeometry(srcRoi, dstRoiSize, interpolation);
-    if (status != ippStsNoErr)
-        return status;
-    *pBufferSize = static_cast<int>(ipp_detail::ResizeBufferSize(srcRoi.width, dstRoiSize.width, dstRoiSize.height));
-    return ippStsNoErr;
-}
-
-IppStatus ippiResizeYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
-                                    int dstStep, IppiSize dstRoiSize, int interpolation, Ipp8u* pBuffer)
+IppStatus Resize422(ipp_detail::SourceOrder order, const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
+                    Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, int interpolation, Ipp8u* pBuffer)
 {
     if (pBuffer == nullptr)
         return ippStsNullPtrErr;
@@ -101,7 +89,7 @@ IppStatus ippiResizeYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int src
         return ippStsSizeErr;
 
     const ipp_detail::ResizePlan plan = ipp_detail::PrepareResizePlan(
-        {srcRoi.width, srcRoi.height}, dstRoiSize, interpolation, ipp_detail::SourceOrder::YCbCr, pBuffer);
+        {srcRoi.width, srcRoi.height}, dstRoiSize, interpolation, order, pBuffer);
     const Ipp8u* region = pSrc + static_cast<std::ptrdiff_t>(srcRoi.y) * srcStep + srcRoi.x * 2;
     const std::size_t srcBytes = 2 * static_cast<std::size_t>(srcRoi.width);
     const std::size_t dstBytes = 2 * static_cast<std::size_t>(dstRoiSize.width);
@@ -125,4 +113,32 @@ IppStatus ippiResizeYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int src
         }
     }
     return ippStsNoErr;
+}
+
+}  // namespace
+
+IppStatus ippiResizeYCbCr422GetBufSize(IppiRect srcRoi, IppiSize dstRoiSize, int interpolation, int* pBufferSize)
+{
+    if (pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+    const IppStatus status = CheckGeometry(srcRoi, dstRoiSize, interpolation);
+    if (status != ippStsNoErr)
+        return status;
+    *pBufferSize = static_cast<int>(ipp_detail::ResizeBufferSize(srcRoi.width, dstRoiSize.width, dstRoiSize.height));
+    return ippStsNoErr;
+}
+
+IppStatus ippiResizeYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
+                                    int dstStep, IppiSize dstRoiSize, int interpolation, Ipp8u* pBuffer)
+{
+    return Resize422(ipp_detail::SourceOrder::YCbCr, pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize,
+                     interpolation, pBuffer);
+}
+
+IppStatus ippiResizeCbYCr422ToYCbCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
+                                              Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, int interpolation,
+                                              Ipp8u* pBuffer)
+{
+    return Resize422(ipp_detail::SourceOrder::CbYCr, pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize,
+                     interpolation, pBuffer);
 }

@@ -134,4 +134,49 @@ TEST(ResizeKernels, WorkBufferTablesFollowTheGeometryAndSurviveBeingOverwritten)
     EXPECT_TRUE(resize(jobs[4], shared.data()) == fresh(jobs[4])) << "after the buffer was overwritten";
 }
 
+// A CbYCr source resizes to what its reordered YCbCr copy gives, with either kernel and either
+// interpolation.
+TEST(ResizeKernels, CbYCrSourceGivesTheResultOfItsReorderedCopy)
+{
+    struct Case
+    {
+        IppiSize src;
+        IppiSize dst;
+        int interpolation;
+    };
+    const Case cases[] = {{{1920, 1080}, {480, 270}, IPPI_INTER_LINEAR},
+                          {{1280, 720}, {958, 539}, IPPI_INTER_LINEAR},
+                          {{1000, 20}, {20, 7}, IPPI_INTER_LINEAR},
+                          {{16, 9}, {424, 240}, IPPI_INTER_NN}};
+    std::mt19937 random(5);
+    for (const Case& c : cases)
+    {
+        Picture422 cbYCr(c.src.width, c.src.height, c.src.width * 2, Guard::After);
+        Picture422 yCbCr(c.src.width, c.src.height, c.src.width * 2, Guard::Before);
+        const std::size_t bytes = static_cast<std::size_t>(c.src.width) * 2 * c.src.height;
+        for (std::size_t i = 0; i < bytes; ++i)
+            cbYCr.data()[i] = static_cast<Ipp8u>(random());
+        ASSERT_EQ(ippiCbYCr422ToYCbCr422_8u_C2R(cbYCr.data(), cbYCr.step(), yCbCr.data(), yCbCr.step(), c.src),
+                  ippStsNoErr);
+        const IppiRect roi{0, 0, c.src.width, c.src.height};
+        int bufferSize = 0;
+        ASSERT_EQ(ippiResizeYCbCr422GetBufSize(roi, c.dst, c.interpolation, &bufferSize), ippStsNoErr);
+        for (const bool wide : {true, false})
+        {
+            ipp_detail::SetWideResizeEnabled(wide);
+            std::vector<Ipp8u> fromCbYCr(static_cast<std::size_t>(c.dst.width) * 2 * c.dst.height);
+            std::vector<Ipp8u> fromYCbCr(fromCbYCr.size());
+            GuardedBuffer work(static_cast<std::size_t>(bufferSize), Guard::After);
+            EXPECT_EQ(ippiResizeCbYCr422ToYCbCr422_8u_C2R(cbYCr.data(), c.src, cbYCr.step(), roi, fromCbYCr.data(),
+                                                          c.dst.width * 2, c.dst, c.interpolation, work.data()),
+                      ippStsNoErr);
+            EXPECT_EQ(ippiResizeYCbCr422_8u_C2R(yCbCr.data(), c.src, yCbCr.step(), roi, fromYCbCr.data(),
+                                                c.dst.width * 2, c.dst, c.interpolation, work.data()),
+                      ippStsNoErr);
+            EXPECT_TRUE(fromCbYCr == fromYCbCr) << c.src.width << " to " << c.dst.width << (wide ? " wide" : " plain");
+        }
+        ipp_detail::SetWideResizeEnabled(true);
+    }
+}
+
 }  // namespace

@@ -83,8 +83,9 @@ TEST(NdiReceiverCache, ReceiversOfOneKeyShareOneConnection)
         EXPECT_EQ(frame.FrameRateN, 50);
         EXPECT_EQ(frame.FrameRateD, 1);
         EXPECT_GT(frame.CaptureTime, 0);
-        // Sent as Cb Y0 Cr Y1 = 10 20 30 40; composed in Y0 Cb Y1 Cr.
-        const uint8_t expected[4] = {20, 10, 40, 30};
+        // Sent as Cb Y0 Cr Y1 = 10 20 30 40 and handed out as it came.
+        EXPECT_EQ(frame.Order, multiviewer::PixelOrder::CbYCr);
+        const uint8_t expected[4] = {10, 20, 30, 40};
         for (int i = 0; i < CTestSource::kWidth * 2; ++i)
             ASSERT_EQ(frame.Pixels[i], expected[i % 4]) << "byte " << i;
         const VideoFrame format = first.GetLastFrameFormat();
@@ -103,7 +104,7 @@ TEST(NdiReceiverCache, ReceiversOfOneKeyShareOneConnection)
     EXPECT_TRUE(WaitUntil([&] { return source.Connections() == 0; }));
 }
 
-TEST(NdiReceiverCache, CapturesOfAnUnchangedPictureShareOneCopy)
+TEST(NdiReceiverCache, CapturesOfAnUnchangedPictureShareIt)
 {
     CTestSource source("CACHE STILL");
     CNdiReceiver first(source.FullName(), false, false, false);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Frames.h"
+
 using multiviewer::CSharedPicture;
 using multiviewer::VideoFrame;
 
@@ -37,33 +39,32 @@ struct NetworkPicture
 
 }  // namespace
 
-TEST(VideoFrameCopy, ReordersUyvyIntoTheCompositorsOrder)
+TEST(VideoFrameShare, SharesTheNetworkPictureUntilTheLastCopyGoes)
 {
     const NetworkPicture source(8, 2, 20);
-    const VideoFrame copy = CSharedPicture::CopyVideoFrame(source.frame);
-    ASSERT_TRUE(copy.HasPicture());
-    EXPECT_NE(copy.Pixels.get(), source.bytes.data());
-    EXPECT_EQ(copy.Width, 8);
-    EXPECT_EQ(copy.Height, 2);
-    EXPECT_EQ(copy.LineStride, 20);
-    EXPECT_EQ(copy.FrameRateN, 30000);
-    EXPECT_EQ(copy.FrameRateD, 1001);
-    EXPECT_EQ(copy.FrameFormatType, 1);
-    EXPECT_EQ(copy.Timestamp, 987654321);
-    EXPECT_GT(copy.CaptureTime, 0);
-    EXPECT_EQ(copy.Picture, nullptr);
-    for (int row = 0; row < 2; ++row) {
-        const uint8_t* pixels = copy.Pixels.get() + row * 20;
-        for (int i = 0; i < 16; i += 4) {
-            EXPECT_EQ(pixels[i], 16);
-            EXPECT_EQ(pixels[i + 1], 128);
-            EXPECT_EQ(pixels[i + 2], 235);
-            EXPECT_EQ(pixels[i + 3], 130);
-        }
-    }
+    int released = 0;
+    VideoFrame shared = CSharedPicture::ShareVideoFrame(source.frame, [&] { ++released; });
+    ASSERT_TRUE(shared.HasPicture());
+    EXPECT_EQ(shared.Pixels.get(), source.bytes.data());
+    EXPECT_EQ(shared.Order, multiviewer::PixelOrder::CbYCr);
+    EXPECT_EQ(shared.Width, 8);
+    EXPECT_EQ(shared.Height, 2);
+    EXPECT_EQ(shared.LineStride, 20);
+    EXPECT_EQ(shared.FrameRateN, 30000);
+    EXPECT_EQ(shared.FrameRateD, 1001);
+    EXPECT_EQ(shared.FrameFormatType, 1);
+    EXPECT_EQ(shared.Timestamp, 987654321);
+    EXPECT_GT(shared.CaptureTime, 0);
+    EXPECT_EQ(shared.Picture, nullptr);
+
+    VideoFrame copy = shared;
+    shared = {};
+    EXPECT_EQ(released, 0);
+    copy = {};
+    EXPECT_EQ(released, 1);
 }
 
-TEST(VideoFrameCopy, FramesItCannotReadGiveNoPicture)
+TEST(VideoFrameShare, FramesItCannotReadGiveNoPictureAndGoBackAtOnce)
 {
     struct Case
     {
@@ -80,6 +81,8 @@ TEST(VideoFrameCopy, FramesItCannotReadGiveNoPicture)
     for (const Case& c : cases) {
         NetworkPicture source(8, 2, 16);
         c.spoil(source.frame);
-        EXPECT_FALSE(CSharedPicture::CopyVideoFrame(source.frame).HasPicture()) << c.what;
+        int released = 0;
+        EXPECT_FALSE(CSharedPicture::ShareVideoFrame(source.frame, [&] { ++released; }).HasPicture()) << c.what;
+        EXPECT_EQ(released, 1) << c.what;
     }
 }
