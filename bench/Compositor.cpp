@@ -1,6 +1,7 @@
-// Throughput and CPU cost of one CPU compositor running unpaced over N in-memory sources into a
-// 1080p picture: frames per second and CPU milliseconds (all threads of the process) per frame.
-// Sources are fed straight into the cells, so no network transport or capture copy is counted.
+// Throughput and CPU cost of one CPU compositor running over N in-memory sources into a 1080p
+// picture: frames per second and CPU milliseconds (all threads of the process) per frame,
+// unpaced, and the share of one core that a compositor paced at 60 frames per second takes.
+// Sources are fed straight into the cells, so no network transport is counted.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -32,7 +33,8 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A source picture in the compositor's byte order with a gradient, so the resize does real work.
+// A source picture as receivers hand them out (Cb Y0 Cr Y1) with a gradient, so the resize does
+// real work.
 VideoFrame MakeSource(int width, int height, int seed)
 {
     VideoFrame frame;
@@ -41,6 +43,7 @@ VideoFrame MakeSource(int width, int height, int seed)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < stride; ++x)
             frame.Pixels[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(x * 3 + y + seed * 40);
+    frame.Order = PixelOrder::CbYCr;
     frame.Width = width;
     frame.Height = height;
     frame.FrameRateN = 60;
@@ -64,8 +67,9 @@ int LayoutFor(int sources)
     return sources <= 4 ? 2 : sources <= 9 ? 3 : 4;
 }
 
-// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1).
-void ComposeUnpaced(benchmark::State& state)
+// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1), paced by the
+// system clock (1) or unpaced (0).
+void Compose(benchmark::State& state)
 {
     char program[] = "bench_Compositor";
     char* argv[] = {program, nullptr};
@@ -74,6 +78,7 @@ void ComposeUnpaced(benchmark::State& state)
     const int sourceCount = static_cast<int>(state.range(0));
     const int sourceHeight = static_cast<int>(state.range(1));
     const bool preview = state.range(2) != 0;
+    const bool paced = state.range(3) != 0;
     std::vector<VideoFrame> sources;
     for (int i = 0; i < sourceCount; ++i)
         sources.push_back(MakeSource(sourceHeight * 16 / 9, sourceHeight, i));
@@ -88,7 +93,7 @@ void ComposeUnpaced(benchmark::State& state)
     CRunawayClock clock;
     std::atomic<int64_t> captures{0};
     MultiTransmitterSeams seams;
-    seams.Clock = &clock;
+    seams.Clock = paced ? nullptr : &clock;
     seams.Capture = [&](int cell, CNdiReceiver&, VideoFrame& frame) {
         if (cell < sourceCount)
             frame = sources[cell];
@@ -110,6 +115,7 @@ void ComposeUnpaced(benchmark::State& state)
         const double frames = static_cast<double>(captures - firstCaptures) / cells;
         state.counters["fps"] = frames / seconds;
         state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / frames;
+        state.counters["cores"] = cpu / seconds;
         state.counters["compose_threads"] = compositor.GetComposeThreadCount();
         state.counters["output_height"] = GetResolutionPreset(settings.VevizerorResolution).Height;
         // Keep the previews from piling up in the queue nobody pops.
@@ -118,10 +124,12 @@ void ComposeUnpaced(benchmark::State& state)
     }
 }
 
-BENCHMARK(ComposeUnpaced)
-    ->ArgNames({"sources", "height", "preview"})
-    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}})
-    ->Args({16, 1080, 1})
+BENCHMARK(Compose)
+    ->ArgNames({"sources", "height", "preview", "paced"})
+    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}, {0}})
+    ->Args({16, 1080, 1, 0})
+    ->Args({16, 1080, 0, 1})
+    ->Args({16, 1080, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -35,9 +35,18 @@ bool WideResizeAvailable();
 // Switches the wide kernel off or back on, so that tests can compare it with the plain one.
 void SetWideResizeEnabled(bool enabled);
 
-// One destination row of dstBytes bytes from the source rows top and bottom (the same row when
-// bottomWeight is 0).
-void InterpolateRowWide(const Ipp8u* top, const Ipp8u* bottom, int bottomWeight, const WideColumnPlan& plan,
-                        Ipp8u* dst, std::size_t dstBytes);
+// The two source rows of a destination row (bottom is read only when its weight is not 0) and
+// those of the next destination row, which the kernel asks the memory for ahead of time.
+struct SourceRows
+{
+    const Ipp8u* top;
+    const Ipp8u* bottom;
+    const Ipp8u* nextTop;
+    const Ipp8u* nextBottom;
+};
+
+// One destination row of dstBytes bytes.
+void InterpolateRowWide(const SourceRows& rows, int bottomWeight, const WideColumnPlan& plan, Ipp8u* dst,
+                        std::size_t dstBytes);
 
 }  // namespace ipp_detail

@@ -69,8 +69,8 @@ WIDE_TARGET inline __m256i RoundTopRow(__m512i top)
 }
 
 template <int BlockBytes, bool TwoRows>
-WIDE_TARGET void InterpolateBlocks(const Ipp8u* top, const Ipp8u* bottom, int bottomWeight,
-                                   const WideColumnPlan& plan, Ipp8u* dst, std::size_t dstBytes)
+WIDE_TARGET void InterpolateBlocks(const SourceRows& rows, int bottomWeight, const WideColumnPlan& plan, Ipp8u* dst,
+                                   std::size_t dstBytes)
 {
     const __m512i rowWeightPairs = _mm512_set1_epi32((256 - bottomWeight) | (bottomWeight << 16));
     const std::size_t blocks = (dstBytes + BlockBytes - 1) / BlockBytes;
@@ -80,10 +80,16 @@ WIDE_TARGET void InterpolateBlocks(const Ipp8u* top, const Ipp8u* bottom, int bo
         const std::int32_t offset = plan.windowOffset[b];
         const __m512i index = _mm512_loadu_si512(plan.pairIndex + b * kWideIndexBytes);
         const __m512i weights = _mm512_loadu_si512(plan.weightPairs + b * kWideIndexBytes);
-        const __m512i topBlend = BlendColumns(PickPairs(top + offset, index), weights);
+        // The windows of the next destination row, which would otherwise wait for memory there.
+        for (const Ipp8u* next : {rows.nextTop + offset, rows.nextBottom + offset})
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_T1);
+            _mm_prefetch(reinterpret_cast<const char*>(next + 64), _MM_HINT_T1);
+        }
+        const __m512i topBlend = BlendColumns(PickPairs(rows.top + offset, index), weights);
         __m256i bytes;
         if constexpr (TwoRows)
-            bytes = BlendRows(topBlend, BlendColumns(PickPairs(bottom + offset, index), weights), rowWeightPairs);
+            bytes = BlendRows(topBlend, BlendColumns(PickPairs(rows.bottom + offset, index), weights), rowWeightPairs);
         else
             bytes = RoundTopRow(topBlend);
         const std::size_t count = std::min<std::size_t>(BlockBytes, dstBytes - start);
@@ -93,19 +99,19 @@ WIDE_TARGET void InterpolateBlocks(const Ipp8u* top, const Ipp8u* bottom, int bo
 }
 
 template <bool TwoRows>
-void InterpolateRow(const Ipp8u* top, const Ipp8u* bottom, int bottomWeight, const WideColumnPlan& plan, Ipp8u* dst,
+void InterpolateRow(const SourceRows& rows, int bottomWeight, const WideColumnPlan& plan, Ipp8u* dst,
                     std::size_t dstBytes)
 {
     switch (plan.blockBytes)
     {
     case 32:
-        InterpolateBlocks<32, TwoRows>(top, bottom, bottomWeight, plan, dst, dstBytes);
+        InterpolateBlocks<32, TwoRows>(rows, bottomWeight, plan, dst, dstBytes);
         break;
     case 16:
-        InterpolateBlocks<16, TwoRows>(top, bottom, bottomWeight, plan, dst, dstBytes);
+        InterpolateBlocks<16, TwoRows>(rows, bottomWeight, plan, dst, dstBytes);
         break;
     default:
-        InterpolateBlocks<8, TwoRows>(top, bottom, bottomWeight, plan, dst, dstBytes);
+        InterpolateBlocks<8, TwoRows>(rows, bottomWeight, plan, dst, dstBytes);
         break;
     }
 }
@@ -134,14 +140,14 @@ void SetWideResizeEnabled(bool enabled)
     g_wideEnabled = enabled;
 }
 
-void InterpolateRowWide(const Ipp8u* top, const Ipp8u* bottom, int bottomWeight, const WideColumnPlan& plan,
-                        Ipp8u* dst, std::size_t dstBytes)
+void InterpolateRowWide(const SourceRows& rows, int bottomWeight, const WideColumnPlan& plan, Ipp8u* dst,
+                        std::size_t dstBytes)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (bottomWeight == 0)
-        InterpolateRow<false>(top, top, 0, plan, dst, dstBytes);
+        InterpolateRow<false>(rows, 0, plan, dst, dstBytes);
     else
-        InterpolateRow<true>(top, bottom, bottomWeight, plan, dst, dstBytes);
+        InterpolateRow<true>(rows, bottomWeight, plan, dst, dstBytes);
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include "Vectorise.h"
 #include "ippi.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,7 +106,12 @@ IppStatus Resize422(ipp_detail::SourceOrder order, const Ipp8u* pSrc, IppiSize s
         else if (interpolation == IPPI_INTER_NN)
             PickRow(top, plan.first, dst, dstBytes);
         else if (plan.wide.blockBytes != 0)
-            ipp_detail::InterpolateRowWide(top, bottom, row.weight, plan.wide, dst, dstBytes);
+        {
+            const ipp_detail::SamplePosition& next = plan.rows[std::min(y + 1, dstRoiSize.height - 1)];
+            const ipp_detail::SourceRows rows{top, bottom, region + static_cast<std::ptrdiff_t>(next.first) * srcStep,
+                                              region + static_cast<std::ptrdiff_t>(next.second) * srcStep};
+            ipp_detail::InterpolateRowWide(rows, row.weight, plan.wide, dst, dstBytes);
+        }
         else
         {
             BlendRows(top, bottom, row.weight, plan.blendedRow, srcBytes);
