@@ -3,7 +3,7 @@
 // loader picks the AVX2 copy on processors that have it. Not under ThreadSanitizer: the loader
 // runs the picking code before the sanitizer's run-time is ready, and the program crashes.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-#define IPP_LAYER_VECTORISE __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#define IPP_LAYER_VECTORISE __attribute__((target_clones("avx2", "default")))
 #else
 #define IPP_LAYER_VECTORISE
 #endif
