@@ -1,11 +1,16 @@
 include(GoogleTest)
 
-# mv_add_test(NAME SOURCES <files...> LIBS <targets...>)
+# mv_add_test(NAME SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest executable; its cases are listed for CTest when the tests run, not at build time.
+# LABELS select the cases with `ctest -L`.
 function(mv_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  set(properties ENVIRONMENT "MV_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS ${ARG_LABELS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MV_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ${properties})
 endfunction()

@@ -11,6 +11,7 @@ namespace multiviewer
 enum PixelFormatCode : int
 {
     PixelFormatYuv420p = 0,
+    PixelFormatYuyv422 = 1,  // packed 4:2:2 in Y0 Cb Y1 Cr order, as the CPU compositor draws
     PixelFormatUyvy422 = 17,
     PixelFormatNv12 = 25,
     PixelFormatRgba = 28,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CopyableAtomic.h"
+
 namespace process
 {
 class Process;
@@ -78,7 +80,7 @@ struct SourceSettings
     // Run time only.
     bool SelectedForSynchronizedRecording = false;
     SharedSourceRecording Recording;
-    int32_t AudioChannelCount = 0;
+    CopyableAtomic<int32_t> AudioChannelCount = 0;  // written by the slot's compositor, read by the views
     uint32_t AudioMixLeft = 1;   // bit n routes input channel n to the left output
     uint32_t AudioMixRight = 2;  // bit n routes input channel n to the right output
 };

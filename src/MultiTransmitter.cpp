@@ -1,0 +1,319 @@
+#include "MultiTransmitter.h"
+
+#include <chrono>
+
+#include <easylogging++.h>
+#include <ipp.h>
+
+#include "AvPicture.h"
+#include "DrawingHelpers.h"
+#include "NdiReceiver.h"
+#include "NdiSender.h"
+#include "ParallelFor.h"
+#include "ResolutionPresets.h"
+#include "SourceNames.h"
+
+namespace multiviewer
+{
+
+namespace
+{
+
+constexpr int kNdiModeLowQuality = 1;
+constexpr int kNdiModeAudioOnly = 2;
+constexpr Colour3 kUncoveredColour{0, 128, 128};
+constexpr auto kPreviewPollInterval = std::chrono::milliseconds(10);
+
+int64_t NowInMilliseconds()
+{
+    return NowIn100nsTicks() / 10000;
+}
+
+// The first column of the pixel pair at or after x: cells own whole pairs, so that two workers
+// never write the chroma of one pair.
+int PairStart(int x)
+{
+    return (x + 1) & ~1;
+}
+
+void FillColumns(const AVPicture& picture, int fromX, int toX, int y, int height)
+{
+    if (toX > fromX)
+        FillRect422(picture, static_cast<unsigned>(fromX), static_cast<unsigned>(y), static_cast<unsigned>(toX - fromX),
+                    static_cast<unsigned>(height), kUncoveredColour, false);
+}
+
+}  // namespace
+
+void FreeComposedFrame(VideoFrame& frame)
+{
+    frame.Pixels.reset();
+    frame.Picture = nullptr;
+}
+
+CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams)
+    : m_settings(settings),
+      m_layout(GetResolutionPreset(settings->VevizerorResolution).Width,
+               GetResolutionPreset(settings->VevizerorResolution).Height, settings->Layout),
+      m_name(name),
+      m_seams(std::move(seams)),
+      m_timer(static_cast<double>(static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateN) /
+                                  static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateD)),
+              1, m_seams.Clock ? *m_seams.Clock : SystemClock())
+{
+    const ResolutionPreset& preset = GetResolutionPreset(settings->VevizerorResolution);
+    m_rate = static_cast<float>(preset.FrameRateN) / static_cast<float>(preset.FrameRateD);
+    m_rateN = preset.FrameRateN;
+    m_rateD = preset.FrameRateD;
+    m_pictureSize = avpicture_get_size(PixelFormatUyvy422, preset.Width, preset.Height);
+    m_picturePool = CComposedPicturePool::Create(preset.Width, preset.Height);
+    m_resizers.resize(m_layout.GetTiles().size());
+    for (auto& resizer : m_resizers)
+        resizer = std::make_unique<CCellResizer>();
+
+    for (const SourceSettings& source : settings->Sources) {
+        if (source.SourceName.empty() || IsClockSource(source.SourceName)) {
+            m_receivers.push_back(std::make_unique<CNoNdiReceiver>(source.SourceName));
+        } else {
+            const std::string& receiveName =
+                source.ReceiveNameOverride.empty() ? source.SourceName : source.ReceiveNameOverride;
+            m_receivers.push_back(std::make_unique<CNdiReceiver>(receiveName, settings->NdiMode == kNdiModeLowQuality,
+                                                                 false, settings->NdiMode == kNdiModeAudioOnly));
+        }
+    }
+}
+
+CMultiTransmitter::~CMultiTransmitter()
+{
+    m_stop = true;
+    if (m_previewThread.joinable())
+        m_previewThread.join();
+    if (m_transmitThread.joinable())
+        m_transmitThread.join();
+    {
+        std::lock_guard lock(m_senderMutex);
+        m_sender.reset();
+    }
+    m_receivers.clear();
+    SetAudioSource("", false);
+    for (bool empty = false; !empty;) {
+        AudioFrame chunk = m_audioQueue.TryPop(empty);
+        chunk.FreeSamples();
+    }
+    for (auto* queue : {&m_composedQueue, &m_previewQueue})
+        for (bool empty = false; !empty;) {
+            VideoFrame frame = queue->TryPop(empty);
+            FreeComposedFrame(frame);
+        }
+}
+
+void CMultiTransmitter::Start()
+{
+    m_previewThread = std::thread(&CMultiTransmitter::PreviewThread, this);
+    m_transmitThread = std::thread(&CMultiTransmitter::Transmit, this);
+}
+
+VideoFrame CMultiTransmitter::NewComposedFrame()
+{
+    CComposedPicturePool::Lease lease = m_picturePool->Acquire();
+    VideoFrame frame;
+    frame.Pixels = std::move(lease.Bgra);
+    frame.Picture = lease.Picture;
+    frame.Width = m_layout.GetWidth();
+    frame.Height = m_layout.GetHeight();
+    frame.FrameRateN = m_rateN;
+    frame.FrameRateD = m_rateD;
+    frame.LineStride = m_layout.GetWidth();
+    return frame;
+}
+
+void CMultiTransmitter::Transmit()
+{
+    int realSources = 0;
+    for (const auto& receiver : m_receivers)
+        realSources += dynamic_cast<CNoNdiReceiver*>(receiver.get()) == nullptr;
+    m_composeThreads = ComposeThreadCount(realSources, m_settings->NdiMode);
+    LOG(INFO) << "MW (" << m_name << ") running. Using " << m_composeThreads << " compose threads";
+
+    const int cells = static_cast<int>(m_layout.GetTiles().size());
+    while (!m_stop) {
+        m_timer.BeginTick();
+        VideoFrame composed = NewComposedFrame();
+        if (composed.Picture) {
+            {
+                std::lock_guard lock(m_settingsMutex);
+                ParallelFor(cells, m_composeThreads, [&](int index) { ComposeCells(composed, index); });
+            }
+            ForwardAudio();
+            UpdateStatsTimer();
+            {
+                std::lock_guard lock(m_senderMutex);
+                if (m_sender && m_settings->NdiMode != kNdiModeAudioOnly)
+                    m_sender->SendVideo(composed.Picture->data[0], m_pictureSize, composed.Width, composed.Height,
+                                        m_rateN, m_rateD, composed.CaptureTime, NDIlib_frame_format_type_progressive,
+                                        PixelFormatYuyv422, false);
+            }
+            if (!m_previewEnabled || !m_composedQueue.TryPush(composed))
+                FreeComposedFrame(composed);
+        } else {
+            LOG(ERROR) << "MW (" << m_name << ") has no memory for a picture";
+            ForwardAudio();
+        }
+        m_timer.WaitForNextTick();
+    }
+}
+
+void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
+{
+    CNdiReceiver* receiver = m_receivers[index].get();
+    VideoFrame frame;
+    if (m_seams.Capture)
+        m_seams.Capture(index, *receiver, frame);
+    else
+        receiver->GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
+    if (!frame.HasPicture())
+        frame = receiver->GetPlaceholderFrame();
+
+    if (frame.CaptureTime != 0 || frame.Timestamp != 0) {
+        CNdiReceiver* none = nullptr;
+        m_referenceReceiver.compare_exchange_strong(none, receiver);
+    }
+    ComposeCell(receiver, frame, composed, m_layout.GetTiles()[index], index);
+    if (static_cast<size_t>(index) < m_settings->Sources.size())
+        m_settings->Sources[index].AudioChannelCount = static_cast<int32_t>(receiver->GetAudioLevels().size());
+    if (receiver == m_referenceReceiver.load())
+        composed.CaptureTime = frame.CaptureTime;
+}
+
+void CMultiTransmitter::ComposeCell(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
+                                    const Rectangle& cell, int index)
+{
+    const AVPicture& picture = *composed.Picture;
+    const int cellHeight = cell.y2 - cell.y1;
+    const FittedArea fitted = FitSixteenByNine(cell);
+    const int left = PairStart(cell.x1);
+    const int right = PairStart(cell.x2);
+    // The columns beside the fitted area never show old picture memory.
+    FillColumns(picture, left, fitted.x, cell.y1, cellHeight);
+    FillColumns(picture, fitted.x + fitted.width, right, cell.y1, cellHeight);
+
+    const int sourceWidth = frame.Width & ~1;
+    const int rowBytes = frame.Width * 2;
+    const int sourceStep = frame.LineStride > 0 ? frame.LineStride : rowBytes;
+    int status = ippStsSizeErr;
+    if (fitted.width > 0 && cellHeight > 0 && sourceWidth > 0 && sourceStep >= rowBytes) {
+        const int interpolation = frame.Width == 16 && frame.Height == 9 ? IPPI_INTER_NN : IPPI_INTER_LINEAR;
+        uint8_t* destination = picture.data[0] + static_cast<ptrdiff_t>(picture.linesize[0]) * cell.y1 + fitted.x * 2;
+        status = IppResize(index, interpolation, frame.Pixels.get(), IppiSize{sourceWidth, frame.Height}, sourceStep,
+                           destination, IppiSize{fitted.width, cellHeight}, picture.linesize[0]);
+    }
+    // A resize that failed would leave old picture memory in the cell; warnings are no failure.
+    if (status < ippStsNoErr)
+        FillColumns(picture, fitted.x, fitted.x + fitted.width, cell.y1, cellHeight);
+
+    DrawCellOverlays(receiver, frame, composed, cell, fitted, index);
+}
+
+int CMultiTransmitter::IppResize(int index, int interpolation, const uint8_t* source, IppiSize sourceSize,
+                                 int sourceStep, uint8_t* destination, IppiSize destinationSize, int destinationStep)
+{
+    return m_resizers[index]->Resize(interpolation, source, sourceSize, sourceStep, destination, destinationSize,
+                                     destinationStep);
+}
+
+void CMultiTransmitter::PreviewThread()
+{
+    while (!m_stop) {
+        bool empty = false;
+        VideoFrame frame = m_composedQueue.TryPop(empty);
+        if (empty) {
+            std::this_thread::sleep_for(kPreviewPollInterval);
+            continue;
+        }
+        m_previewConverter.Convert(*frame.Picture, frame.Width, frame.Height, frame.Pixels.get());
+        if (!m_previewQueue.TryPush(frame))
+            FreeComposedFrame(frame);
+    }
+}
+
+void CMultiTransmitter::UpdateSettings(VevizerorSettings& settings)
+{
+    SetNdiOutput(settings.NdiOutput);
+    for (size_t j = 0; j < settings.Sources.size() && j < m_receivers.size(); ++j) {
+        const SourceSettings& source = settings.Sources[j];
+        m_receivers[j]->SetShowAudioMeter(source.ShowAudioMeter);
+        m_receivers[j]->SetShowSourceName(source.ShowSourceName);
+        m_receivers[j]->SetShowTallyIndicator(source.ShowTallyIndicator);
+    }
+    SetAudioSource(settings.AudioSource, settings.NdiMode == kNdiModeAudioOnly);
+}
+
+void CMultiTransmitter::SetNdiOutput(bool enabled)
+{
+    {
+        std::lock_guard lock(m_senderMutex);
+        if (!enabled)
+            m_sender.reset();
+        else if (!m_sender)
+            m_sender = std::make_unique<CNdiSender>(m_name);
+    }
+    LOG(INFO) << "NDI out " << (enabled ? "enabled" : "disabled");
+}
+
+void CMultiTransmitter::SetAudioSource(const std::string& name, bool audioOnly)
+{
+    std::lock_guard lock(m_audioMutex);
+    if (m_audioSourceReceiver && m_audioSourceReceiver->GetName() == name &&
+        m_audioSourceReceiver->IsAudioOnly() == audioOnly)
+        return;
+    m_audioSourceReceiver.reset();
+    if (!name.empty())
+        m_audioSourceReceiver = std::make_unique<CNdiReceiver>(name, true, true, audioOnly);
+}
+
+const CNdiReceiver* CMultiTransmitter::GetAudioSourceReceiver()
+{
+    std::lock_guard lock(m_audioMutex);
+    return m_audioSourceReceiver.get();
+}
+
+void CMultiTransmitter::ForwardAudio()
+{
+    std::lock_guard audioLock(m_audioMutex);
+    if (!m_audioSourceReceiver)
+        return;
+    CFrameQueue<AudioFrame>& queue = m_audioSourceReceiver->GetAudioQueue();
+    for (bool empty = false;;) {
+        AudioFrame chunk = queue.TryPop(empty);
+        if (empty)
+            break;
+        {
+            std::lock_guard senderLock(m_senderMutex);
+            if (m_sender)
+                m_sender->SendAudio(chunk.Samples, chunk.SamplesPerChannel, chunk.Channels, chunk.SampleRate,
+                                    chunk.CaptureTime);
+        }
+        chunk.FreeSamples();
+    }
+}
+
+void CMultiTransmitter::UpdateStatsTimer()
+{
+    const int64_t now = NowInMilliseconds();
+    if (m_statisticsDeadline < now)
+        m_statisticsDeadline = now + 1000;
+}
+
+bool CMultiTransmitter::HasNdiSender()
+{
+    std::lock_guard lock(m_senderMutex);
+    return m_sender != nullptr;
+}
+
+std::string CMultiTransmitter::GetNdiSenderName()
+{
+    std::lock_guard lock(m_senderMutex);
+    return m_sender ? m_sender->GetRegisteredName() : std::string();
+}
+
+}  // namespace multiviewer

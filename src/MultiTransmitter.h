@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CellFit.h"
+#include "CellResizer.h"
+#include "Clock.h"
+#include "ComposedPicturePool.h"
+#include "FrameQueue.h"
+#include "Frames.h"
+#include "IntervalTimer.h"
+#include "PreviewConversion.h"
+#include "VevizerorLayout.h"
+#include "VevizerorSettings.h"
+
+namespace multiviewer
+{
+
+class CNdiReceiver;
+class CNdiSender;
+
+// Gives a composed frame's picture memory back (to its pool). Whoever pops a frame from the
+// preview queue owns it and calls this, or simply drops every copy of the frame.
+void FreeComposedFrame(VideoFrame& frame);
+
+// Replaceable parts of a compositor, for tests and benchmarks.
+struct MultiTransmitterSeams
+{
+    // Takes the latest frame of a cell's source into frame; the default asks the cell's receiver.
+    using FrameCapture = std::function<void(int cell, CNdiReceiver& receiver, VideoFrame& frame)>;
+
+    IClock* Clock = nullptr;  // paces the transmit loop; the system clock when null
+    FrameCapture Capture;     // where cells get their frames; the receivers when empty
+};
+
+// Composes one multiview slot on the CPU. On every tick of its timer, at the output frame rate,
+// the transmit thread builds one picture: compose workers (OpenMP) resize each cell's latest
+// source frame into its cell of a packed 4:2:2 picture (Y0 Cb Y1 Cr) and draw its overlays; the
+// picture is then sent as UYVY when the output is on and handed to the preview thread, which
+// turns it into a BGRA image for the GUI.
+class CMultiTransmitter
+{
+public:
+    using Seams = MultiTransmitterSeams;
+
+    static constexpr size_t kQueueCapacity = 3;
+
+    // settings: the slot's live record, which must outlive the compositor. Creates one receiver
+    // per source; starts no thread.
+    CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams = Seams());
+    // Stops and joins the threads (the transmit thread finishes its current tick's wait first)
+    // and frees everything. Frames already popped from the preview queue stay valid.
+    virtual ~CMultiTransmitter();
+
+    CMultiTransmitter(const CMultiTransmitter&) = delete;
+    CMultiTransmitter& operator=(const CMultiTransmitter&) = delete;
+
+    // Starts the preview thread, then the transmit thread. Called once.
+    virtual void Start();
+
+    // Applies NDI output on or off, the per-cell overlay flags and the audio source.
+    void UpdateSettings(VevizerorSettings& settings);
+    void SetNdiOutput(bool enabled);
+    // Keeps the current audio-source receiver when it already receives this source this way.
+    void SetAudioSource(const std::string& name, bool audioOnly);
+    void SetPreviewEnabled(bool enabled) { m_previewEnabled = enabled; }
+    CFrameQueue<VideoFrame>& GetPreviewQueue() { return m_previewQueue; }
+    CFrameQueue<AudioFrame>& GetAudioFrameQueue() { return m_audioQueue; }
+
+    // Holds off the compose workers' reads of the live settings record. Whoever replaces the
+    // record while the compositor runs holds this lock meanwhile.
+    std::unique_lock<std::mutex> LockSettings() { return std::unique_lock(m_settingsMutex); }
+
+    // Sends every queued chunk of the audio source.
+    void ForwardAudio();
+    // When the once-a-second statistics moment has passed, moves it a second past now.
+    void UpdateStatsTimer();
+
+    CNdiReceiver* GetReceiver(int index) { return m_receivers[index].get(); }
+    const CNdiReceiver* GetAudioSourceReceiver();
+    bool HasNdiSender();
+    // The name the output was registered under; empty without output.
+    std::string GetNdiSenderName();
+    int GetComposeThreadCount() const { return m_composeThreads; }
+
+protected:
+    // The transmit thread's body.
+    virtual void Transmit();
+    // Fits and resizes the source frame into its cell, then draws the cell's overlays.
+    virtual void ComposeCell(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
+                             const Rectangle& cell, int index);
+    // 4:2:2 resize with the cell's own work buffer; the image library's status.
+    int IppResize(int index, int interpolation, const uint8_t* source, IppiSize sourceSize, int sourceStep,
+                  uint8_t* destination, IppiSize destinationSize, int destinationStep);
+    // What is drawn over a cell once its picture is in place.
+    void DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
+                          const Rectangle& cell, const FittedArea& fitted, int index);
+
+    void PreviewThread();
+    // One compose worker's cell: its latest frame, composed into the picture.
+    void ComposeCells(VideoFrame& composed, int index);
+    VideoFrame NewComposedFrame();
+
+    float m_rate;
+    VevizerorSettings* m_settings;
+    VevizerorLayout m_layout;
+    std::string m_name;
+    int32_t m_rateN;
+    int32_t m_rateD;
+    std::vector<std::unique_ptr<CNdiReceiver>> m_receivers;
+    std::unique_ptr<CNdiReceiver> m_audioSourceReceiver;
+    std::mutex m_audioMutex;
+    std::vector<std::unique_ptr<CCellResizer>> m_resizers;
+    std::unique_ptr<CNdiSender> m_sender;
+    int m_pictureSize;
+    std::thread m_transmitThread;
+    std::thread m_previewThread;
+    std::mutex m_senderMutex;
+    std::mutex m_settingsMutex;
+    Seams m_seams;
+    CIntervalTimer m_timer;
+    CFrameQueue<VideoFrame> m_composedQueue{kQueueCapacity};
+    CFrameQueue<VideoFrame> m_previewQueue{kQueueCapacity};
+    CFrameQueue<AudioFrame> m_audioQueue{kQueueCapacity};
+    std::shared_ptr<CComposedPicturePool> m_picturePool;
+    CPreviewConverter m_previewConverter;
+    std::atomic<int64_t> m_statisticsDeadline{0};
+    std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
+    std::atomic<bool> m_previewEnabled{true};
+    std::atomic<bool> m_stop{false};
+    int m_composeThreads = 1;
+};
+
+}  // namespace multiviewer

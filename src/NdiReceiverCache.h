@@ -1,0 +1,79 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <NDIlib.h>
+
+#include "Frames.h"
+#include "Singleton.h"
+
+namespace multiviewer
+{
+
+class CNdiReceiver;
+struct TallyState;
+
+// Owns every network connection of the process. Receivers with the same source name, quality
+// and audio-only choice share one connection, which has its own threads: one that waits for the
+// source to show up, one that turns tally metadata into the receivers' tally flags and one that
+// captures audio a thirtieth of a second at a time, meters it and hands each receiver that
+// wants audio a copy. Video is pulled: compose workers capture the latest picture on request.
+// A connection whose last receiver leaves is torn down on a thread of its own.
+class CNdiReceiverCache : public CSingleton<CNdiReceiverCache>
+{
+public:
+    CNdiReceiverCache();
+    // Tears down the connections still open and waits for the teardowns still running.
+    ~CNdiReceiverCache() override;
+
+    void RegisterNdiReceiver(CNdiReceiver* receiver);
+    void UnregisterNdiReiver(CNdiReceiver* receiver);
+    // The latest picture of the receiver's connection into frame; unchanged while the
+    // connection is not up. False when the receiver is not registered.
+    bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
+                      NDIlib_frame_format_type_e fieldType);
+    bool IsGpuMode() const { return false; }
+
+private:
+    struct CacheKey
+    {
+        std::string Name;
+        bool LowQuality = false;
+        bool AudioOnly = false;
+        bool operator==(const CacheKey&) const = default;
+    };
+    struct CacheKeyHash
+    {
+        size_t operator()(const CacheKey& key) const;
+    };
+    struct CacheEntry;
+    using EntryPointer = std::unique_ptr<CacheEntry>;
+
+    void ConnectThread(CacheEntry& entry);
+    bool Connect(CacheEntry& entry);
+    void MetadataThread(CacheEntry& entry);
+    void AudioThread(CacheEntry& entry);
+    // Levels to every receiver of the entry, a copy of the chunk to those that want audio.
+    void FanOutAudio(CacheEntry& entry, const AudioFrame& chunk, const std::vector<float>& levels);
+    void FanOutTally(CacheEntry& entry, const TallyState& tally);
+    void TeardownThread(EntryPointer entry);
+    static void DestroyEntry(CacheEntry& entry);
+
+    std::shared_mutex m_lock;  // over both maps and every entry's receiver list
+    std::unordered_map<CacheKey, EntryPointer, CacheKeyHash> m_entries;
+    std::unordered_map<const CNdiReceiver*, CacheEntry*> m_receivers;
+
+    // Teardowns run on detached threads; the destructor waits until none is left, since they
+    // still use the network library and the log, which end with the process.
+    std::mutex m_teardownMutex;
+    std::condition_variable m_teardownsDone;
+    int m_teardownsRunning = 0;
+};
+
+}  // namespace multiviewer

@@ -1,0 +1,391 @@
+// The CPU compositor end to end: test-pattern sources in separate processes, a compositor built
+// from a settings record, and its network output received and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MultiTransmitter.h"
+#include "NDIlib.h"
+#include "NdiReceiver.h"
+#include "NdiTestSupport.h"
+#include "PipelineTestSupport.h"
+#include "TestPattern.h"
+
+namespace multiviewer
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+using pipeline_test::WaitUntil;
+
+constexpr int k1080p30 = 13;
+constexpr int k720p30 = 5;
+
+struct Yuv
+{
+    uint8_t y, cb, cr;
+    bool operator==(const Yuv&) const = default;
+};
+
+constexpr Yuv kRed{81, 90, 240};
+constexpr Yuv kGreen{145, 54, 34};
+constexpr Yuv kBlue{41, 240, 110};
+constexpr Yuv kYellow{210, 16, 146};
+constexpr Yuv kBlack{0, 128, 128};
+constexpr Yuv kEmptyCellBlue{34, 200, 116};
+
+// One solid-colour test source in a process of its own; its full name once it is published.
+struct SolidSource
+{
+    SolidSource(const std::string& name, Yuv colour, int width = 1920, int height = 1080, const char* pattern = "solid",
+                bool audio = false)
+    {
+        std::vector<std::string> arguments{"-n", name, "--width", std::to_string(width), "--height",
+                                           std::to_string(height), "--fps", "30", "--pattern", pattern,
+                                           "--color", std::to_string(colour.y) + "," + std::to_string(colour.cb) + "," +
+                                                          std::to_string(colour.cr)};
+        if (audio)
+            arguments.push_back("--audio");
+        process = std::make_unique<ndi_test::ToolProcess>("ndi-testsrc", arguments);
+        fullName = process->WaitForLine("ready ", 30s).substr(6);
+    }
+    std::unique_ptr<ndi_test::ToolProcess> process;
+    std::string fullName;
+};
+
+VevizerorSettings Record(const std::string& name, int layout, int resolution, std::vector<std::string> sources)
+{
+    VevizerorSettings settings(layout);
+    settings.Name = name;
+    settings.VevizerorResolution = resolution;
+    settings.NdiMode = 0;
+    settings.NdiOutput = true;
+    for (size_t i = 0; i < sources.size(); ++i)
+        settings.Sources[i].SourceName = sources[i];
+    return settings;
+}
+
+// A compositor as the application runs it: constructed, started, then given its settings.
+std::unique_ptr<CMultiTransmitter> StartCompositor(VevizerorSettings& settings, MultiTransmitterSeams seams = {})
+{
+    auto compositor = std::make_unique<CMultiTransmitter>(&settings, settings.Name, std::move(seams));
+    compositor->Start();
+    compositor->UpdateSettings(settings);
+    return compositor;
+}
+
+struct ReceiverDeleter
+{
+    void operator()(NDIlib_recv_instance_type* receiver) const { NDIlib_recv_destroy(receiver); }
+};
+
+// Receives a compositor's output in this process.
+class OutputReceiver
+{
+public:
+    explicit OutputReceiver(const std::string& name)
+    {
+        const std::string fullName = ndi_test::FullSourceName(name);
+        NDIlib_recv_create_v3_t settings;
+        settings.source_to_connect_to.p_ndi_name = fullName.c_str();
+        settings.color_format = NDIlib_recv_color_format_fastest;
+        m_receiver.reset(NDIlib_recv_create_v4(&settings));
+    }
+
+    // Waits for a picture that passes `accept`, which sees every picture received until then.
+    bool WaitForPicture(const std::function<bool(const NDIlib_video_frame_v2_t&)>& accept,
+                        std::chrono::milliseconds timeout = 30s)
+    {
+        return WaitUntil(
+            [&] {
+                NDIlib_video_frame_v2_t frame;
+                if (NDIlib_recv_capture_v3(m_receiver.get(), &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
+                    return false;
+                const bool accepted = accept(frame);
+                NDIlib_recv_free_video_v2(m_receiver.get(), &frame);
+                return accepted;
+            },
+            timeout);
+    }
+
+    NDIlib_recv_instance_t Get() { return m_receiver.get(); }
+
+private:
+    std::unique_ptr<NDIlib_recv_instance_type, ReceiverDeleter> m_receiver;
+};
+
+Yuv PixelOf(const NDIlib_video_frame_v2_t& frame, int x, int y)
+{
+    const uint8_t* pair = frame.p_data + static_cast<size_t>(y) * frame.line_stride_in_bytes + (x & ~1) * 2;
+    return {pair[1 + 2 * (x & 1)], pair[0], pair[2]};
+}
+
+// Whether every pixel of the rectangle (right and bottom exclusive) has the colour.
+bool AreaIs(const NDIlib_video_frame_v2_t& frame, int left, int top, int right, int bottom, Yuv colour)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (!(PixelOf(frame, x, y) == colour))
+                return false;
+    return true;
+}
+
+TEST(MultiTransmitterEndToEnd, FourSolidSourcesFillTheirCellsExactly)
+{
+    const Yuv colours[] = {kRed, kGreen, kBlue, kYellow};
+    std::vector<std::unique_ptr<SolidSource>> sources;
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        sources.push_back(std::make_unique<SolidSource>("E2E four " + std::to_string(i), colours[i]));
+        ASSERT_FALSE(sources.back()->fullName.empty());
+        names.push_back(sources.back()->fullName);
+    }
+    VevizerorSettings settings = Record("E2E four out", 2, k1080p30, names);
+    auto compositor = StartCompositor(settings);
+    OutputReceiver output("E2E four out");
+
+    std::optional<std::string> lastProblem;
+    const bool allFour = output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        if (frame.xres != 1920 || frame.yres != 1080 || frame.FourCC != NDIlib_FourCC_video_type_UYVY)
+            return false;
+        // Below the number blocks along each source's top edge, every pixel of each cell.
+        for (int i = 0; i < 4; ++i) {
+            const int left = 960 * (i % 2), top = 540 * (i / 2);
+            if (!AreaIs(frame, left, top + 8, left + 960, top + 540, colours[i])) {
+                lastProblem = "cell " + std::to_string(i);
+                return false;
+            }
+        }
+        // The output carries the capture time of its reference source, a recent moment.
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        EXPECT_NEAR(static_cast<double>(frame.timecode) / 1e7, static_cast<double>(now), 60.0);
+        return true;
+    });
+    EXPECT_TRUE(allFour) << lastProblem.value_or("no picture");
+    EXPECT_EQ(compositor->GetComposeThreadCount(), 1);
+}
+
+TEST(MultiTransmitterEndToEnd, EmptyCellIsDarkBlueAndOfflineSourceBlack)
+{
+    SolidSource source("E2E mixed", kGreen);
+    ASSERT_FALSE(source.fullName.empty());
+    VevizerorSettings settings =
+        Record("E2E mixed out", 2, k1080p30, {source.fullName, "", ndi_test::FullSourceName("E2E nobody")});
+    auto compositor = StartCompositor(settings);
+    OutputReceiver output("E2E mixed out");
+    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        return AreaIs(frame, 0, 8, 960, 540, kGreen) && AreaIs(frame, 960, 0, 1920, 540, kEmptyCellBlue) &&
+               AreaIs(frame, 0, 540, 960, 1080, kBlack) && AreaIs(frame, 960, 540, 1920, 1080, kEmptyCellBlue);
+    }));
+}
+
+TEST(MultiTransmitterEndToEnd, SixteenByNineFitLeavesBlackColumnsIn720p)
+{
+    SolidSource source("E2E fit", kRed, 1280, 720);
+    ASSERT_FALSE(source.fullName.empty());
+    // Layout 3 at 720p: the third cell runs from column 853 to 1280; the source fills 424
+    // columns from 854.
+    VevizerorSettings settings = Record("E2E fit out", 3, k720p30, {"", "", source.fullName});
+    auto compositor = StartCompositor(settings);
+    OutputReceiver output("E2E fit out");
+    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        return frame.xres == 1280 && AreaIs(frame, 854, 8, 1278, 240, kRed) && AreaIs(frame, 850, 0, 854, 240, kBlack) &&
+               AreaIs(frame, 1278, 0, 1280, 240, kBlack) && AreaIs(frame, 0, 0, 424, 240, kEmptyCellBlue) &&
+               AreaIs(frame, 424, 0, 426, 240, kBlack);
+    }));
+}
+
+TEST(MultiTransmitterEndToEnd, OutputFollowsTheSourceFrameByFrame)
+{
+    SolidSource source("E2E numbers", kBlue, 1920, 1080, "moving");
+    ASSERT_FALSE(source.fullName.empty());
+    VevizerorSettings settings = Record("E2E numbers out", 5, k1080p30, {source.fullName});
+    auto compositor = StartCompositor(settings);
+    OutputReceiver output("E2E numbers out");
+    // The full-size cell shows the source one to one, so its frame number can be read back.
+    std::vector<uint32_t> numbers;
+    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        const auto number =
+            ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
+        if (number)
+            numbers.push_back(*number);
+        return numbers.size() >= 10;
+    }));
+    ASSERT_GE(numbers.size(), 10u);
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_GE(numbers[i], numbers[i - 1]) << i;
+    EXPECT_GT(numbers.back(), numbers.front());
+}
+
+TEST(MultiTransmitterEndToEnd, TimecodeStaysZeroWithoutTimedFrames)
+{
+    VevizerorSettings settings = Record("E2E untimed out", 2, k720p30, {"", "CLOCK 24h"});
+    auto compositor = StartCompositor(settings);
+    OutputReceiver output("E2E untimed out");
+    int frames = 0;
+    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        EXPECT_EQ(frame.timecode, 0);
+        return ++frames == 3;
+    }));
+}
+
+TEST(MultiTransmitterEndToEnd, AudioOnlyModeSendsAudioAndNoVideo)
+{
+    SolidSource source("E2E audio", kRed, 320, 180, "solid", true);
+    ASSERT_FALSE(source.fullName.empty());
+    VevizerorSettings settings = Record("E2E audio out", 5, k720p30, {source.fullName});
+    settings.NdiMode = 2;
+    settings.AudioSource = source.fullName;
+    auto compositor = StartCompositor(settings);
+    OutputReceiver output("E2E audio out");
+
+    int audioChunks = 0, videoFrames = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        NDIlib_video_frame_v2_t video;
+        NDIlib_audio_frame_v3_t audio;
+        switch (NDIlib_recv_capture_v3(output.Get(), &video, &audio, nullptr, 100)) {
+        case NDIlib_frame_type_video:
+            ++videoFrames;
+            NDIlib_recv_free_video_v2(output.Get(), &video);
+            break;
+        case NDIlib_frame_type_audio:
+            ++audioChunks;
+            NDIlib_recv_free_audio_v3(output.Get(), &audio);
+            break;
+        default:
+            break;
+        }
+        return audioChunks >= 20;
+    }));
+    EXPECT_EQ(videoFrames, 0);
+    // The same audio source on the next settings call keeps its receiver, so the sound runs on.
+    const CNdiReceiver* audioReceiver = compositor->GetAudioSourceReceiver();
+    compositor->UpdateSettings(settings);
+    EXPECT_EQ(compositor->GetAudioSourceReceiver(), audioReceiver);
+    settings.AudioSource.clear();
+    compositor->UpdateSettings(settings);
+    EXPECT_EQ(compositor->GetAudioSourceReceiver(), nullptr);
+}
+
+TEST(MultiTransmitterEndToEnd, SecondOutputOfTheSameNameIsNumbered)
+{
+    VevizerorSettings first = Record("E2E twin", 5, k720p30, {""});
+    VevizerorSettings second = first;
+    auto one = StartCompositor(first);
+    auto two = StartCompositor(second);
+    EXPECT_EQ(one->GetNdiSenderName(), "E2E twin");
+    EXPECT_EQ(two->GetNdiSenderName(), "E2E twin_1");
+    second.NdiOutput = false;
+    two->UpdateSettings(second);
+    EXPECT_FALSE(two->HasNdiSender());
+}
+
+// Advances by a whole second on every reading, so the transmit loop runs unpaced.
+class RunawayClock : public IClock
+{
+public:
+    int64_t Counter() override { return m_counter.fetch_add(Frequency()); }
+    int64_t Frequency() override { return 1000; }
+    void SleepMilliseconds(int) override {}
+
+private:
+    std::atomic<int64_t> m_counter{0};
+};
+
+TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
+{
+    RunawayClock clock;
+    std::atomic<int> captures{0};
+    std::atomic<bool> held{true};
+    std::atomic<bool> waiting{false};
+    MultiTransmitterSeams seams;
+    seams.Clock = &clock;
+    // After twenty ticks the transmit thread waits in its next capture until released, so the
+    // preview thread can work through every picture made so far.
+    seams.Capture = [&](int, CNdiReceiver& receiver, VideoFrame& frame) {
+        if (++captures > 2 * 20) {
+            waiting = true;
+            while (held)
+                std::this_thread::sleep_for(1ms);
+        }
+        receiver.GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
+    };
+    VevizerorSettings settings = Record("E2E preview", 2, k720p30, {"", "CLOCK 12h"});
+    settings.NdiOutput = false;
+    auto compositor = StartCompositor(settings, seams);
+
+    std::vector<VideoFrame> images;
+    const auto popAll = [&] {
+        for (bool empty = false;;) {
+            VideoFrame frame = compositor->GetPreviewQueue().TryPop(empty);
+            if (empty)
+                return images.size();
+            images.push_back(frame);
+        }
+    };
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+    // Time for the preview thread to work through the pictures still waiting for it; the check
+    // below does not depend on how long that takes, only that it is done.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(popAll(), 3u);
+    for (VideoFrame& frame : images) {
+        ASSERT_EQ(frame.Width, 1280);
+        ASSERT_EQ(frame.Height, 720);
+        // The empty cell's dark blue and the clock's black, in BT.601 video range.
+        const auto bgraAt = [&](int x, int y) { return frame.Pixels.get() + (y * 1280 + x) * 4; };
+        const auto expect = [](const uint8_t* pixel, Yuv c) {
+            const double luma = 1.164 * (c.y - 16), cb = c.cb - 128, cr = c.cr - 128;
+            const double rgb[3] = {luma + 1.596 * cr, luma - 0.813 * cr - 0.391 * cb, luma + 2.018 * cb};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(pixel[2 - i], std::clamp(rgb[i], 0.0, 255.0), 1.5) << i;
+            EXPECT_EQ(pixel[3], 255);
+        };
+        expect(bgraAt(300, 200), kEmptyCellBlue);
+        expect(bgraAt(1000, 200), kBlack);
+    }
+
+    // Deleting a running compositor returns once its threads end; the popped images stay valid.
+    held = false;
+    const auto start = std::chrono::steady_clock::now();
+    compositor.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(images[0].Pixels[3], 255);
+    for (VideoFrame& frame : images)
+        FreeComposedFrame(frame);
+}
+
+TEST(MultiTransmitterPreview, SwitchedOffFreesEveryPicture)
+{
+    RunawayClock clock;
+    std::atomic<int> captures{0};
+    MultiTransmitterSeams seams;
+    seams.Clock = &clock;
+    seams.Capture = [&](int, CNdiReceiver& receiver, VideoFrame& frame) {
+        receiver.GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
+        ++captures;
+    };
+    VevizerorSettings settings = Record("E2E no preview", 5, k720p30, {""});
+    settings.NdiOutput = false;
+    CMultiTransmitter compositor(&settings, settings.Name, seams);
+    compositor.SetPreviewEnabled(false);
+    compositor.Start();
+    ASSERT_TRUE(WaitUntil([&] { return captures >= 50; }));
+    bool empty = false;
+    compositor.GetPreviewQueue().TryPop(empty);
+    EXPECT_TRUE(empty);
+}
+
+}  // namespace
+}  // namespace multiviewer

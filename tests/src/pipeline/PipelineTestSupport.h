@@ -1,0 +1,59 @@
+// Helpers for the pipeline's tests: network sources sent from inside the test process into a
+// registry folder of the process's own, and polling with a deadline.
+#pragma once
+
+#include <NDIlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pipeline_test
+{
+
+// Polls until the condition holds or the time-out passes; the condition's last value. The
+// time-out only guards against a hang.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// A source published by this process: a small UYVY picture (bytes Cb Y0 Cr Y1 = 10 20 30 40)
+// and, once set, square-wave audio of the given per-channel peaks, sent every 20 ms.
+class CTestSource
+{
+public:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 36;
+
+    explicit CTestSource(const std::string& name);
+    ~CTestSource();
+    CTestSource(const CTestSource&) = delete;
+    CTestSource& operator=(const CTestSource&) = delete;
+
+    // "HOST (name)", as receivers ask for it.
+    const std::string& FullName() const { return m_fullName; }
+    void SetAudio(int sampleRate, const std::vector<float>& peaks);
+    void SendMetadata(const std::string& text);
+    // While paused no pictures are sent; the receivers keep the last one.
+    void SetVideoPaused(bool paused) { m_videoPaused = paused; }
+    // Receivers connected now.
+    int Connections();
+
+private:
+    void Run();
+    void SendAudio();
+
+    NDIlib_send_instance_t m_sender = nullptr;
+    std::string m_fullName;
+    std::mutex m_audioMutex;
+    int m_sampleRate = 0;
+    std::vector<float> m_peaks;
+    std::atomic<bool> m_videoPaused{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace pipeline_test
