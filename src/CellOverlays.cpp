@@ -52,24 +52,25 @@ bool CCellOverlays::UpdateSourceLabel(const SourceSettings& source, bool showAna
 
 void CCellOverlays::Draw(const AVPicture& picture, const CellOverlayInput& input, int64_t nowTicks)
 {
+    const Rectangle area = DrawableArea(input.Cell);
     if (input.ShowAudioMeter)
     {
-        DrawAudioMeters(picture, input);
+        DrawAudioMeters(picture, input, area);
     }
     const Tally tally = TallyOf(input);
-    DrawClock(picture, input, nowTicks);
-    DrawNameBox(picture, input, tally);
-    DrawTallyBorder(picture, input, tally);
+    DrawClock(picture, input, area, nowTicks);
+    DrawNameBox(picture, input, area, tally);
+    DrawTallyBorder(picture, input, area, tally);
     if (input.CellIndex == 0 && input.ShowAnalytics && input.FrameRateBox != nullptr)
     {
-        input.FrameRateBox->Draw(picture, input.Cell, input.StatisticsDue, input.MeasuredRate, input.TargetRate);
+        input.FrameRateBox->Draw(picture, area, input.StatisticsDue, input.MeasuredRate, input.TargetRate);
     }
 }
 
 // Bar k stands 2v apart from its neighbours, the first v + b right of the fitted area's left
 // edge, with its channel number centred below it. Rows take their colour from their height on
 // the full scale, so only tall bars reach orange and red.
-void CCellOverlays::DrawAudioMeters(const AVPicture& picture, const CellOverlayInput& input)
+void CCellOverlays::DrawAudioMeters(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area)
 {
     const Rectangle& cell = input.Cell;
     const int channels = static_cast<int>(std::min<std::size_t>(input.AudioLevels.size(), kMaxMeterBars));
@@ -89,20 +90,20 @@ void CCellOverlays::DrawAudioMeters(const AVPicture& picture, const CellOverlayI
     for (int k = channels - 1; k >= 0; --k)
     {
         const int x = (b + input.FittedLeft + v * (2 * k + 1)) & ~1;
-        if (x >= cell.x2)
+        if (x >= area.x2)
         {
             continue;
         }
         const float lit = static_cast<float>(fullHeight) * MeterFraction(input.AudioLevels[k]);
         const auto height = static_cast<int>(lit);
         PixelRect bar;
-        if (height > 0 && ClipToCell(cell, x, static_cast<int>(base - lit - 2), barWidth, height, bar))
+        if (height > 0 && ClipToCell(area, x, static_cast<int>(base - lit - 2), barWidth, height, bar))
         {
             DrawMeterBar422(picture, bar.x, bar.y, bar.w, bar.h, AudioMeterGradientYCbCr, fullHeight, true);
         }
         m_channelNumberLabel->SetText(std::to_string(k + 1));
         m_channelNumberLabel->SetPosition(x + (barWidth - m_channelNumberLabel->GetWidth()) / 2, base - 3);
-        m_channelNumberLabel->Draw(picture, CellClip(cell), false);
+        m_channelNumberLabel->Draw(picture, CellClip(area), false);
     }
 }
 
@@ -124,7 +125,8 @@ CCellOverlays::Tally CCellOverlays::TallyOf(const CellOverlayInput& input)
 }
 
 // The time stands centred in the fitted area, white on the tile's black placeholder.
-void CCellOverlays::DrawClock(const AVPicture& picture, const CellOverlayInput& input, int64_t nowTicks)
+void CCellOverlays::DrawClock(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area,
+                              int64_t nowTicks)
 {
     if (!IsClockSource(input.SourceName))
     {
@@ -140,12 +142,13 @@ void CCellOverlays::DrawClock(const AVPicture& picture, const CellOverlayInput& 
     m_clockLabel->SetText(ClockText(nowTicks, twentyFourHour));
     m_clockLabel->SetPosition(input.FittedWidth / 2 + input.FittedLeft - m_clockLabel->GetWidth() / 2,
                               cellHeight / 2 + cell.y1 - m_clockLabel->GetLineHeight() / 2);
-    m_clockLabel->Draw(picture, CellClip(cell), false);
+    m_clockLabel->Draw(picture, CellClip(area), false);
 }
 
 // A strip from the fitted area's left edge to the cell's right edge, standing on the tally
 // border while that is active, with the name label centred in it.
-void CCellOverlays::DrawNameBox(const AVPicture& picture, const CellOverlayInput& input, const Tally& tally)
+void CCellOverlays::DrawNameBox(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area,
+                                const Tally& tally)
 {
     if (input.ReceiverName.empty() || !input.ShowSourceName)
     {
@@ -153,27 +156,28 @@ void CCellOverlays::DrawNameBox(const AVPicture& picture, const CellOverlayInput
     }
     const Rectangle& cell = input.Cell;
     const int raise = tally.active ? input.BorderWidth : 0;
-    BlendRectInCell(picture, cell, input.FittedLeft, cell.y2 - raise - kNameBoxHeight, cell.x2 - input.FittedLeft,
+    BlendRectInCell(picture, area, input.FittedLeft, cell.y2 - raise - kNameBoxHeight, cell.x2 - input.FittedLeft,
                     kNameBoxHeight, kOverlayBoxColour, kOverlayBoxAlpha);
     if (m_nameLabel)
     {
         m_nameLabel->SetPosition((input.FittedLeft + cell.x2) / 2 - m_nameLabel->GetWidth() / 2,
                                  cell.y2 - m_nameLabel->GetLineHeight() / 2 - raise - kNameBoxHeight / 2);
-        m_nameLabel->Draw(picture, CellClip(cell), false);
+        m_nameLabel->Draw(picture, CellClip(area), false);
     }
 }
 
 // An idle cell gets a one-pixel ring in the idle colour, an active tally b nested rings in the
-// tally colour; the outermost ring's four corner pixels are painted dark.
-void CCellOverlays::DrawTallyBorder(const AVPicture& picture, const CellOverlayInput& input, const Tally& tally)
+// tally colour; the outermost ring's four corner pixels are painted dark. The rings span an even
+// number of columns from the drawable area's left edge.
+void CCellOverlays::DrawTallyBorder(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area,
+                                    const Tally& tally)
 {
-    const Rectangle& cell = input.Cell;
-    const int width = (cell.x2 - cell.x1) & ~1;
-    const int height = cell.y2 - cell.y1;
+    const int width = (area.x2 - area.x1) & ~1;
+    const int height = area.y2 - area.y1;
     const int rings = tally.active ? input.BorderWidth : 1;
     for (int r = 0; r < rings && width - 2 * r >= 1 && height - 2 * r >= 1; ++r)
     {
-        DrawRectOutline422(picture, static_cast<unsigned>(cell.x1 + r), static_cast<unsigned>(cell.y1 + r),
+        DrawRectOutline422(picture, static_cast<unsigned>(area.x1 + r), static_cast<unsigned>(area.y1 + r),
                            static_cast<unsigned>(width - 2 * r), static_cast<unsigned>(height - 2 * r), tally.colour,
                            r == 0, true);
     }

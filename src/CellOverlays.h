@@ -53,7 +53,8 @@ struct CellOverlayInput
 // The overlays of one cell and the labels they keep between ticks. Drawn after the source has
 // been resized into the cell, in this order: audio meters with channel numbers, the clock of a
 // clock tile, the name box, the tally border and, in cell 0 with analytics on, the frame-rate
-// box. Nothing is drawn outside the cell. Used by one compose worker at a time.
+// box. Nothing is drawn outside the cell, nor in the pixel pair a cell starting on an odd
+// column shares with its left neighbour. Used by one compose worker at a time.
 class CCellOverlays
 {
 public:
@@ -75,11 +76,14 @@ private:
         Colour3 colour;
     };
 
-    void DrawAudioMeters(const AVPicture& picture, const CellOverlayInput& input);
-    void DrawClock(const AVPicture& picture, const CellOverlayInput& input, int64_t nowTicks);
-    void DrawNameBox(const AVPicture& picture, const CellOverlayInput& input, const Tally& tally);
+    // area: the part of the cell the overlays may draw in (DrawableArea).
+    void DrawAudioMeters(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area);
+    void DrawClock(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area, int64_t nowTicks);
+    void DrawNameBox(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area,
+                     const Tally& tally);
     static Tally TallyOf(const CellOverlayInput& input);
-    static void DrawTallyBorder(const AVPicture& picture, const CellOverlayInput& input, const Tally& tally);
+    static void DrawTallyBorder(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area,
+                                const Tally& tally);
 
     std::unique_ptr<CTextLabel> m_nameLabel;
     std::unique_ptr<CTextLabel> m_clockLabel;

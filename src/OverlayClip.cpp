@@ -5,6 +5,13 @@
 namespace multiviewer
 {
 
+Rectangle DrawableArea(const Rectangle& cell)
+{
+    Rectangle area = cell;
+    area.x1 = (cell.x1 + 1) & ~1;
+    return area;
+}
+
 ClipRect CellClip(const Rectangle& cell)
 {
     return {cell.x1, cell.y1, cell.x2, cell.y2};
@@ -33,8 +40,7 @@ void BlendRectInCell(const AVPicture& picture, const Rectangle& cell, long long 
     {
         return;
     }
-    // Blending works on whole pixel pairs; a cell that starts on an odd column shares its first
-    // pair's chroma with the cell to its left, so the blend starts at the next pair.
+    // A blend that started on an odd column would change the chroma of the pair to its left.
     if (inside.x % 2 != 0)
     {
         ++inside.x;

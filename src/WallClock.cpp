@@ -1,6 +1,6 @@
 #include "WallClock.h"
 
-#include <chrono>
+#include "Frames.h"
 
 namespace multiviewer
 {
@@ -10,11 +10,7 @@ namespace
 class CSystemWallClock final : public IWallClock
 {
 public:
-    int64_t NowTicks() override
-    {
-        using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
-        return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
-    }
+    int64_t NowTicks() override { return NowIn100nsTicks(); }
 };
 
 }  // namespace

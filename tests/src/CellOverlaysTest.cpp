@@ -247,6 +247,31 @@ TEST_F(CellOverlaysTest, TallyRingsShowProgramBeforePreviewAndOnlyWithTheFlag)
     }
 }
 
+TEST_F(CellOverlaysTest, CellOnAnOddColumnLeavesTheSharedPairToItsLeftNeighbour)
+{
+    // Column 41 shares its pair with column 40 of the cell to the left, which owns it; the
+    // fitted area may even start at column 40.
+    CellOverlayInput input = Cell({41, 20, 361, 300}, 10, 3);
+    input.FittedLeft = 40;
+    input.ShowTallyIndicator = true;
+    input.OnProgram = true;
+    input.ShowSourceName = true;
+    input.ReceiverName = "CAM 2";
+    input.ShowAudioMeter = true;
+    input.AudioLevels = {1.0f};
+    m_overlays.UpdateSourceLabel(SourceSettings("CAM 2"), false, false, {});
+    Draw(input);
+
+    ExpectUntouchedOutside({42, 20, 361, 300});
+    // Three rings from column 42, 318 columns wide.
+    for (int r = 0; r < 3; ++r)
+    {
+        EXPECT_EQ(m_picture.Get422(42 + r, 160), kProgramTallyColour) << r;
+        EXPECT_EQ(m_picture.Get422(359 - r, 160), kProgramTallyColour) << r;
+    }
+    EXPECT_EQ(m_picture.Get422(360, 160)[0], kBackground[0]);
+}
+
 TEST_F(CellOverlaysTest, NameBoxIsBlendedUnderACentredNameAndStandsOnAnActiveTally)
 {
     // The fitted area starts at column 48; b = 3.
