@@ -30,8 +30,9 @@ public:
 
 IClock& SystemClock()
 {
-    static CSteadyClock clock;
-    return clock;
+    // Never destroyed: threads that are still pacing while the process exits may use it.
+    static CSteadyClock* const clock = new CSteadyClock();
+    return *clock;
 }
 
 }  // namespace multiviewer

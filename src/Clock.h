@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace multiviewer
@@ -19,5 +20,18 @@ public:
 
 // The process's monotonic clock (nanosecond counter) with real sleeps.
 IClock& SystemClock();
+
+// A clock that moves a whole second forward on every reading and never sleeps: a loop paced by
+// it runs as fast as its work allows (benchmarks, and tests that need many ticks).
+class CRunawayClock final : public IClock
+{
+public:
+    int64_t Counter() override { return m_counter.fetch_add(Frequency()); }
+    int64_t Frequency() override { return 1000; }
+    void SleepMilliseconds(int) override {}
+
+private:
+    std::atomic<int64_t> m_counter{0};
+};
 
 }  // namespace multiviewer

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-// The packed picture record of the compositor's pictures; defined where pictures are composed.
-struct AVPicture;
+#include "AvPicture.h"
 
 namespace multiviewer
 {

@@ -150,8 +150,12 @@ void CMultiTransmitter::Transmit()
                                         m_rateN, m_rateD, composed.CaptureTime, NDIlib_frame_format_type_progressive,
                                         PixelFormatYuyv422, false);
             }
-            if (!m_previewEnabled || !m_composedQueue.TryPush(composed))
+            // Counted before the push, so the preview thread never sees the backlog below zero.
+            ++m_previewBacklog;
+            if (!m_previewEnabled || !m_composedQueue.TryPush(composed)) {
+                --m_previewBacklog;
                 FreeComposedFrame(composed);
+            }
         } else {
             LOG(ERROR) << "MW (" << m_name << ") has no memory for a picture";
             ForwardAudio();
@@ -230,6 +234,7 @@ void CMultiTransmitter::PreviewThread()
         m_previewConverter.Convert(*frame.Picture, frame.Width, frame.Height, frame.Pixels.get());
         if (!m_previewQueue.TryPush(frame))
             FreeComposedFrame(frame);
+        --m_previewBacklog;
     }
 }
 

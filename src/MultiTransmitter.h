@@ -94,6 +94,8 @@ public:
     // The name the output was registered under; empty without output.
     std::string GetNdiSenderName();
     int GetComposeThreadCount() const { return m_composeThreads; }
+    // Pictures handed to the preview thread that it has not finished with yet.
+    int GetPreviewBacklog() const { return m_previewBacklog; }
 
     // Sets the name label's text of a cell from its settings and, with analytics on, once a
     // second from the format of the frame it shows. True when the label was made or changed.
@@ -150,6 +152,7 @@ protected:
     CStatisticsDeadline m_statisticsDeadline;
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
     std::atomic<bool> m_previewEnabled{true};
+    std::atomic<int> m_previewBacklog{0};
     std::atomic<bool> m_stop{false};
     int m_composeThreads = 1;
 };

@@ -1,10 +1,11 @@
 #include "Ndi.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 
 #include <easylogging++.h>
+
+#include "FatalExit.h"
 
 CNdi::CNdi()
 {
@@ -12,7 +13,7 @@ CNdi::CNdi()
     std::call_once(startOnce, [] {
         if (!NDIlib_initialize()) {
             LOG(ERROR) << "Cannot run NDI.";
-            std::exit(1);
+            multiviewer::ExitAfterFatalError();
         }
     });
 }

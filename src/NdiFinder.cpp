@@ -1,9 +1,10 @@
 #include "NdiFinder.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <easylogging++.h>
+
+#include "FatalExit.h"
 
 namespace multiviewer
 {
@@ -30,12 +31,7 @@ CNdiFinder::~CNdiFinder()
         m_stop = true;
     }
     m_stopped.notify_all();
-    // A finder that could not be created ends the process from the discovery thread itself,
-    // which then runs this destructor: it cannot join itself.
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    m_thread.join();
 }
 
 void CNdiFinder::FindNdiSources()
@@ -44,7 +40,7 @@ void CNdiFinder::FindNdiSources()
     NDIlib_find_instance_t finder = NDIlib_find_create_v2(&settings);
     if (finder == nullptr) {
         LOG(ERROR) << "Failed to initialilze ndi finder. Exiting.";
-        std::exit(1);
+        ExitAfterFatalError();
     }
     Clock::duration timeout = kChangeTimeout;
     while (WaitForChange(finder, timeout)) {

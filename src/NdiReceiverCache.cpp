@@ -37,12 +37,13 @@ size_t CNdiReceiverCache::CacheKeyHash::operator()(const CacheKey& key) const
                                Fnv1a(&lowQuality, 1) ^ Fnv1a(&audioOnly, 1));
 }
 
-CNdiReceiverCache::CNdiReceiverCache()
+CNdiReceiverCache* CNdiReceiverCache::Instance()
 {
-    // Connections look sources up in the finder until the cache is destroyed; creating the
-    // finder first makes it outlive the cache at process exit.
     CNdiFinder::Instance();
+    return CSingleton<CNdiReceiverCache>::Instance();
 }
+
+CNdiReceiverCache::CNdiReceiverCache() = default;
 
 CNdiReceiverCache::~CNdiReceiverCache()
 {

@@ -28,6 +28,11 @@ struct TallyState;
 class CNdiReceiverCache : public CSingleton<CNdiReceiverCache>
 {
 public:
+    // The cache, created on first use. Its connections look sources up in the finder until the
+    // cache is destroyed, so the finder is created first: services created earlier are
+    // destroyed later at process exit.
+    static CNdiReceiverCache* Instance();
+
     CNdiReceiverCache();
     // Tears down the connections still open and waits for the teardowns still running.
     ~CNdiReceiverCache() override;
@@ -38,6 +43,8 @@ public:
     // connection is not up. False when the receiver is not registered.
     bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
                       NDIlib_frame_format_type_e fieldType);
+    // True when received video stays in page-locked memory for the GPU compositor. That memory
+    // pool does not exist yet, so every capture is copied into the CPU compositor's byte order.
     bool IsGpuMode() const { return false; }
 
 private:

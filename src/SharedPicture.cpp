@@ -1,6 +1,6 @@
 #include "SharedPicture.h"
 
-#include "PixelOrder.h"
+#include <ippi.h>
 
 namespace multiviewer
 {
@@ -37,8 +37,10 @@ VideoFrame CSharedPicture::CopyVideoFrame(const NDIlib_video_frame_v2_t& source)
     const size_t bytes =
         static_cast<size_t>(source.yres) * static_cast<size_t>(source.line_stride_in_bytes);
     frame.Pixels.reset(new uint8_t[bytes]);
-    SwapBytePairs(source.p_data, source.line_stride_in_bytes, frame.Pixels.get(),
-                  source.line_stride_in_bytes, source.xres * 2, source.yres);
+    if (ippiCbYCr422ToYCbCr422_8u_C2R(source.p_data, source.line_stride_in_bytes,
+                                      frame.Pixels.get(), source.line_stride_in_bytes,
+                                      {source.xres, source.yres}) != ippStsNoErr)
+        return {};
     frame.Width = source.xres;
     frame.Height = source.yres;
     frame.FrameRateN = source.frame_rate_N;

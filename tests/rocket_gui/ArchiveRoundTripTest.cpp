@@ -97,7 +97,7 @@ TEST(ArchiveRoundTrip, PackerWritesTheLayoutInByteOrderAndSkipsUnreachableNames)
     const std::string archivePath = work.Path() + "/data.dat";
 
     ASSERT_EQ(RunPacker(work.Path() + "/in", archivePath), 0);
-    EXPECT_EQ(ReadWholeFile(archivePath),
+    EXPECT_EQ(ReadTextFile(archivePath),
               ArchiveBytes({{"/a.txt", ""}, {"/gui/B.txt", "upper"}, {"/gui/b.bin", everyByte}}));
     EXPECT_FALSE(fs::exists(archivePath + ".tmp"));
 
@@ -112,7 +112,7 @@ TEST(ArchiveRoundTrip, PackerFailsWithoutTouchingTheArchiveWhenTheFolderIsMissin
     CTempFolder work;
     const std::string archivePath = work.Write("data.dat", "previous");
     EXPECT_NE(RunPacker(work.Path() + "/missing", archivePath), 0);
-    EXPECT_EQ(ReadWholeFile(archivePath), "previous");
+    EXPECT_EQ(ReadTextFile(archivePath), "previous");
     EXPECT_FALSE(fs::exists(archivePath + ".tmp"));
 }
 

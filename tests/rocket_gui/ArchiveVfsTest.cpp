@@ -1,6 +1,6 @@
 #include "ArchiveVfs.h"
 #include "DataFileSystem.h"
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +189,7 @@ TEST(ArchiveVfs, InvalidArchiveIsRefusedAndTheFolderServesAlone)
         EXPECT_EQ(ConstructionError(archivePath), "Invalid archive file") << c.what;
 
         // The program's file system leaves the archive out without a word and serves the folder.
-        CLogCapture log;
+        CLogLines log;
         auto fs = CreateDataFileSystem(base.Path() + "/");
         EXPECT_EQ(log.Lines(), Names{}) << c.what;
         auto file = fs->Open("in-folder.txt");

@@ -2,7 +2,7 @@
 #include "CascadingVfs.h"
 #include "DataFileSystem.h"
 #include "FileSystemVfs.h"
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "TestFiles.h"
 
 #include <filesystem>
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(DataFolderAndArchive, FolderHidesTheArchiveAndEachServesItsOwnFiles)
 {
-    CLogCapture log;
+    CLogLines log;
     auto fs = CreateDataFileSystem(Base());
     const std::pair<const char*, const char*> reads[] = {
         {"gui/a.rml", "from the folder"},
@@ -55,7 +55,7 @@ TEST_F(DataFolderAndArchive, FolderHidesTheArchiveAndEachServesItsOwnFiles)
 TEST_F(DataFolderAndArchive, MissLogsOneErrorWithTheNormalisedPath)
 {
     auto fs = CreateDataFileSystem(Base());
-    CLogCapture log;
+    CLogLines log;
     EXPECT_EQ(fs->Open("/gui/./missing.rml"), nullptr);
     EXPECT_EQ(log.Lines(), Names{"ERROR Unable to open file `gui/missing.rml'"});
 }
@@ -63,7 +63,7 @@ TEST_F(DataFolderAndArchive, MissLogsOneErrorWithTheNormalisedPath)
 TEST_F(DataFolderAndArchive, PathThatNormalisesToNothingIsNotThereAndNotLogged)
 {
     auto fs = CreateDataFileSystem(Base());
-    CLogCapture log;
+    CLogLines log;
     for (const char* path : {"../data/gui/a.rml", "gui\\a.rml", "c:/gui/a.rml", "", "."}) {
         EXPECT_EQ(fs->Open(path), nullptr) << path;
         EXPECT_FALSE(fs->FileExists(path)) << path;
@@ -102,7 +102,7 @@ TEST_F(DataFolderAndArchive, CascadeAsksItsMembersInTheOrderAdded)
     ASSERT_TRUE(file);
     EXPECT_EQ(ReadAll(*file), "from the archive");
 
-    CLogCapture log;
+    CLogLines log;
     CCascadingVfs empty;
     EXPECT_EQ(empty.Open("gui/a.rml"), nullptr);
     EXPECT_EQ(log.Lines(), Names{"ERROR Unable to open file `gui/a.rml'"});
@@ -115,7 +115,7 @@ TEST(DataFileSystem, MissingArchiveOrFolderInItsPlaceLeavesTheFolderAlone)
         base.Write("data/x.txt", "x");
         if (archiveIsAFolder)
             base.Write("data.dat/gui/a.rml", "not an archive");
-        CLogCapture log;
+        CLogLines log;
         auto fs = CreateDataFileSystem(base.Path() + "/");
         EXPECT_EQ(log.Lines(), Names{});
         auto file = fs->Open("x.txt");

@@ -7,36 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-CTempFolder::CTempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "mv-vfs-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-CTempFolder::~CTempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string CTempFolder::Write(const std::string& relativePath, const std::string& bytes) const
-{
-    const std::filesystem::path path = std::filesystem::path(m_path) / relativePath;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path.string();
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string ReadAll(multiviewer::CVirtualFileSystem::CFile& file)
 {
     std::string bytes(file.Size() + 16, '\0');

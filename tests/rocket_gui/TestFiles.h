@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileText.h"
+#include "TempFolder.h"
 #include "VirtualFileSystem.h"
 
 #include <cstdint>
@@ -7,23 +9,6 @@
 #include <utility>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    // Writes bytes to Path()/relativePath, creating the folders on the way; returns the full path.
-    std::string Write(const std::string& relativePath, const std::string& bytes) const;
-
-private:
-    std::string m_path;
-};
-
-std::string ReadWholeFile(const std::string& path);
 // Everything a file reads from its current position, asking for a little more than its size.
 std::string ReadAll(multiviewer::CVirtualFileSystem::CFile& file);
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
+#include "TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,33 +17,20 @@
 class SettingsFolder : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "settings-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    const std::string& Folder() const { return m_folder; }
+    // The settings code takes its folder with a trailing slash, as the per-user folder has one.
+    std::string Folder() const { return m_temp.Path() + "/"; }
 
     void WriteFile(const std::string& relativePath, const std::string& content) const
     {
-        std::ofstream(m_folder + relativePath, std::ios::binary) << content;
+        m_temp.Write(relativePath, content);
     }
 
-    std::string ReadFile(const std::string& relativePath) const
-    {
-        std::ifstream file(m_folder + relativePath, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        return content.str();
-    }
+    std::string ReadFile(const std::string& relativePath) const { return ReadTextFile(m_temp.File(relativePath)); }
 
-    bool Exists(const std::string& relativePath) const { return std::filesystem::exists(m_folder + relativePath); }
+    bool Exists(const std::string& relativePath) const { return std::filesystem::exists(m_temp.File(relativePath)); }
 
 private:
-    std::string m_folder;
+    CTempFolder m_temp;
 };
 
 inline std::string Repeated(const std::string& item, int count)

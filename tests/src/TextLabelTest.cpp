@@ -256,8 +256,8 @@ TEST(FontData, OverlayFontLabelsReadTheFontFromTheAssetFileSystem)
         EXPECT_EQ(beforeLoading.GetWidth(), 0);
     }
 
-    std::filesystem::create_directories(assets.Path() / "gui/font");
-    std::filesystem::copy_file(kFontPath, assets.Path() / "gui/font/Lato-Bold.ttf");
+    std::filesystem::create_directories(std::filesystem::path(assets.Path()) / "gui/font");
+    std::filesystem::copy_file(kFontPath, std::filesystem::path(assets.Path()) / "gui/font/Lato-Bold.ttf");
     {
         ScopedAssetFolder serve(assets.Path());
         LoadFontData();

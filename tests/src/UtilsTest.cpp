@@ -146,7 +146,7 @@ TEST(UtilsRestartProgram, NewProcessGetsExactArgumentsEnvironmentAndFolderButNoD
     const std::vector<std::string> expectedArgv{
         ProbePath(), "plain", "two  words", "", "$HOME;*|`id`>x", "'single'", "\xC3\xA4", "-x"};
     EXPECT_EQ(Values(lines, "arg"), expectedArgv);
-    EXPECT_EQ(Values(lines, "cwd"), std::vector<std::string>{folder.Path().string()});
+    EXPECT_EQ(Values(lines, "cwd"), std::vector<std::string>{folder.Path()});
     // The probe held a file, a pipe and descriptor 200 open when it restarted. The only one
     // the new process may have beside 0, 1 and 2 is the logging library's own "/dev/null".
     const std::vector<std::string> descriptors = Values(lines, "fd");

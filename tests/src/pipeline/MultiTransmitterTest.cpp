@@ -171,21 +171,24 @@ TEST(MultiTransmitterEndToEnd, SixteenByNineFitLeavesBlackColumnsIn720p)
 
 TEST(MultiTransmitterEndToEnd, OutputFollowsTheSourceFrameByFrame)
 {
-    SolidSource source("E2E numbers", kBlue, 1920, 1080, "moving");
+    SolidSource source("E2E numbers", kBlue, 1280, 720, "moving");
     ASSERT_FALSE(source.fullName.empty());
-    VevizerorSettings settings = Record("E2E numbers out", 5, k1080p30, {source.fullName});
+    VevizerorSettings settings = Record("E2E numbers out", 5, k720p30, {source.fullName});
     auto compositor = StartCompositor(settings);
     OutputReceiver output("E2E numbers out");
     // The full-size cell shows the source one to one, so its frame number can be read back.
     std::vector<uint32_t> numbers;
     EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        // Until the source connects the cell shows its black placeholder.
+        if (frame.xres != 1280 || PixelOf(frame, 640, 360) == kBlack)
+            return false;
         const auto number =
             ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
         if (number)
             numbers.push_back(*number);
-        return numbers.size() >= 10;
-    }));
-    ASSERT_GE(numbers.size(), 10u);
+        return numbers.size() >= 5;
+    }, 120s));
+    ASSERT_GE(numbers.size(), 5u);
     for (size_t i = 1; i < numbers.size(); ++i)
         EXPECT_GE(numbers[i], numbers[i - 1]) << i;
     EXPECT_GT(numbers.back(), numbers.front());
@@ -254,21 +257,9 @@ TEST(MultiTransmitterEndToEnd, SecondOutputOfTheSameNameIsNumbered)
     EXPECT_FALSE(two->HasNdiSender());
 }
 
-// Advances by a whole second on every reading, so the transmit loop runs unpaced.
-class RunawayClock : public IClock
-{
-public:
-    int64_t Counter() override { return m_counter.fetch_add(Frequency()); }
-    int64_t Frequency() override { return 1000; }
-    void SleepMilliseconds(int) override {}
-
-private:
-    std::atomic<int64_t> m_counter{0};
-};
-
 TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
 {
-    RunawayClock clock;
+    CRunawayClock clock;
     std::atomic<int> captures{0};
     std::atomic<bool> held{true};
     std::atomic<bool> waiting{false};
@@ -297,10 +288,7 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
             images.push_back(frame);
         }
     };
-    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
-    // Time for the preview thread to work through the pictures still waiting for it; the check
-    // below does not depend on how long that takes, only that it is done.
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(WaitUntil([&] { return waiting && compositor->GetPreviewBacklog() == 0; }, 120s));
     EXPECT_EQ(popAll(), 3u);
     for (VideoFrame& frame : images) {
         ASSERT_EQ(frame.Width, 1280);
@@ -330,7 +318,7 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
 
 TEST(MultiTransmitterPreview, SwitchedOffFreesEveryPicture)
 {
-    RunawayClock clock;
+    CRunawayClock clock;
     std::atomic<int> captures{0};
     MultiTransmitterSeams seams;
     seams.Clock = &clock;

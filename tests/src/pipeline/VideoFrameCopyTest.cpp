@@ -1,4 +1,3 @@
-#include "PixelOrder.h"
 #include "SharedPicture.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +6,6 @@
 
 using multiviewer::CSharedPicture;
 using multiviewer::VideoFrame;
-
-TEST(PixelOrder, SwapsEveryBytePairOfEachRowAndKeepsThePadding)
-{
-    // 13 pixel pairs (52 bytes, not a multiple of 8) per row, rows 60 bytes apart.
-    const int rowBytes = 52, stride = 60, rows = 3;
-    std::vector<uint8_t> source(stride * rows);
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = static_cast<uint8_t>(i);
-    std::vector<uint8_t> destination(stride * rows, 0xEE);
-    multiviewer::SwapBytePairs(source.data(), stride, destination.data(), stride, rowBytes, rows);
-    for (int row = 0; row < rows; ++row) {
-        for (int i = 0; i < stride; ++i) {
-            const size_t at = static_cast<size_t>(row * stride + i);
-            const uint8_t expected = i >= rowBytes ? 0xEE : source[at ^ 1];
-            ASSERT_EQ(destination[at], expected) << "row " << row << " byte " << i;
-        }
-    }
-}
 
 namespace
 {

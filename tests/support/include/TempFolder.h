@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -27,9 +28,19 @@ public:
     CTempFolder(const CTempFolder&) = delete;
     CTempFolder& operator=(const CTempFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    // The folder, without a trailing slash.
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& relativePath) const { return m_path + "/" + relativePath; }
+
+    // Writes bytes to File(relativePath), creating the folders on the way; returns the full path.
+    std::string Write(const std::string& relativePath, const std::string& bytes) const
+    {
+        const std::filesystem::path path = File(relativePath);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path.string();
+    }
 
 private:
-    std::filesystem::path m_path;
+    std::string m_path;
 };

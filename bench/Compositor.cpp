@@ -1,0 +1,121 @@
+// Throughput and CPU cost of one CPU compositor running unpaced over N in-memory sources into a
+// 1080p picture: frames per second and CPU milliseconds (all threads of the process) per frame.
+// Sources are fed straight into the cells, so no network transport or capture copy is counted.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Logging.h"
+#include "MultiTransmitter.h"
+#include "NdiReceiver.h"
+
+namespace
+{
+
+using namespace multiviewer;
+
+constexpr int k1080p60 = 21;
+constexpr auto kRunTime = std::chrono::seconds(3);
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A source picture in the compositor's byte order with a gradient, so the resize does real work.
+VideoFrame MakeSource(int width, int height, int seed)
+{
+    VideoFrame frame;
+    const int stride = width * 2;
+    frame.Pixels = std::shared_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(stride) * height]);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < stride; ++x)
+            frame.Pixels[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(x * 3 + y + seed * 40);
+    frame.Width = width;
+    frame.Height = height;
+    frame.FrameRateN = 60;
+    frame.FrameRateD = 1;
+    frame.LineStride = stride;
+    frame.FrameFormatType = 1;
+    frame.CaptureTime = 1;
+    return frame;
+}
+
+int LayoutFor(int sources)
+{
+    return sources <= 4 ? 2 : sources <= 9 ? 3 : 4;
+}
+
+// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1).
+void ComposeUnpaced(benchmark::State& state)
+{
+    char program[] = "bench_Compositor";
+    char* argv[] = {program, nullptr};
+    InitLogging(1, argv, "", "", false);
+
+    const int sourceCount = static_cast<int>(state.range(0));
+    const int sourceHeight = static_cast<int>(state.range(1));
+    const bool preview = state.range(2) != 0;
+    std::vector<VideoFrame> sources;
+    for (int i = 0; i < sourceCount; ++i)
+        sources.push_back(MakeSource(sourceHeight * 16 / 9, sourceHeight, i));
+
+    VevizerorSettings settings(LayoutFor(sourceCount));
+    settings.Name = "bench";
+    settings.VevizerorResolution = k1080p60;
+    settings.NdiMode = 0;
+    for (int i = 0; i < sourceCount; ++i)
+        settings.Sources[i].SourceName = "BENCH SOURCE " + std::to_string(i);
+
+    CRunawayClock clock;
+    std::atomic<int64_t> captures{0};
+    MultiTransmitterSeams seams;
+    seams.Clock = &clock;
+    seams.Capture = [&](int cell, CNdiReceiver&, VideoFrame& frame) {
+        if (cell < sourceCount)
+            frame = sources[cell];
+        ++captures;
+    };
+    const int cells = static_cast<int>(settings.Sources.size());
+
+    for (auto _ : state) {
+        CMultiTransmitter compositor(&settings, settings.Name, seams);
+        compositor.SetPreviewEnabled(preview);
+        compositor.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm-up: pools and buffers
+        const int64_t firstCaptures = captures;
+        const double firstCpu = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(kRunTime);
+        const double cpu = ProcessCpuSeconds() - firstCpu;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double frames = static_cast<double>(captures - firstCaptures) / cells;
+        state.counters["fps"] = frames / seconds;
+        state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / frames;
+        state.counters["compose_threads"] = compositor.GetComposeThreadCount();
+        // Keep the previews from piling up in the queue nobody pops.
+        for (bool empty = false; !empty;)
+            compositor.GetPreviewQueue().TryPop(empty);
+    }
+}
+
+BENCHMARK(ComposeUnpaced)
+    ->ArgNames({"sources", "height", "preview"})
+    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}})
+    ->Args({16, 1080, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
