@@ -1,6 +1,8 @@
 // Throughput and CPU cost of one CPU compositor running unpaced over N in-memory sources into a
 // 1080p picture: frames per second and CPU milliseconds (all threads of the process) per frame.
 // Sources are fed straight into the cells, so no network transport or capture copy is counted.
+// With overlays on, every cell shows eight audio meters, its name box and a program tally, and
+// the picture carries the analytics texts; with them off a cell gets its idle ring only.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -11,10 +13,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Logging.h"
 #include "MultiTransmitter.h"
 #include "NdiReceiver.h"
+#include "OverlayFont.h"
 
 namespace
 {
@@ -55,16 +59,19 @@ int LayoutFor(int sources)
     return sources <= 4 ? 2 : sources <= 9 ? 3 : 4;
 }
 
-// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1).
+// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1), overlays on
+// (0 or 1).
 void ComposeUnpaced(benchmark::State& state)
 {
     char program[] = "bench_Compositor";
     char* argv[] = {program, nullptr};
     InitLogging(1, argv, "", "", false);
+    multiviewer::testing::UseSystemOverlayFont();
 
     const int sourceCount = static_cast<int>(state.range(0));
     const int sourceHeight = static_cast<int>(state.range(1));
     const bool preview = state.range(2) != 0;
+    const bool overlays = state.range(3) != 0;
     std::vector<VideoFrame> sources;
     for (int i = 0; i < sourceCount; ++i)
         sources.push_back(MakeSource(sourceHeight * 16 / 9, sourceHeight, i));
@@ -73,8 +80,9 @@ void ComposeUnpaced(benchmark::State& state)
     settings.Name = "bench";
     settings.VevizerorResolution = k1080p60;
     settings.NdiMode = 0;
+    settings.ShowAnalytics = overlays;
     for (int i = 0; i < sourceCount; ++i)
-        settings.Sources[i].SourceName = "BENCH SOURCE " + std::to_string(i);
+        settings.Sources[i] = SourceSettings("BENCH SOURCE " + std::to_string(i), "", "", overlays, overlays, overlays);
 
     CRunawayClock clock;
     std::atomic<int64_t> captures{0};
@@ -90,6 +98,11 @@ void ComposeUnpaced(benchmark::State& state)
     for (auto _ : state) {
         CMultiTransmitter compositor(&settings, settings.Name, seams);
         compositor.SetPreviewEnabled(preview);
+        compositor.UpdateSettings(settings);
+        for (int i = 0; i < sourceCount; ++i) {
+            compositor.GetReceiver(i)->SetAudioLevels(std::vector<float>(8, 0.7f));
+            compositor.GetReceiver(i)->SetTally(true, false);
+        }
         compositor.Start();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm-up: pools and buffers
         const int64_t firstCaptures = captures;
@@ -109,9 +122,10 @@ void ComposeUnpaced(benchmark::State& state)
 }
 
 BENCHMARK(ComposeUnpaced)
-    ->ArgNames({"sources", "height", "preview"})
-    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}})
-    ->Args({16, 1080, 1})
+    ->ArgNames({"sources", "height", "preview", "overlays"})
+    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}, {0, 1}})
+    ->Args({16, 1080, 1, 0})
+    ->Args({16, 1080, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

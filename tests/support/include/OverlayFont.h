@@ -1,6 +1,6 @@
 #pragma once
-// Points the overlay font at the system's copy of the same typeface, for tests of code that
-// makes its own overlay labels.
+// Points the overlay font at the system's copy of the same typeface, for tests and benchmarks of
+// code that makes its own overlay labels.
 
 #include <fstream>
 #include <iterator>
