@@ -152,11 +152,21 @@ void DrawMeterBar422(const AVPicture& picture, unsigned x, unsigned y, unsigned 
         SaveCornerPairs422(picture, x, y, w, h, pairs);
     }
     const long long last = static_cast<long long>(gradient.size()) - 1;
+    // Row j takes entry last * (h - j) / fullHeight. Going down a row takes `last` off the
+    // dividend, so quotient and remainder are carried from row to row instead of divided anew.
+    long long quotient = last * h / fullHeight;
+    long long remainder = last * h % fullHeight;
     for (unsigned j = 0; j < h; ++j)
     {
         // A bar taller than the full scale (a level above 1) stays at the top colour.
-        const long long entry = std::min(last, last * (h - j) / fullHeight);
+        const long long entry = std::min(last, quotient);
         FillRow(Row(picture, y + j), x, w, gradient[static_cast<std::size_t>(entry)]);
+        remainder -= last;
+        while (remainder < 0)
+        {
+            remainder += fullHeight;
+            --quotient;
+        }
     }
     if (keepCorners)
     {
@@ -240,13 +250,20 @@ void BlendGlyph422(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int
     ForEachCoveredPixel(picture, bitmap, x, y, clip,
                         [&](std::uint8_t* row, std::size_t column, float a)
                         {
-                            // No coverage leaves the pixel exactly as it is; most of a glyph's
-                            // box has none.
+                            // No coverage leaves the pixel exactly as it is and full coverage
+                            // gives exactly the colour; most of a glyph's box is one or the other.
                             if (a == 0.0f)
                             {
                                 return;
                             }
                             std::uint8_t* pair = row + 4 * (column / 2);
+                            if (a == 1.0f)
+                            {
+                                row[2 * column] = colour[0];
+                                pair[1] = colour[1];
+                                pair[3] = colour[2];
+                                return;
+                            }
                             row[2 * column] = BlendByte(row[2 * column], colour[0], a);
                             pair[1] = BlendByte(pair[1], colour[1], a);
                             pair[3] = BlendByte(pair[3], colour[2], a);
