@@ -26,8 +26,9 @@ using Bytes = std::vector<uint8_t>;
 
 template <typename Record>
 void Append(Bytes& bytes, const Record& record) {
-  const auto* raw = reinterpret_cast<const uint8_t*>(&record);
-  bytes.insert(bytes.end(), raw, raw + sizeof record);
+  const size_t end = bytes.size();
+  bytes.resize(end + sizeof record);
+  std::memcpy(bytes.data() + end, &record, sizeof record);
 }
 
 Bytes Header(MessageType type, uint64_t bodyBytes, uint32_t magic = kWireMagic) {
