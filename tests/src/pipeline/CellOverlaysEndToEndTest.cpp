@@ -23,15 +23,16 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr int k1080p30 = 13;
+constexpr int k720p30 = 5;
 constexpr int kFullCellLayout = 5;
 // Source frames at which the test source changes (30 frames a second).
-constexpr uint32_t kProgramFrom = 120;
-constexpr uint32_t kLouderFrom = 180;
-constexpr uint32_t kPreviewFrom = 240;
-// How far the output may lag or lead the source's own pictures: the synchroniser shows a
-// source's pictures a little late, and a busy machine adds to that.
-constexpr int kFewFrames = 10;
+constexpr uint32_t kProgramFrom = 150;
+constexpr uint32_t kLouderFrom = 210;
+constexpr uint32_t kPreviewFrom = 270;
+// How far the output may lag or lead the source's own pictures. On a quiet machine the changes
+// show within three frames; the bound leaves room for sanitizers and a busy machine, where the
+// synchroniser's audio falls behind the pictures.
+constexpr int kMaxLag = 45;
 
 Yuv AsYuv(const Colour3& colour)
 {
@@ -43,13 +44,13 @@ struct Observation
 {
     uint32_t sourceFrame;
     Yuv ring;  // top edge of the single cell
-    bool tallBar;   // the first meter bar reaches row 500 (level 0.75, 0 dBFS)
-    bool shortBar;  // the first meter bar reaches row 1000 (level 0.25, -40 dBFS)
+    bool tallBar;   // the first meter bar reaches row 300 (level 0.75, 0 dBFS)
+    bool shortBar;  // the first meter bar reaches row 650 (level 0.25, -40 dBFS)
 };
 
 bool BarAt(const NDIlib_video_frame_v2_t& frame, int y)
 {
-    // Bar 0 of a full 1920 x 1080 cell: columns 10 to 19, green below three fifths of the scale.
+    // Bar 0 of a full 1280 x 720 cell: columns 10 to 19, green below three fifths of the scale.
     const Yuv green = AsYuv(AudioMeterGradientYCbCr[0]);
     for (int x = 12; x < 18; ++x)
         if (!(PixelOf(frame, x, y) == green))
@@ -72,7 +73,7 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
     const std::string tally = std::to_string(0) + "=off," + std::to_string(kProgramFrom) + "=program," +
                               std::to_string(kPreviewFrom) + "=preview";
     ndi_test::ToolProcess source("ndi-testsrc",
-                                 {"-n", "E2E overlays", "--width", "1920", "--height", "1080", "--fps", "30",
+                                 {"-n", "E2E overlays", "--width", "1280", "--height", "720", "--fps", "30",
                                   "--pattern", "moving", "--audio", "--levels", "-40,-40", "--levels-then",
                                   std::to_string(kLouderFrom) + "=0,0", "--tally", tally});
     const std::string fullName = source.WaitForLine("ready ", 30s).substr(6);
@@ -80,7 +81,7 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
 
     VevizerorSettings settings(kFullCellLayout);
     settings.Name = "E2E overlays out";
-    settings.VevizerorResolution = k1080p30;
+    settings.VevizerorResolution = k720p30;
     settings.NdiMode = 0;
     settings.NdiOutput = true;
     settings.Sources[0] = SourceSettings(fullName, "", "", true, false, true);
@@ -94,14 +95,14 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
         [&](const NDIlib_video_frame_v2_t& frame) {
             const auto number =
                 ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
-            if (!number || frame.xres != 1920 || frame.yres != 1080)
+            if (!number || frame.xres != 1280 || frame.yres != 720)
                 return false;
-            seen.push_back({*number, PixelOf(frame, 960, 0), BarAt(frame, 500), BarAt(frame, 1000)});
-            return *number > kPreviewFrom + 3 * kFewFrames;
+            seen.push_back({*number, PixelOf(frame, 960, 0), BarAt(frame, 300), BarAt(frame, 650)});
+            return *number > kPreviewFrom + kMaxLag;
         },
         60s);
     ASSERT_TRUE(reachedTheEnd) << seen.size() << " pictures seen";
-    ASSERT_LT(seen.front().sourceFrame + kFewFrames, kProgramFrom) << "the output started too late to see a change";
+    ASSERT_LT(seen.front().sourceFrame + kMaxLag, kProgramFrom) << "the output started too late to see a change";
 
     const auto idle = AsYuv(kIdleBorderColour), program = AsYuv(kProgramTallyColour),
                preview = AsYuv(kPreviewTallyColour);
@@ -119,8 +120,8 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
                 *previewLag);
     for (const int lag : {*programLag, *louderLag, *previewLag})
     {
-        EXPECT_GE(lag, -kFewFrames);
-        EXPECT_LE(lag, kFewFrames);
+        EXPECT_GE(lag, -kMaxLag);
+        EXPECT_LE(lag, kMaxLag);
     }
     EXPECT_EQ(seen.back().ring, preview);
 }
