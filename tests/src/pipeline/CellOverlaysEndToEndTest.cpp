@@ -25,14 +25,15 @@ using namespace std::chrono_literals;
 
 constexpr int k720p30 = 5;
 constexpr int kFullCellLayout = 5;
-// Source frames at which the test source changes (30 frames a second).
-constexpr uint32_t kProgramFrom = 150;
-constexpr uint32_t kLouderFrom = 210;
-constexpr uint32_t kPreviewFrom = 270;
+// Source frames at which the test source changes. The source sends ten frames a second, which
+// it keeps up under every sanitizer.
+constexpr uint32_t kProgramFrom = 50;
+constexpr uint32_t kLouderFrom = 70;
+constexpr uint32_t kPreviewFrom = 90;
 // How far the output may lag or lead the source's own pictures. On a quiet machine the changes
-// show within three frames; the bound leaves room for sanitizers and a busy machine, where the
+// show within a frame or two; the bound leaves room for sanitizers and a busy machine, where the
 // synchroniser's audio falls behind the pictures.
-constexpr int kMaxLag = 45;
+constexpr int kMaxLag = 15;
 
 Yuv AsYuv(const Colour3& colour)
 {
@@ -73,7 +74,7 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
     const std::string tally = std::to_string(0) + "=off," + std::to_string(kProgramFrom) + "=program," +
                               std::to_string(kPreviewFrom) + "=preview";
     ndi_test::ToolProcess source("ndi-testsrc",
-                                 {"-n", "E2E overlays", "--width", "1280", "--height", "720", "--fps", "30",
+                                 {"-n", "E2E overlays", "--width", "1280", "--height", "720", "--fps", "10",
                                   "--pattern", "moving", "--audio", "--levels", "-40,-40", "--levels-then",
                                   std::to_string(kLouderFrom) + "=0,0", "--tally", tally});
     const std::string fullName = source.WaitForLine("ready ", 30s).substr(6);
