@@ -40,7 +40,8 @@ void DrawAllCells(benchmark::State& state)
     std::vector<CCellOverlays> overlays(cells.size());
     std::vector<CellOverlayInput> inputs(cells.size());
     CFrameRateBox frameRateBox(kHeight);
-    for (size_t i = 0; i < cells.size(); ++i) {
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
         const FittedArea fitted = FitSixteenByNine(cells[i]);
         CellOverlayInput& input = inputs[i];
         input.Cell = cells[i];
@@ -63,8 +64,10 @@ void DrawAllCells(benchmark::State& state)
 
     int64_t tick = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (size_t i = 0; i < cells.size(); ++i) {
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
             inputs[i].StatisticsDue = tick % 60 == 0;
             overlays[i].Draw(picture, inputs[i], tick * 166'667);
         }

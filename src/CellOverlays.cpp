@@ -35,8 +35,8 @@ float MeterFraction(float level)
 bool CCellOverlays::UpdateSourceLabel(const SourceSettings& source, bool showAnalytics, bool statisticsDue,
                                       const FrameFormat& frame)
 {
-    const std::string text = SourceLabelText(source, showAnalytics, statisticsDue, frame,
-                                             m_nameLabel ? &m_nameLabel->GetText() : nullptr);
+    const std::string text =
+        SourceLabelText(source, showAnalytics, statisticsDue, frame, m_nameLabel ? &m_nameLabel->GetText() : nullptr);
     if (!m_nameLabel)
     {
         m_nameLabel = MakeLabel(text, kNameLabelPixelSize);

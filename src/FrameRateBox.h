@@ -19,8 +19,7 @@ public:
 
     // Refreshes the text when refreshDue (the once-a-second analytics refresh), else keeps it,
     // then draws box and text at the picture's origin, inside cell only.
-    void Draw(const AVPicture& picture, const Rectangle& cell, bool refreshDue, double measuredRate,
-              float targetRate);
+    void Draw(const AVPicture& picture, const Rectangle& cell, bool refreshDue, double measuredRate, float targetRate);
 
     CTextLabel& GetLabel() { return m_label; }
 

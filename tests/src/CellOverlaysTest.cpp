@@ -56,7 +56,10 @@ protected:
         return input;
     }
 
-    void Draw(const CellOverlayInput& input, int64_t nowTicks = 0) { m_overlays.Draw(m_picture.Record(), input, nowTicks); }
+    void Draw(const CellOverlayInput& input, int64_t nowTicks = 0)
+    {
+        m_overlays.Draw(m_picture.Record(), input, nowTicks);
+    }
 
     // Every pixel outside the cell still shows the background.
     void ExpectUntouchedOutside(const Rectangle& cell)
@@ -109,16 +112,13 @@ TEST_F(CellOverlaysTest, MeterBarsStandOnTheBaseWithEachRowColouredByItsHeight)
         Colour3 colour;
     };
     const Row rows[] = {
-        {0, 29, kBackground},          // above a full bar
-        {0, 30, kRed},                 // a full bar's top row: entry 99
-        {0, 74, {162, 36, 193}},       // 183 rows above its bottom: entry 79, orange
-        {0, 119, {151, 41, 60}},       // 138 rows up: entry 60, the first above green
-        {0, 120, kGreen},              // 137 rows up: entry 59
-        {0, 250, kGreen},
-        {1, 142, kBackground},         // a half bar is 113 rows high and stays green
-        {1, 143, kGreen},
-        {1, 250, kGreen},
-        {2, 30, kBackground},          // level 0 draws no bar
+        {0, 29, kBackground},                            // above a full bar
+        {0, 30, kRed},                                   // a full bar's top row: entry 99
+        {0, 74, {162, 36, 193}},                         // 183 rows above its bottom: entry 79, orange
+        {0, 119, {151, 41, 60}},                         // 138 rows up: entry 60, the first above green
+        {0, 120, kGreen},                                // 137 rows up: entry 59
+        {0, 250, kGreen},        {1, 142, kBackground},  // a half bar is 113 rows high and stays green
+        {1, 143, kGreen},        {1, 250, kGreen},      {2, 30, kBackground},  // level 0 draws no bar
         {2, 250, kBackground},
     };
     for (const Row& row : rows)
@@ -334,8 +334,7 @@ TEST_F(CellOverlaysTest, NameWiderThanTheCellIsCutAtBothEdges)
     Draw(input);
 
     ExpectUntouchedOutside(cell);
-    auto textNear = [&](int x1, int x2)
-    {
+    auto textNear = [&](int x1, int x2) {
         for (int y = 70; y < 99; ++y)
         {
             for (int x = x1; x < x2; ++x)

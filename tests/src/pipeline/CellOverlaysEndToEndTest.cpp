@@ -44,7 +44,7 @@ Yuv AsYuv(const Colour3& colour)
 struct Observation
 {
     uint32_t sourceFrame;
-    Yuv ring;  // top edge of the single cell
+    Yuv ring;       // top edge of the single cell
     bool tallBar;   // the first meter bar reaches row 300 (level 0.75, 0 dBFS)
     bool shortBar;  // the first meter bar reaches row 650 (level 0.25, -40 dBFS)
 };

@@ -16,8 +16,7 @@ inline constexpr const char* kSystemOverlayFontPath = "/usr/share/fonts/truetype
 
 inline void UseSystemOverlayFont()
 {
-    static const std::vector<unsigned char> bytes = []
-    {
+    static const std::vector<unsigned char> bytes = [] {
         std::ifstream file(kSystemOverlayFontPath, std::ios::binary);
         if (!file)
         {
