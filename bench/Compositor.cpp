@@ -1,6 +1,8 @@
 // Throughput and CPU cost of one CPU compositor running over N in-memory sources into a 1080p
 // picture: frames per second and CPU milliseconds (all threads of the process) per frame,
 // unpaced, and the share of one core that a compositor paced at 60 frames per second takes.
+// With overlays on, every cell shows eight audio meters, its name box and a program tally, and
+// the picture carries the analytics texts; with them off a cell gets its idle ring only.
 // Sources are fed straight into the cells, so no network transport is counted.
 #include <benchmark/benchmark.h>
 
@@ -13,10 +15,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Logging.h"
 #include "MultiTransmitter.h"
 #include "NdiReceiver.h"
+#include "OverlayFont.h"
 #include "ResolutionPresets.h"
 
 namespace
@@ -67,18 +71,20 @@ int LayoutFor(int sources)
     return sources <= 4 ? 2 : sources <= 9 ? 3 : 4;
 }
 
-// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1), paced by the
-// system clock (1) or unpaced (0).
+// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1), overlays on
+// (0 or 1), paced by the system clock (1) or unpaced (0).
 void Compose(benchmark::State& state)
 {
     char program[] = "bench_Compositor";
     char* argv[] = {program, nullptr};
     InitLogging(1, argv, "", "", false);
+    multiviewer::testing::UseSystemOverlayFont();
 
     const int sourceCount = static_cast<int>(state.range(0));
     const int sourceHeight = static_cast<int>(state.range(1));
     const bool preview = state.range(2) != 0;
-    const bool paced = state.range(3) != 0;
+    const bool overlays = state.range(3) != 0;
+    const bool paced = state.range(4) != 0;
     std::vector<VideoFrame> sources;
     for (int i = 0; i < sourceCount; ++i)
         sources.push_back(MakeSource(sourceHeight * 16 / 9, sourceHeight, i));
@@ -87,8 +93,9 @@ void Compose(benchmark::State& state)
     settings.Name = "bench";
     settings.VevizerorResolution = PresetIndex("1080p60");
     settings.NdiMode = 0;
+    settings.ShowAnalytics = overlays;
     for (int i = 0; i < sourceCount; ++i)
-        settings.Sources[i].SourceName = "BENCH SOURCE " + std::to_string(i);
+        settings.Sources[i] = SourceSettings("BENCH SOURCE " + std::to_string(i), "", "", overlays, overlays, overlays);
 
     CRunawayClock clock;
     std::atomic<int64_t> captures{0};
@@ -104,6 +111,11 @@ void Compose(benchmark::State& state)
     for (auto _ : state) {
         CMultiTransmitter compositor(&settings, settings.Name, seams);
         compositor.SetPreviewEnabled(preview);
+        compositor.UpdateSettings(settings);
+        for (int i = 0; i < sourceCount; ++i) {
+            compositor.GetReceiver(i)->SetAudioLevels(std::vector<float>(8, 0.7f));
+            compositor.GetReceiver(i)->SetTally(true, false);
+        }
         compositor.Start();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm-up: pools and buffers
         const int64_t firstCaptures = captures;
@@ -125,11 +137,13 @@ void Compose(benchmark::State& state)
 }
 
 BENCHMARK(Compose)
-    ->ArgNames({"sources", "height", "preview", "paced"})
-    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}, {0}})
-    ->Args({16, 1080, 1, 0})
-    ->Args({16, 1080, 0, 1})
-    ->Args({16, 1080, 1, 1})
+    ->ArgNames({"sources", "height", "preview", "overlays", "paced"})
+    ->ArgsProduct({{4, 9, 16}, {720, 1080}, {0}, {0, 1}, {0}})
+    ->Args({16, 1080, 1, 0, 0})
+    ->Args({16, 1080, 1, 1, 0})
+    ->Args({16, 1080, 0, 0, 1})
+    ->Args({16, 1080, 0, 1, 1})
+    ->Args({16, 1080, 1, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -47,7 +47,22 @@ std::array<Point, 4> Corners(unsigned x, unsigned y, unsigned w, unsigned h)
 
 void FillRow(std::uint8_t* row, unsigned x, unsigned w, const Colour3& colour)
 {
-    for (unsigned column = x; column < x + w; ++column)
+    unsigned column = x;
+    const unsigned end = x + w;
+    if (column % 2 != 0 && column < end)
+    {
+        SetPixel(row, column++, colour);
+    }
+    // Whole pairs at once: Y0 Cb Y1 Cr.
+    for (; column + 1 < end; column += 2)
+    {
+        std::uint8_t* pair = row + 2 * static_cast<std::size_t>(column);
+        pair[0] = colour[0];
+        pair[1] = colour[1];
+        pair[2] = colour[0];
+        pair[3] = colour[2];
+    }
+    if (column < end)
     {
         SetPixel(row, column, colour);
     }
@@ -137,11 +152,21 @@ void DrawMeterBar422(const AVPicture& picture, unsigned x, unsigned y, unsigned 
         SaveCornerPairs422(picture, x, y, w, h, pairs);
     }
     const long long last = static_cast<long long>(gradient.size()) - 1;
+    // Row j takes entry last * (h - j) / fullHeight. Going down a row takes `last` off the
+    // dividend, so quotient and remainder are carried from row to row instead of divided anew.
+    long long quotient = last * h / fullHeight;
+    long long remainder = last * h % fullHeight;
     for (unsigned j = 0; j < h; ++j)
     {
         // A bar taller than the full scale (a level above 1) stays at the top colour.
-        const long long entry = std::min(last, last * (h - j) / fullHeight);
+        const long long entry = std::min(last, quotient);
         FillRow(Row(picture, y + j), x, w, gradient[static_cast<std::size_t>(entry)]);
+        remainder -= last;
+        while (remainder < 0)
+        {
+            remainder += fullHeight;
+            --quotient;
+        }
     }
     if (keepCorners)
     {
@@ -179,7 +204,18 @@ void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, 
     {
         return;
     }
-    // Byte i of a row is Y when even, Cb at 4k + 1 and Cr at 4k + 3.
+    // Every old value of each component blended once, so the rows only look results up. Byte i
+    // of a row is Y when even, Cb at 4k + 1 and Cr at 4k + 3.
+    std::array<std::array<std::uint8_t, 256>, 3> blended{};
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        for (int old = 0; old < 256; ++old)
+        {
+            blended[k][static_cast<std::size_t>(old)] = BlendByte(static_cast<std::uint8_t>(old), colour[k], alpha);
+        }
+    }
+    const std::array<const std::array<std::uint8_t, 256>*, 4> byPosition{&blended[0], &blended[1], &blended[0],
+                                                                          &blended[2]};
     const std::size_t begin = 2 * static_cast<std::size_t>(x);
     const std::size_t end = begin + 4 * static_cast<std::size_t>(w / 2);
     WithCornersKept(picture, x, y, w, h, keepCorners,
@@ -188,11 +224,21 @@ void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, 
                         for (unsigned row = y; row < y + h; ++row)
                         {
                             std::uint8_t* bytes = Row(picture, row);
-                            for (std::size_t i = begin; i < end; ++i)
+                            std::size_t i = begin;
+                            for (; i < end && i % 4 != 0; ++i)
                             {
-                                const std::uint8_t component =
-                                    i % 2 == 0 ? colour[0] : (i % 4 == 1 ? colour[1] : colour[2]);
-                                bytes[i] = BlendByte(bytes[i], component, alpha);
+                                bytes[i] = (*byPosition[i % 4])[bytes[i]];
+                            }
+                            for (; i + 3 < end; i += 4)
+                            {
+                                bytes[i] = blended[0][bytes[i]];
+                                bytes[i + 1] = blended[1][bytes[i + 1]];
+                                bytes[i + 2] = blended[0][bytes[i + 2]];
+                                bytes[i + 3] = blended[2][bytes[i + 3]];
+                            }
+                            for (; i < end; ++i)
+                            {
+                                bytes[i] = (*byPosition[i % 4])[bytes[i]];
                             }
                         }
                     });
@@ -204,7 +250,20 @@ void BlendGlyph422(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int
     ForEachCoveredPixel(picture, bitmap, x, y, clip,
                         [&](std::uint8_t* row, std::size_t column, float a)
                         {
+                            // No coverage leaves the pixel exactly as it is and full coverage
+                            // gives exactly the colour; most of a glyph's box is one or the other.
+                            if (a == 0.0f)
+                            {
+                                return;
+                            }
                             std::uint8_t* pair = row + 4 * (column / 2);
+                            if (a == 1.0f)
+                            {
+                                row[2 * column] = colour[0];
+                                pair[1] = colour[1];
+                                pair[3] = colour[2];
+                                return;
+                            }
                             row[2 * column] = BlendByte(row[2 * column], colour[0], a);
                             pair[1] = BlendByte(pair[1], colour[1], a);
                             pair[3] = BlendByte(pair[3], colour[2], a);

@@ -24,11 +24,6 @@ constexpr int kNdiModeAudioOnly = 2;
 constexpr Colour3 kUncoveredColour{0, 128, 128};
 constexpr auto kPreviewPollInterval = std::chrono::milliseconds(10);
 
-int64_t NowInMilliseconds()
-{
-    return NowIn100nsTicks() / 10000;
-}
-
 // The first column of the pixel pair at or after x: cells own whole pairs, so that two workers
 // never write the chroma of one pair.
 int PairStart(int x)
@@ -59,7 +54,9 @@ CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::str
       m_seams(std::move(seams)),
       m_timer(static_cast<double>(static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateN) /
                                   static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateD)),
-              1, m_seams.Clock ? *m_seams.Clock : SystemClock())
+              1, m_seams.Clock ? *m_seams.Clock : SystemClock()),
+      m_cellOverlays(m_layout.GetTiles().size()),
+      m_frameRateBox(GetResolutionPreset(settings->VevizerorResolution).Height)
 {
     const ResolutionPreset& preset = GetResolutionPreset(settings->VevizerorResolution);
     m_rate = static_cast<float>(preset.FrameRateN) / static_cast<float>(preset.FrameRateD);
@@ -306,9 +303,7 @@ void CMultiTransmitter::ForwardAudio()
 
 void CMultiTransmitter::UpdateStatsTimer()
 {
-    const int64_t now = NowInMilliseconds();
-    if (m_statisticsDeadline < now)
-        m_statisticsDeadline = now + 1000;
+    m_statisticsDeadline.Advance(NowInMilliseconds());
 }
 
 bool CMultiTransmitter::HasNdiSender()

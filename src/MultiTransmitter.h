@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CellFit.h"
+#include "CellOverlays.h"
 #include "CellResizer.h"
 #include "Clock.h"
 #include "ComposedPicturePool.h"
@@ -17,8 +18,10 @@
 #include "Frames.h"
 #include "IntervalTimer.h"
 #include "PreviewConversion.h"
+#include "StatisticsDeadline.h"
 #include "VevizerorLayout.h"
 #include "VevizerorSettings.h"
+#include "WallClock.h"
 
 namespace multiviewer
 {
@@ -37,6 +40,8 @@ struct MultiTransmitterSeams
     using FrameCapture = std::function<void(int cell, CNdiReceiver& receiver, VideoFrame& frame)>;
 
     IClock* Clock = nullptr;  // paces the transmit loop; the system clock when null
+    // The time of clock tiles and of the once-a-second analytics texts; the system's when null.
+    IWallClock* WallClock = nullptr;
     FrameCapture Capture;     // where cells get their frames; the receivers when empty
 };
 
@@ -92,6 +97,12 @@ public:
     // Pictures handed to the preview thread that it has not finished with yet.
     int GetPreviewBacklog() const { return m_previewBacklog; }
 
+    // Sets the name label's text of a cell from its settings and, with analytics on, once a
+    // second from the format of the frame it shows. True when the label was made or changed.
+    bool UpdateSourceLabel(CNdiReceiver* receiver, const VideoFrame& frame, int index);
+    // Sets the frame-rate box's text from the timer's measured rate and the target rate.
+    void UpdateFpsLabel();
+
 protected:
     // The transmit thread's body.
     virtual void Transmit();
@@ -104,6 +115,9 @@ protected:
     // What is drawn over a cell once its picture is in place.
     void DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
                           const Rectangle& cell, const FittedArea& fitted, int index);
+
+    IWallClock& WallClock() { return m_seams.WallClock ? *m_seams.WallClock : SystemWallClock(); }
+    int64_t NowInMilliseconds() { return WallClock().NowTicks() / 10000; }
 
     void PreviewThread();
     // One compose worker's cell: its latest frame, composed into the picture.
@@ -133,7 +147,9 @@ protected:
     CFrameQueue<AudioFrame> m_audioQueue{kQueueCapacity};
     std::shared_ptr<CComposedPicturePool> m_picturePool;
     CPreviewConverter m_previewConverter;
-    std::atomic<int64_t> m_statisticsDeadline{0};
+    std::vector<CCellOverlays> m_cellOverlays;  // one per cell, each used by its cell's worker only
+    CFrameRateBox m_frameRateBox;                // drawn by cell 0's worker
+    CStatisticsDeadline m_statisticsDeadline;
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
     std::atomic<bool> m_previewEnabled{true};
     std::atomic<int> m_previewBacklog{0};

@@ -1,13 +1,58 @@
 #include "MultiTransmitter.h"
 
+#include "AvPicture.h"
+#include "NdiReceiver.h"
+
 namespace multiviewer
 {
 
-// Meters, clock, name box, tally border and frame-rate box are drawn here, each clipped to its
-// cell, once the cell's picture is in place. Until they are, a cell shows its source alone.
-void CMultiTransmitter::DrawCellOverlays(CNdiReceiver*, const VideoFrame&, VideoFrame&, const Rectangle&,
-                                         const FittedArea&, int)
+bool CMultiTransmitter::UpdateSourceLabel(CNdiReceiver*, const VideoFrame& frame, int index)
 {
+    static const SourceSettings kNoSource;
+    const SourceSettings& source =
+        static_cast<size_t>(index) < m_settings->Sources.size() ? m_settings->Sources[index] : kNoSource;
+    const FrameFormat format{frame.Width, frame.Height, frame.FrameRateN, frame.FrameRateD};
+    return m_cellOverlays[index].UpdateSourceLabel(source, m_settings->ShowAnalytics,
+                                                   m_statisticsDeadline.IsDue(NowInMilliseconds()), format);
+}
+
+void CMultiTransmitter::UpdateFpsLabel()
+{
+    m_frameRateBox.Update(m_timer.GetMeasuredRate(), m_rate);
+}
+
+// Meters, clock, name box, tally border and frame-rate box, each clipped to its cell, once the
+// cell's picture is in place. Runs on the cell's compose worker under the settings lock.
+void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
+                                         const Rectangle&, const FittedArea& fitted, int index)
+{
+    UpdateSourceLabel(receiver, frame, index);
+
+    const Rectangle& cell = m_layout.GetTiles()[index];
+    const int64_t nowTicks = WallClock().NowTicks();
+    CellOverlayInput input;
+    input.Cell = cell;
+    input.CellIndex = index;
+    input.FittedLeft = fitted.x;
+    input.FittedWidth = fitted.width;
+    input.MeterBarWidth = m_layout.GetMeterBarWidth(cell);
+    input.BorderWidth = m_layout.GetBorderWidth(cell);
+    input.ShowAudioMeter = receiver->GetShowAudioMeter();
+    input.ShowSourceName = receiver->GetShowSourceName();
+    input.ShowTallyIndicator = receiver->GetShowTallyIndicator();
+    input.OnProgram = receiver->IsOnProgram();
+    input.OnPreview = receiver->IsOnPreview();
+    if (input.ShowAudioMeter)
+        input.AudioLevels = receiver->GetAudioLevels();
+    input.ReceiverName = receiver->GetName();
+    if (static_cast<size_t>(index) < m_settings->Sources.size())
+        input.SourceName = m_settings->Sources[index].SourceName;
+    input.ShowAnalytics = m_settings->ShowAnalytics;
+    input.FrameRateBox = &m_frameRateBox;
+    input.StatisticsDue = m_statisticsDeadline.IsDue(nowTicks / 10000);
+    input.MeasuredRate = m_timer.GetMeasuredRate();
+    input.TargetRate = m_rate;
+    m_cellOverlays[index].Draw(*composed.Picture, input, nowTicks);
 }
 
 }  // namespace multiviewer

@@ -27,6 +27,9 @@ struct Options {
   int rateN = 60, rateD = 1;
   bool audio = false;
   ndi_pattern::AudioSettings sound;
+  // From this frame on the channels sound at laterLevelsDb (never when it is empty).
+  uint32_t levelChangeFrame = 0;
+  std::vector<double> laterLevelsDb;
   std::vector<ndi_pattern::TallyStep> tally;
   uint32_t frames = 0;
   bool paced = true;
@@ -56,6 +59,18 @@ bool ParseColour(const std::string& text, ndi_pattern::PatternSettings& pattern)
   return true;
 }
 
+// "frame=dB,..." with as many levels as the channels that sound from the start.
+bool ParseLevelChange(const std::string& text, size_t channels, Options& options) {
+  unsigned frame = 0;
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%u=%n", &frame, &consumed) != 1 || consumed == 0) return false;
+  const auto levels = ndi_pattern::ParseLevels(text.substr(static_cast<size_t>(consumed)));
+  if (!levels || levels->size() != channels) return false;
+  options.levelChangeFrame = frame;
+  options.laterLevelsDb = *levels;
+  return true;
+}
+
 // Parses the command line; nullopt (after a message) when it is unusable.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   TCLAP::CmdLine cmd(
@@ -82,6 +97,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
                                       "per-channel sine levels in dBFS, e.g. -20,-6 (default "
                                       "-20,-20: two channels)",
                                       false, "-20,-20", "dB,...", cmd);
+  TCLAP::ValueArg<std::string> levelsThen("", "levels-then",
+                                          "from a frame on, other levels for the same channels, "
+                                          "e.g. 90=0,-6",
+                                          false, "", "frame=dB,...", cmd);
   TCLAP::ValueArg<std::string> tally("", "tally",
                                      "tally script: frame=off|program|preview|both,... e.g. "
                                      "0=program,60=preview",
@@ -108,7 +127,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
                                 std::vector<ndi_pattern::TallyStep>{})
                           : ndi_pattern::ParseTallyScript(tally.getValue());
   std::string problem;
-  if (options.pattern.width < ndi_pattern::kMinWidth || options.pattern.width > 8192 ||
+  if (!levelsThen.getValue().empty() &&
+      !ParseLevelChange(levelsThen.getValue(), parsedLevels ? parsedLevels->size() : 0, options))
+    problem = "bad --levels-then";
+  else if (options.pattern.width < ndi_pattern::kMinWidth || options.pattern.width > 8192 ||
       options.pattern.width % 2 || options.pattern.height < ndi_pattern::kMinHeight ||
       options.pattern.height > 8192)
     problem = "size must be even widths 64..8192 and heights 8..8192";
@@ -184,6 +206,7 @@ int Run(const Options& options) {
   const auto period = std::chrono::duration<double>(double(options.rateD) / options.rateN);
   const auto start = std::chrono::steady_clock::now();
   const ndi_pattern::TallyStep* lastTally = nullptr;
+  ndi_pattern::AudioSettings sound = options.sound;
   int64_t samplesSent = 0;
   for (uint32_t frame = 0; !stopRequested && (options.frames == 0 || frame < options.frames);
        ++frame) {
@@ -209,15 +232,17 @@ int Run(const Options& options) {
     for (const auto& source : sources) NDIlib_send_send_video_async_v2(source.sender, &video);
 
     if (options.audio) {
+      if (!options.laterLevelsDb.empty() && frame == options.levelChangeFrame)
+        sound.levelsDb = options.laterLevelsDb;
       // Chunk sizes follow the frame rate exactly over time: 800 or 801 at 60000/1001, etc.
-      const int64_t rate = options.sound.sampleRate;
+      const int64_t rate = sound.sampleRate;
       const int64_t until = (int64_t(frame) + 1) * rate * options.rateD / options.rateN;
       const int samples = static_cast<int>(until - samplesSent);
-      const auto chunk = ndi_pattern::MakeAudioChunk(options.sound, samplesSent, samples);
+      const auto chunk = ndi_pattern::MakeAudioChunk(sound, samplesSent, samples);
       const std::string position = ndi_pattern::AudioPositionMetadata(samplesSent);
       NDIlib_audio_frame_v2_t audio;
-      audio.sample_rate = options.sound.sampleRate;
-      audio.no_channels = static_cast<int>(options.sound.levelsDb.size());
+      audio.sample_rate = sound.sampleRate;
+      audio.no_channels = static_cast<int>(sound.levelsDb.size());
       audio.no_samples = samples;
       audio.p_data = const_cast<float*>(chunk.data());
       audio.p_metadata = position.c_str();

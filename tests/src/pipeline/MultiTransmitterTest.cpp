@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CompositorOutput.h"
 #include "MultiTransmitter.h"
 #include "NDIlib.h"
 #include "NdiReceiver.h"
@@ -31,18 +32,14 @@ using pipeline_test::WaitUntil;
 constexpr int k1080p30 = 13;
 constexpr int k720p30 = 5;
 
-struct Yuv
-{
-    uint8_t y, cb, cr;
-    bool operator==(const Yuv&) const = default;
-};
-
 constexpr Yuv kRed{81, 90, 240};
 constexpr Yuv kGreen{145, 54, 34};
 constexpr Yuv kBlue{41, 240, 110};
 constexpr Yuv kYellow{210, 16, 146};
 constexpr Yuv kBlack{0, 128, 128};
 constexpr Yuv kEmptyCellBlue{34, 200, 116};
+// The one-pixel ring every cell gets while its tally is idle.
+constexpr Yuv kIdleRing{18, 128, 128};
 
 // One solid-colour test source in a process of its own; its full name once it is published.
 struct SolidSource
@@ -84,52 +81,6 @@ std::unique_ptr<CMultiTransmitter> StartCompositor(VevizerorSettings& settings, 
     return compositor;
 }
 
-struct ReceiverDeleter
-{
-    void operator()(NDIlib_recv_instance_type* receiver) const { NDIlib_recv_destroy(receiver); }
-};
-
-// Receives a compositor's output in this process.
-class OutputReceiver
-{
-public:
-    explicit OutputReceiver(const std::string& name)
-    {
-        const std::string fullName = ndi_test::FullSourceName(name);
-        NDIlib_recv_create_v3_t settings;
-        settings.source_to_connect_to.p_ndi_name = fullName.c_str();
-        settings.color_format = NDIlib_recv_color_format_fastest;
-        m_receiver.reset(NDIlib_recv_create_v4(&settings));
-    }
-
-    // Waits for a picture that passes `accept`, which sees every picture received until then.
-    bool WaitForPicture(const std::function<bool(const NDIlib_video_frame_v2_t&)>& accept,
-                        std::chrono::milliseconds timeout = 30s)
-    {
-        return WaitUntil(
-            [&] {
-                NDIlib_video_frame_v2_t frame;
-                if (NDIlib_recv_capture_v3(m_receiver.get(), &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
-                    return false;
-                const bool accepted = accept(frame);
-                NDIlib_recv_free_video_v2(m_receiver.get(), &frame);
-                return accepted;
-            },
-            timeout);
-    }
-
-    NDIlib_recv_instance_t Get() { return m_receiver.get(); }
-
-private:
-    std::unique_ptr<NDIlib_recv_instance_type, ReceiverDeleter> m_receiver;
-};
-
-Yuv PixelOf(const NDIlib_video_frame_v2_t& frame, int x, int y)
-{
-    const uint8_t* pair = frame.p_data + static_cast<size_t>(y) * frame.line_stride_in_bytes + (x & ~1) * 2;
-    return {pair[1 + 2 * (x & 1)], pair[0], pair[2]};
-}
-
 // Whether every pixel of the rectangle (right and bottom exclusive) has the colour.
 bool AreaIs(const NDIlib_video_frame_v2_t& frame, int left, int top, int right, int bottom, Yuv colour)
 {
@@ -138,6 +89,13 @@ bool AreaIs(const NDIlib_video_frame_v2_t& frame, int left, int top, int right, 
             if (!(PixelOf(frame, x, y) == colour))
                 return false;
     return true;
+}
+
+// Whether every pixel of a cell inside its idle ring has the colour: the ring's columns carry
+// the ring's chroma into the pixel pairs they belong to.
+bool InsideRingIs(const NDIlib_video_frame_v2_t& frame, int left, int top, int right, int bottom, Yuv colour)
+{
+    return AreaIs(frame, left + 2, top + 1, right - 2, bottom - 1, colour);
 }
 
 TEST(MultiTransmitterEndToEnd, FourSolidSourcesFillTheirCellsExactly)
@@ -161,7 +119,7 @@ TEST(MultiTransmitterEndToEnd, FourSolidSourcesFillTheirCellsExactly)
         // Below the number blocks along each source's top edge, every pixel of each cell.
         for (int i = 0; i < 4; ++i) {
             const int left = 960 * (i % 2), top = 540 * (i / 2);
-            if (!AreaIs(frame, left, top + 8, left + 960, top + 540, colours[i])) {
+            if (!InsideRingIs(frame, left, top + 8, left + 960, top + 540, colours[i])) {
                 lastProblem = "cell " + std::to_string(i);
                 return false;
             }
@@ -186,8 +144,9 @@ TEST(MultiTransmitterEndToEnd, EmptyCellIsDarkBlueAndOfflineSourceBlack)
     auto compositor = StartCompositor(settings);
     OutputReceiver output("E2E mixed out");
     EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
-        return AreaIs(frame, 0, 8, 960, 540, kGreen) && AreaIs(frame, 960, 0, 1920, 540, kEmptyCellBlue) &&
-               AreaIs(frame, 0, 540, 960, 1080, kBlack) && AreaIs(frame, 960, 540, 1920, 1080, kEmptyCellBlue);
+        return InsideRingIs(frame, 0, 8, 960, 540, kGreen) && InsideRingIs(frame, 960, 0, 1920, 540, kEmptyCellBlue) &&
+               InsideRingIs(frame, 0, 540, 960, 1080, kBlack) &&
+               InsideRingIs(frame, 960, 540, 1920, 1080, kEmptyCellBlue);
     }));
 }
 
@@ -196,14 +155,17 @@ TEST(MultiTransmitterEndToEnd, SixteenByNineFitLeavesBlackColumnsIn720p)
     SolidSource source("E2E fit", kRed, 1280, 720);
     ASSERT_FALSE(source.fullName.empty());
     // Layout 3 at 720p: the third cell runs from column 853 to 1280; the source fills 424
-    // columns from 854.
+    // columns from 854 and the cell's ring, which starts at the cell's first whole pixel pair,
+    // runs over columns 854 and 1279. The first cell's source fills columns 0 to 423 and its
+    // ring stands on columns 0 and 425; the second cell's ring ends at column 851.
     VevizerorSettings settings = Record("E2E fit out", 3, k720p30, {"", "", source.fullName});
     auto compositor = StartCompositor(settings);
     OutputReceiver output("E2E fit out");
     EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
-        return frame.xres == 1280 && AreaIs(frame, 854, 8, 1278, 240, kRed) && AreaIs(frame, 850, 0, 854, 240, kBlack) &&
-               AreaIs(frame, 1278, 0, 1280, 240, kBlack) && AreaIs(frame, 0, 0, 424, 240, kEmptyCellBlue) &&
-               AreaIs(frame, 424, 0, 426, 240, kBlack);
+        return frame.xres == 1280 && InsideRingIs(frame, 854, 8, 1280, 240, kRed) &&
+               AreaIs(frame, 852, 0, 854, 240, kBlack) && PixelOf(frame, 854, 100) == kIdleRing &&
+               PixelOf(frame, 1279, 100) == kIdleRing && InsideRingIs(frame, 0, 0, 424, 240, kEmptyCellBlue) &&
+               PixelOf(frame, 424, 100).y == kBlack.y && PixelOf(frame, 425, 100) == kIdleRing;
     }));
 }
 
