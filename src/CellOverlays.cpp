@@ -35,6 +35,16 @@ float MeterFraction(float level)
 bool CCellOverlays::UpdateSourceLabel(const SourceSettings& source, bool showAnalytics, bool statisticsDue,
                                       const FrameFormat& frame)
 {
+    // Most ticks change nothing: between refreshes the analytics text stays, and otherwise the
+    // label already shows the name. Those ticks build no text.
+    if (m_nameLabel)
+    {
+        const std::string& name = source.CustomSourceName.empty() ? source.SourceName : source.CustomSourceName;
+        if (showAnalytics && source.ShowSourceName ? !statisticsDue : m_nameLabel->GetText() == name)
+        {
+            return false;
+        }
+    }
     const std::string text =
         SourceLabelText(source, showAnalytics, statisticsDue, frame, m_nameLabel ? &m_nameLabel->GetText() : nullptr);
     if (!m_nameLabel)

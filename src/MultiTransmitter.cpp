@@ -56,6 +56,7 @@ CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::str
                                   static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateD)),
               1, m_seams.Clock ? *m_seams.Clock : SystemClock()),
       m_cellOverlays(m_layout.GetTiles().size()),
+      m_cellOverlayInputs(m_layout.GetTiles().size()),
       m_frameRateBox(GetResolutionPreset(settings->VevizerorResolution).Height)
 {
     const ResolutionPreset& preset = GetResolutionPreset(settings->VevizerorResolution);

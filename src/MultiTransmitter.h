@@ -148,6 +148,9 @@ protected:
     std::shared_ptr<CComposedPicturePool> m_picturePool;
     CPreviewConverter m_previewConverter;
     std::vector<CCellOverlays> m_cellOverlays;  // one per cell, each used by its cell's worker only
+    // What each cell's overlays are drawn from; kept, so that its levels and names reuse their
+    // memory from tick to tick. Used like m_cellOverlays.
+    std::vector<CellOverlayInput> m_cellOverlayInputs;
     CFrameRateBox m_frameRateBox;                // drawn by cell 0's worker
     CStatisticsDeadline m_statisticsDeadline;
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};

@@ -30,7 +30,7 @@ void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFram
 
     const Rectangle& cell = m_layout.GetTiles()[index];
     const int64_t nowTicks = WallClock().NowTicks();
-    CellOverlayInput input;
+    CellOverlayInput& input = m_cellOverlayInputs[index];
     input.Cell = cell;
     input.CellIndex = index;
     input.FittedLeft = fitted.x;
@@ -43,10 +43,14 @@ void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFram
     input.OnProgram = receiver->IsOnProgram();
     input.OnPreview = receiver->IsOnPreview();
     if (input.ShowAudioMeter)
-        input.AudioLevels = receiver->GetAudioLevels();
+        receiver->GetAudioLevels(input.AudioLevels);
+    else
+        input.AudioLevels.clear();
     input.ReceiverName = receiver->GetName();
     if (static_cast<size_t>(index) < m_settings->Sources.size())
         input.SourceName = m_settings->Sources[index].SourceName;
+    else
+        input.SourceName.clear();
     input.ShowAnalytics = m_settings->ShowAnalytics;
     input.FrameRateBox = &m_frameRateBox;
     input.StatisticsDue = m_statisticsDeadline.IsDue(nowTicks / 10000);

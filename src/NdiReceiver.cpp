@@ -83,8 +83,15 @@ VideoFrame CNdiReceiver::GetLastFrameFormat() const
 
 std::vector<float> CNdiReceiver::GetAudioLevels() const
 {
+    std::vector<float> levels;
+    GetAudioLevels(levels);
+    return levels;
+}
+
+void CNdiReceiver::GetAudioLevels(std::vector<float>& levels) const
+{
     std::lock_guard lock(m_mutex);
-    return m_audioLevels;
+    levels = m_audioLevels;
 }
 
 size_t CNdiReceiver::GetAudioChannelCount() const

@@ -44,6 +44,8 @@ public:
     // Chunks for this receiver; whoever pops one frees its samples.
     CFrameQueue<AudioFrame>& GetAudioQueue() { return m_audioQueue; }
     std::vector<float> GetAudioLevels() const;
+    // The same into levels, whose memory is reused when it has room.
+    void GetAudioLevels(std::vector<float>& levels) const;
     // The number of audio levels, without copying them.
     size_t GetAudioChannelCount() const;
     void SetAudioLevels(const std::vector<float>& levels);
