@@ -442,5 +442,40 @@ TEST_F(CellOverlaysTest, OnlyCellZeroWithAnalyticsGetsTheFrameRateBox)
     }
 }
 
+// One cell's name label over a run of ticks: it changes exactly when its text does.
+TEST_F(CellOverlaysTest, NameLabelFollowsItsTextFromTickToTick)
+{
+    struct Tick
+    {
+        const char* what;
+        SourceSettings source;
+        bool analytics;
+        bool due;
+        bool changed;
+        const char* text;
+    };
+    const SourceSettings plain("CAM 2");
+    const SourceSettings custom("CAM 2", "Studio left camera");
+    const SourceSettings customShown("CAM 2", "Studio left camera", "", false, true, false);
+    const Tick ticks[] = {
+        {"first tick makes the label", plain, false, false, true, "CAM 2"},
+        {"same name", plain, false, false, false, "CAM 2"},
+        {"custom name", custom, false, false, true, "Studio left camera"},
+        {"same custom name", custom, false, false, false, "Studio left camera"},
+        {"analytics on between refreshes", customShown, true, false, false, "Studio left camera"},
+        {"refresh", customShown, true, true, true, "1920x1080 - Studio left camera - 60.00"},
+        {"between refreshes", customShown, true, false, false, "1920x1080 - Studio left camera - 60.00"},
+        {"analytics off", customShown, false, false, true, "Studio left camera"},
+        {"back to the source name", plain, false, true, true, "CAM 2"},
+    };
+    for (const Tick& tick : ticks)
+    {
+        EXPECT_EQ(m_overlays.UpdateSourceLabel(tick.source, tick.analytics, tick.due, {1920, 1080, 60, 1}), tick.changed)
+            << tick.what;
+        ASSERT_NE(m_overlays.GetNameLabel(), nullptr) << tick.what;
+        EXPECT_EQ(m_overlays.GetNameLabel()->GetText(), tick.text) << tick.what;
+    }
+}
+
 }  // namespace
 }  // namespace multiviewer
