@@ -45,7 +45,8 @@ class CSources
 public:
     CSources()
     {
-        for (int i = 0; i < kSources; ++i) {
+        for (int i = 0; i < kSources; ++i)
+        {
             const std::string name = "BENCH " + std::to_string(i);
             NDIlib_send_create_t settings;
             settings.p_ndi_name = name.c_str();
@@ -80,7 +81,8 @@ private:
         frame.p_data = picture.data();
         frame.line_stride_in_bytes = kWidth * 2;
         auto next = std::chrono::steady_clock::now();
-        while (!m_stop) {
+        while (!m_stop)
+        {
             for (NDIlib_send_instance_t sender : m_senders)
                 NDIlib_send_send_video_v2(sender, &frame);
             next += kFrameInterval;
@@ -114,8 +116,7 @@ VideoFrame CopyReordered(const NDIlib_video_frame_v2_t& source)
 class CCopyingCapture
 {
 public:
-    CCopyingCapture(const std::string& name, bool lockForAll)
-        : m_lock(lockForAll ? s_lockForAll : m_ownLock)
+    CCopyingCapture(const std::string& name, bool lockForAll) : m_lock(lockForAll ? s_lockForAll : m_ownLock)
     {
         NDIlib_recv_create_v3_t settings;
         settings.source_to_connect_to.p_ndi_name = name.c_str();
@@ -165,7 +166,8 @@ struct CWorld
         setenv("NDI_LAYER_DIR", folder.c_str(), 1);
         NDIlib_initialize();
         sources = std::make_unique<CSources>();
-        for (const std::string& name : sources->Names()) {
+        for (const std::string& name : sources->Names())
+        {
             receivers.push_back(std::make_unique<CNdiReceiver>(name, false, false, false));
             serialised.push_back(std::make_unique<CCopyingCapture>(name, true));
             copyPerConnection.push_back(std::make_unique<CCopyingCapture>(name, false));
@@ -186,8 +188,10 @@ struct CWorld
     void WaitForPictures()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < kSources; ++i) {
-            for (;;) {
+        for (int i = 0; i < kSources; ++i)
+        {
+            for (;;)
+            {
                 VideoFrame frame;
                 receivers[i]->GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
                 if (frame.HasPicture() && serialised[i]->Capture().HasPicture() &&
@@ -220,7 +224,8 @@ void RunCaptures(benchmark::State& state, CaptureOne captureOne)
     World();
     const int threads = state.threads();
     int cell = state.thread_index();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         benchmark::DoNotOptimize(captureOne(cell));
         cell += threads;
         if (cell >= kSources)

@@ -108,11 +108,13 @@ void Compose(benchmark::State& state)
     };
     const int cells = static_cast<int>(settings.Sources.size());
 
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         CMultiTransmitter compositor(&settings, settings.Name, seams);
         compositor.SetPreviewEnabled(preview);
         compositor.UpdateSettings(settings);
-        for (int i = 0; i < sourceCount; ++i) {
+        for (int i = 0; i < sourceCount; ++i)
+        {
             compositor.GetReceiver(i)->SetAudioLevels(std::vector<float>(8, 0.7f));
             compositor.GetReceiver(i)->SetTally(true, false);
         }

@@ -23,11 +23,13 @@ void IntervalTimerLateness(benchmark::State& state)
     double maxLate = 0;
     double totalLate = 0;
     int64_t ticks = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         timer.BeginTick();
         timer.WaitForNextTick();
         const double late = multiviewer::GetSeconds() - origin - static_cast<double>(ticks) / kRate;
-        if (ticks > 0) {  // the first tick is due at once
+        if (ticks > 0)
+        {  // the first tick is due at once
             maxLate = std::max(maxLate, late);
             totalLate += late;
         }

@@ -17,16 +17,14 @@ float AudioLevelOfPeak(float peak)
     return (decibels - 20.0f) * 0.0125f + 1.0f;
 }
 
-bool ComputeAudioLevels(const NDIlib_audio_frame_v3_t& received, AudioFrame& chunk,
-                        std::vector<float>& levels)
+bool ComputeAudioLevels(const NDIlib_audio_frame_v3_t& received, AudioFrame& chunk, std::vector<float>& levels)
 {
     if (received.p_data == nullptr || received.no_samples <= 0 || received.no_channels <= 0)
         return false;
     const int channels = std::min(received.no_channels, kMaxAudioChannels);
     const size_t samples = static_cast<size_t>(received.no_samples);
     const size_t sourceStride =
-        std::max(samples, static_cast<size_t>(std::max(received.channel_stride_in_bytes, 0)) /
-                              sizeof(float));
+        std::max(samples, static_cast<size_t>(std::max(received.channel_stride_in_bytes, 0)) / sizeof(float));
 
     chunk = AudioFrame{};
     chunk.SamplesPerChannel = received.no_samples;
@@ -38,7 +36,8 @@ bool ComputeAudioLevels(const NDIlib_audio_frame_v3_t& received, AudioFrame& chu
 
     levels.assign(static_cast<size_t>(channels), 0.0f);
     const auto* source = reinterpret_cast<const float*>(received.p_data);
-    for (int c = 0; c < channels; ++c) {
+    for (int c = 0; c < channels; ++c)
+    {
         const float* in = source + static_cast<size_t>(c) * sourceStride;
         float* out = chunk.Samples + static_cast<size_t>(c) * samples;
         std::memcpy(out, in, samples * sizeof(float));
@@ -53,8 +52,7 @@ bool ComputeAudioLevels(const NDIlib_audio_frame_v3_t& received, AudioFrame& chu
 AudioFrame CopyAudioFrame(const AudioFrame& chunk)
 {
     AudioFrame copy = chunk;
-    const size_t count =
-        static_cast<size_t>(chunk.SamplesPerChannel) * static_cast<size_t>(chunk.Channels);
+    const size_t count = static_cast<size_t>(chunk.SamplesPerChannel) * static_cast<size_t>(chunk.Channels);
     copy.Samples = new float[count];
     std::memcpy(copy.Samples, chunk.Samples, count * sizeof(float));
     return copy;

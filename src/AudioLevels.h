@@ -20,8 +20,7 @@ float AudioLevelOfPeak(float peak);
 // From a received chunk of planar float audio: a chunk of our own (a copy of the samples of at
 // most kMaxAudioChannels channels, captured now) and one meter level per copied channel. False,
 // with nothing made, for a frame without samples.
-bool ComputeAudioLevels(const NDIlib_audio_frame_v3_t& received, AudioFrame& chunk,
-                        std::vector<float>& levels);
+bool ComputeAudioLevels(const NDIlib_audio_frame_v3_t& received, AudioFrame& chunk, std::vector<float>& levels);
 
 // A copy of the chunk with samples of its own.
 AudioFrame CopyAudioFrame(const AudioFrame& chunk);

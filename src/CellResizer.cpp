@@ -19,7 +19,8 @@ int CCellResizer::Resize(int interpolation, const uint8_t* source, PixelOrder or
     const IppStatus query = ippiResizeYCbCr422GetBufSize(sourceRect, destinationSize, interpolation, &size);
     if (query < ippStsNoErr)
         return query;
-    if (!m_buffer || m_size != size) {
+    if (!m_buffer || m_size != size)
+    {
         LOG(DEBUG) << "RECREATING BUFFER: " << size;
         ippsFree(m_buffer);
         m_buffer = ippsMalloc_8u(size);
@@ -27,8 +28,7 @@ int CCellResizer::Resize(int interpolation, const uint8_t* source, PixelOrder or
         if (!m_buffer)
             return ippStsNoMemErr;
     }
-    const auto resize =
-        order == PixelOrder::CbYCr ? ippiResizeCbYCr422ToYCbCr422_8u_C2R : ippiResizeYCbCr422_8u_C2R;
+    const auto resize = order == PixelOrder::CbYCr ? ippiResizeCbYCr422ToYCbCr422_8u_C2R : ippiResizeYCbCr422_8u_C2R;
     return resize(source, sourceSize, sourceStep, sourceRect, destination, destinationStep, destinationSize,
                   interpolation, m_buffer);
 }

@@ -20,8 +20,8 @@ public:
     CCellResizer& operator=(const CCellResizer&) = delete;
 
     // Resizes the whole source (rows sourceStep bytes apart, in the given byte order) into the
-    // destination area, which is Y0 Cb Y1 Cr. Returns the status of the image library: negative on failure, in which case the
-    // destination is left as it was; ippStsNoMemErr when no work buffer could be had.
+    // destination area, which is Y0 Cb Y1 Cr. Returns the status of the image library: negative on failure, in which
+    // case the destination is left as it was; ippStsNoMemErr when no work buffer could be had.
     int Resize(int interpolation, const uint8_t* source, PixelOrder order, IppiSize sourceSize, int sourceStep,
                uint8_t* destination, IppiSize destinationSize, int destinationStep);
 

@@ -37,8 +37,7 @@ public:
     SlotAllocator(std::shared_ptr<CComposedPicturePool> pool, Slot* slot) : m_pool(std::move(pool)), m_slot(slot) {}
     template <class U>
     SlotAllocator(const SlotAllocator<U>& other) : m_pool(other.m_pool), m_slot(other.m_slot)
-    {
-    }
+    {}
 
     T* allocate(size_t count)
     {
@@ -81,7 +80,8 @@ CComposedPicturePool::Slot* CComposedPicturePool::MakeSlot()
     if (avpicture_alloc(&slot->Picture, PixelFormatUyvy422, m_width, m_height) != 0)
         return nullptr;
     slot->Bgra.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_width) * m_height * 4]);
-    if (!slot->Bgra) {
+    if (!slot->Bgra)
+    {
         avpicture_free(&slot->Picture);
         return nullptr;
     }
@@ -95,9 +95,12 @@ CComposedPicturePool::Lease CComposedPicturePool::Acquire()
     Slot* slot = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        if (m_free.empty()) {
+        if (m_free.empty())
+        {
             slot = MakeSlot();
-        } else {
+        }
+        else
+        {
             slot = m_free.back();
             m_free.pop_back();
         }
@@ -105,8 +108,8 @@ CComposedPicturePool::Lease CComposedPicturePool::Acquire()
     if (!slot)
         return {};
     Lease lease;
-    lease.Bgra = std::shared_ptr<uint8_t[]>(slot->Bgra.get(), NoDelete{},
-                                            SlotAllocator<uint8_t>(shared_from_this(), slot));
+    lease.Bgra =
+        std::shared_ptr<uint8_t[]>(slot->Bgra.get(), NoDelete{}, SlotAllocator<uint8_t>(shared_from_this(), slot));
     lease.Picture = &slot->Picture;
     return lease;
 }

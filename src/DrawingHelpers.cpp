@@ -105,10 +105,8 @@ void ForEachCoveredPixel(const AVPicture& picture, const FT_Bitmap& bitmap, int 
     const long long rows = bitmap.rows, width = bitmap.width;
     const auto firstRow = static_cast<int>(std::clamp<long long>(clip.top - static_cast<long long>(y), 0, rows));
     const auto endRow = static_cast<int>(std::clamp<long long>(clip.bottom - static_cast<long long>(y), 0, rows));
-    const auto firstColumn =
-        static_cast<int>(std::clamp<long long>(clip.left - static_cast<long long>(x), 0, width));
-    const auto endColumn =
-        static_cast<int>(std::clamp<long long>(clip.right - static_cast<long long>(x), 0, width));
+    const auto firstColumn = static_cast<int>(std::clamp<long long>(clip.left - static_cast<long long>(x), 0, width));
+    const auto endColumn = static_cast<int>(std::clamp<long long>(clip.right - static_cast<long long>(x), 0, width));
     for (int r = firstRow; r < endRow; ++r)
     {
         std::uint8_t* row = Row(picture, static_cast<unsigned>(y + r));
@@ -129,14 +127,12 @@ void FillRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, u
     {
         return;
     }
-    WithCornersKept(picture, x, y, w, h, keepCorners,
-                    [&]
-                    {
-                        for (unsigned row = y; row < y + h; ++row)
-                        {
-                            FillRow(Row(picture, row), x, w, colour);
-                        }
-                    });
+    WithCornersKept(picture, x, y, w, h, keepCorners, [&] {
+        for (unsigned row = y; row < y + h; ++row)
+        {
+            FillRow(Row(picture, row), x, w, colour);
+        }
+    });
 }
 
 void DrawMeterBar422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h,
@@ -181,20 +177,18 @@ void FillGradient422(const AVPicture& picture, unsigned x, unsigned y, unsigned 
     {
         return;
     }
-    WithCornersKept(picture, x, y, w, h, keepCorners,
-                    [&]
-                    {
-                        for (unsigned j = 0; j < h; ++j)
-                        {
-                            Colour3 colour{};
-                            for (std::size_t k = 0; k < 3; ++k)
-                            {
-                                const double value = a[k] + (static_cast<double>(b[k]) - a[k]) / steps * (h - j);
-                                colour[k] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
-                            }
-                            FillRow(Row(picture, y + j), x, w, colour);
-                        }
-                    });
+    WithCornersKept(picture, x, y, w, h, keepCorners, [&] {
+        for (unsigned j = 0; j < h; ++j)
+        {
+            Colour3 colour{};
+            for (std::size_t k = 0; k < 3; ++k)
+            {
+                const double value = a[k] + (static_cast<double>(b[k]) - a[k]) / steps * (h - j);
+                colour[k] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+            }
+            FillRow(Row(picture, y + j), x, w, colour);
+        }
+    });
 }
 
 void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h, const Colour3& colour,
@@ -215,79 +209,73 @@ void BlendRect422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, 
         }
     }
     const std::array<const std::array<std::uint8_t, 256>*, 4> byPosition{&blended[0], &blended[1], &blended[0],
-                                                                          &blended[2]};
+                                                                         &blended[2]};
     const std::size_t begin = 2 * static_cast<std::size_t>(x);
     const std::size_t end = begin + 4 * static_cast<std::size_t>(w / 2);
-    WithCornersKept(picture, x, y, w, h, keepCorners,
-                    [&]
-                    {
-                        for (unsigned row = y; row < y + h; ++row)
-                        {
-                            std::uint8_t* bytes = Row(picture, row);
-                            std::size_t i = begin;
-                            for (; i < end && i % 4 != 0; ++i)
-                            {
-                                bytes[i] = (*byPosition[i % 4])[bytes[i]];
-                            }
-                            for (; i + 3 < end; i += 4)
-                            {
-                                bytes[i] = blended[0][bytes[i]];
-                                bytes[i + 1] = blended[1][bytes[i + 1]];
-                                bytes[i + 2] = blended[0][bytes[i + 2]];
-                                bytes[i + 3] = blended[2][bytes[i + 3]];
-                            }
-                            for (; i < end; ++i)
-                            {
-                                bytes[i] = (*byPosition[i % 4])[bytes[i]];
-                            }
-                        }
-                    });
+    WithCornersKept(picture, x, y, w, h, keepCorners, [&] {
+        for (unsigned row = y; row < y + h; ++row)
+        {
+            std::uint8_t* bytes = Row(picture, row);
+            std::size_t i = begin;
+            for (; i < end && i % 4 != 0; ++i)
+            {
+                bytes[i] = (*byPosition[i % 4])[bytes[i]];
+            }
+            for (; i + 3 < end; i += 4)
+            {
+                bytes[i] = blended[0][bytes[i]];
+                bytes[i + 1] = blended[1][bytes[i + 1]];
+                bytes[i + 2] = blended[0][bytes[i + 2]];
+                bytes[i + 3] = blended[2][bytes[i + 3]];
+            }
+            for (; i < end; ++i)
+            {
+                bytes[i] = (*byPosition[i % 4])[bytes[i]];
+            }
+        }
+    });
 }
 
 void BlendGlyph422(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip,
                    const Colour3& colour)
 {
-    ForEachCoveredPixel(picture, bitmap, x, y, clip,
-                        [&](std::uint8_t* row, std::size_t column, float a)
-                        {
-                            // No coverage leaves the pixel exactly as it is and full coverage
-                            // gives exactly the colour; most of a glyph's box is one or the other.
-                            if (a == 0.0f)
-                            {
-                                return;
-                            }
-                            std::uint8_t* pair = row + 4 * (column / 2);
-                            if (a == 1.0f)
-                            {
-                                row[2 * column] = colour[0];
-                                pair[1] = colour[1];
-                                pair[3] = colour[2];
-                                return;
-                            }
-                            row[2 * column] = BlendByte(row[2 * column], colour[0], a);
-                            pair[1] = BlendByte(pair[1], colour[1], a);
-                            pair[3] = BlendByte(pair[3], colour[2], a);
-                        });
+    ForEachCoveredPixel(picture, bitmap, x, y, clip, [&](std::uint8_t* row, std::size_t column, float a) {
+        // No coverage leaves the pixel exactly as it is and full coverage
+        // gives exactly the colour; most of a glyph's box is one or the other.
+        if (a == 0.0f)
+        {
+            return;
+        }
+        std::uint8_t* pair = row + 4 * (column / 2);
+        if (a == 1.0f)
+        {
+            row[2 * column] = colour[0];
+            pair[1] = colour[1];
+            pair[3] = colour[2];
+            return;
+        }
+        row[2 * column] = BlendByte(row[2 * column], colour[0], a);
+        pair[1] = BlendByte(pair[1], colour[1], a);
+        pair[3] = BlendByte(pair[3], colour[2], a);
+    });
 }
 
 void BlendGlyphRgba(const AVPicture& image, const FT_Bitmap& bitmap, int x, int y, const ClipRect& clip,
                     const Colour3& colour)
 {
-    ForEachCoveredPixel(image, bitmap, x, y, clip,
-                        [&](std::uint8_t* row, std::size_t column, float a)
-                        {
-                            std::uint8_t* pixel = row + 4 * column;
-                            for (std::size_t k = 0; k < 3; ++k)
-                            {
-                                const int value = static_cast<int>(colour[k] * a + pixel[k] * (1 - a));
-                                pixel[k] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-                            }
-                            pixel[3] = 255;
-                        });
+    ForEachCoveredPixel(image, bitmap, x, y, clip, [&](std::uint8_t* row, std::size_t column, float a) {
+        std::uint8_t* pixel = row + 4 * column;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            const int value = static_cast<int>(colour[k] * a + pixel[k] * (1 - a));
+            pixel[k] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+        }
+        pixel[3] = 255;
+    });
 }
 
-void DrawRectOutline422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h,
-                        const Colour3& colour, bool handleCorners, bool paintCorners)
+void DrawRectOutline422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h, const Colour3& colour,
+                        bool handleCorners, bool paintCorners)
 {
     if (w == 0 || h == 0)
     {

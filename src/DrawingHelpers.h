@@ -65,8 +65,8 @@ void BlendGlyphRgba(const AVPicture& image, const FT_Bitmap& bitmap, int x, int 
 // One-pixel outline. With handleCorners alone the four corner pixels keep their old values;
 // with handleCorners and paintCorners they become (0, 128, 128); otherwise they take the
 // outline colour.
-void DrawRectOutline422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h,
-                        const Colour3& colour, bool handleCorners, bool paintCorners);
+void DrawRectOutline422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h, const Colour3& colour,
+                        bool handleCorners, bool paintCorners);
 
 // The far corners are x + w - 1 and y + h - 1, or x and y when w or h is 0.
 void SaveCorners422(const AVPicture& picture, unsigned x, unsigned y, unsigned w, unsigned h, CornerStore& store);

@@ -25,10 +25,10 @@ struct VideoFrame
     int32_t Height = 0;
     int32_t FrameRateN = 0;
     int32_t FrameRateD = 0;
-    int32_t LineStride = 0;        // bytes from one row to the next
-    int32_t FrameFormatType = 0;   // 1 = progressive
-    int64_t CaptureTime = 0;       // 100 ns ticks since 1970, when the frame left the network layer
-    int64_t Timestamp = 0;         // the network layer's timestamp, 0 when none
+    int32_t LineStride = 0;       // bytes from one row to the next
+    int32_t FrameFormatType = 0;  // 1 = progressive
+    int64_t CaptureTime = 0;      // 100 ns ticks since 1970, when the frame left the network layer
+    int64_t Timestamp = 0;        // the network layer's timestamp, 0 when none
 
     bool HasPicture() const { return Pixels && Width != 0 && Height != 0; }
 };

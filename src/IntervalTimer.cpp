@@ -40,9 +40,15 @@ double CStopwatch::ElapsedSeconds()
     return static_cast<double>(m_endCount - m_startCount) / static_cast<double>(m_frequency);
 }
 
-double CStopwatch::ElapsedMilliseconds() { return ElapsedSeconds() * 1e3; }
+double CStopwatch::ElapsedMilliseconds()
+{
+    return ElapsedSeconds() * 1e3;
+}
 
-double CStopwatch::ElapsedMicroseconds() { return ElapsedSeconds() * 1e6; }
+double CStopwatch::ElapsedMicroseconds()
+{
+    return ElapsedSeconds() * 1e6;
+}
 
 double GetSeconds()
 {
@@ -83,14 +89,15 @@ void CIntervalTimer::WaitForNextTick()
     const double deadline = static_cast<double>(m_tickCount) / m_rate;
     ++m_tickCount;
     m_now = m_stopwatch.ElapsedSeconds();
-    if (m_now - m_start - deadline > kReanchorAfterSeconds) {
+    if (m_now - m_start - deadline > kReanchorAfterSeconds)
+    {
         // Let this tick be now and pace the following ones from here.
         m_start = m_now - deadline;
         return;
     }
-    while (deadline > m_now - m_start) {
-        const auto sleepMilliseconds =
-            static_cast<int64_t>((deadline - (m_now - m_start)) * 1000.0) - m_margin;
+    while (deadline > m_now - m_start)
+    {
+        const auto sleepMilliseconds = static_cast<int64_t>((deadline - (m_now - m_start)) * 1000.0) - m_margin;
         if (sleepMilliseconds > 0)
             m_clock.SleepMilliseconds(static_cast<int>(sleepMilliseconds));
         m_now = m_stopwatch.ElapsedSeconds();

@@ -13,8 +13,7 @@ constexpr const char* kMaxLogFileBytes = "5242880";
 
 }  // namespace
 
-void InitLogging(int argc, char** argv, const std::string& logFilePath,
-                 const std::string& levelName, bool console)
+void InitLogging(int argc, char** argv, const std::string& logFilePath, const std::string& levelName, bool console)
 {
     el::Helpers::setArgs(argc, argv);
 
@@ -27,9 +26,12 @@ void InitLogging(int argc, char** argv, const std::string& logFilePath,
     el::Loggers::addFlag(el::LoggingFlag::HierarchicalLogging);
     el::Loggers::setLoggingLevel(levelName == "debug" ? el::Level::Debug : el::Level::Fatal);
 
-    if (logFilePath.empty()) {
+    if (logFilePath.empty())
+    {
         configuration.setGlobally(el::ConfigurationType::ToFile, "false");
-    } else {
+    }
+    else
+    {
         configuration.setGlobally(el::ConfigurationType::MaxLogFileSize, kMaxLogFileBytes);
         el::Loggers::addFlag(el::LoggingFlag::StrictLogFileSizeCheck);
         configuration.setGlobally(el::ConfigurationType::ToFile, "true");

@@ -8,7 +8,6 @@ namespace multiviewer
 // Configures every logger, "default" included: format "%datetime %level %fbase: %msg", DEBUG
 // lines only with the level name "debug" (INFO, WARNING and ERROR always), a size-limited log
 // file when the path is not empty, and standard output when console is set.
-void InitLogging(int argc, char** argv, const std::string& logFilePath,
-                 const std::string& levelName, bool console);
+void InitLogging(int argc, char** argv, const std::string& logFilePath, const std::string& levelName, bool console);
 
 }  // namespace multiviewer

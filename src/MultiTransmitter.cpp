@@ -47,16 +47,13 @@ void FreeComposedFrame(VideoFrame& frame)
 }
 
 CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams)
-    : m_settings(settings),
-      m_layout(GetResolutionPreset(settings->VevizerorResolution).Width,
-               GetResolutionPreset(settings->VevizerorResolution).Height, settings->Layout),
-      m_name(name),
-      m_seams(std::move(seams)),
+    : m_settings(settings), m_layout(GetResolutionPreset(settings->VevizerorResolution).Width,
+                                     GetResolutionPreset(settings->VevizerorResolution).Height, settings->Layout),
+      m_name(name), m_seams(std::move(seams)),
       m_timer(static_cast<double>(static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateN) /
                                   static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateD)),
               1, m_seams.Clock ? *m_seams.Clock : SystemClock()),
-      m_cellOverlays(m_layout.GetTiles().size()),
-      m_cellOverlayInputs(m_layout.GetTiles().size()),
+      m_cellOverlays(m_layout.GetTiles().size()), m_cellOverlayInputs(m_layout.GetTiles().size()),
       m_frameRateBox(GetResolutionPreset(settings->VevizerorResolution).Height)
 {
     const ResolutionPreset& preset = GetResolutionPreset(settings->VevizerorResolution);
@@ -69,10 +66,14 @@ CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::str
     for (auto& resizer : m_resizers)
         resizer = std::make_unique<CCellResizer>();
 
-    for (const SourceSettings& source : settings->Sources) {
-        if (source.SourceName.empty() || IsClockSource(source.SourceName)) {
+    for (const SourceSettings& source : settings->Sources)
+    {
+        if (source.SourceName.empty() || IsClockSource(source.SourceName))
+        {
             m_receivers.push_back(std::make_unique<CNoNdiReceiver>(source.SourceName));
-        } else {
+        }
+        else
+        {
             const std::string& receiveName =
                 source.ReceiveNameOverride.empty() ? source.SourceName : source.ReceiveNameOverride;
             m_receivers.push_back(std::make_unique<CNdiReceiver>(receiveName, settings->NdiMode == kNdiModeLowQuality,
@@ -94,12 +95,14 @@ CMultiTransmitter::~CMultiTransmitter()
     }
     m_receivers.clear();
     SetAudioSource("", false);
-    for (bool empty = false; !empty;) {
+    for (bool empty = false; !empty;)
+    {
         AudioFrame chunk = m_audioQueue.TryPop(empty);
         chunk.FreeSamples();
     }
     for (auto* queue : {&m_composedQueue, &m_previewQueue})
-        for (bool empty = false; !empty;) {
+        for (bool empty = false; !empty;)
+        {
             VideoFrame frame = queue->TryPop(empty);
             FreeComposedFrame(frame);
         }
@@ -135,10 +138,12 @@ void CMultiTransmitter::Transmit()
 
     const int cells = static_cast<int>(m_layout.GetTiles().size());
     CParallelFor composeWorkers(m_composeThreads);
-    while (!m_stop) {
+    while (!m_stop)
+    {
         m_timer.BeginTick();
         VideoFrame composed = NewComposedFrame();
-        if (composed.Picture) {
+        if (composed.Picture)
+        {
             {
                 std::lock_guard lock(m_settingsMutex);
                 composeWorkers.Run(cells, [&](int index) { ComposeCells(composed, index); });
@@ -154,11 +159,14 @@ void CMultiTransmitter::Transmit()
             }
             // Counted before the push, so the preview thread never sees the backlog below zero.
             ++m_previewBacklog;
-            if (!m_previewEnabled || !m_composedQueue.TryPush(composed)) {
+            if (!m_previewEnabled || !m_composedQueue.TryPush(composed))
+            {
                 --m_previewBacklog;
                 FreeComposedFrame(composed);
             }
-        } else {
+        }
+        else
+        {
             LOG(ERROR) << "MW (" << m_name << ") has no memory for a picture";
             ForwardAudio();
         }
@@ -177,7 +185,8 @@ void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
     if (!frame.HasPicture())
         frame = receiver->GetPlaceholderFrame();
 
-    if (frame.CaptureTime != 0 || frame.Timestamp != 0) {
+    if (frame.CaptureTime != 0 || frame.Timestamp != 0)
+    {
         CNdiReceiver* none = nullptr;
         m_referenceReceiver.compare_exchange_strong(none, receiver);
     }
@@ -204,7 +213,8 @@ void CMultiTransmitter::ComposeCell(CNdiReceiver* receiver, const VideoFrame& fr
     const int rowBytes = frame.Width * 2;
     const int sourceStep = frame.LineStride > 0 ? frame.LineStride : rowBytes;
     int status = ippStsSizeErr;
-    if (fitted.width > 0 && cellHeight > 0 && sourceWidth > 0 && sourceStep >= rowBytes) {
+    if (fitted.width > 0 && cellHeight > 0 && sourceWidth > 0 && sourceStep >= rowBytes)
+    {
         const int interpolation = frame.Width == 16 && frame.Height == 9 ? IPPI_INTER_NN : IPPI_INTER_LINEAR;
         uint8_t* destination = picture.data[0] + static_cast<ptrdiff_t>(picture.linesize[0]) * cell.y1 + fitted.x * 2;
         status = IppResize(index, interpolation, frame.Pixels.get(), frame.Order, IppiSize{sourceWidth, frame.Height},
@@ -221,16 +231,18 @@ int CMultiTransmitter::IppResize(int index, int interpolation, const uint8_t* so
                                  IppiSize sourceSize, int sourceStep, uint8_t* destination, IppiSize destinationSize,
                                  int destinationStep)
 {
-    return m_resizers[index]->Resize(interpolation, source, order, sourceSize, sourceStep, destination,
-                                     destinationSize, destinationStep);
+    return m_resizers[index]->Resize(interpolation, source, order, sourceSize, sourceStep, destination, destinationSize,
+                                     destinationStep);
 }
 
 void CMultiTransmitter::PreviewThread()
 {
-    while (!m_stop) {
+    while (!m_stop)
+    {
         bool empty = false;
         VideoFrame frame = m_composedQueue.TryPop(empty);
-        if (empty) {
+        if (empty)
+        {
             std::this_thread::sleep_for(kPreviewPollInterval);
             continue;
         }
@@ -244,7 +256,8 @@ void CMultiTransmitter::PreviewThread()
 void CMultiTransmitter::UpdateSettings(VevizerorSettings& settings)
 {
     SetNdiOutput(settings.NdiOutput);
-    for (size_t j = 0; j < settings.Sources.size() && j < m_receivers.size(); ++j) {
+    for (size_t j = 0; j < settings.Sources.size() && j < m_receivers.size(); ++j)
+    {
         const SourceSettings& source = settings.Sources[j];
         m_receivers[j]->SetShowAudioMeter(source.ShowAudioMeter);
         m_receivers[j]->SetShowSourceName(source.ShowSourceName);
@@ -288,7 +301,8 @@ void CMultiTransmitter::ForwardAudio()
     if (!m_audioSourceReceiver)
         return;
     CFrameQueue<AudioFrame>& queue = m_audioSourceReceiver->GetAudioQueue();
-    for (bool empty = false;;) {
+    for (bool empty = false;;)
+    {
         AudioFrame chunk = queue.TryPop(empty);
         if (empty)
             break;

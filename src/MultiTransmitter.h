@@ -42,7 +42,7 @@ struct MultiTransmitterSeams
     IClock* Clock = nullptr;  // paces the transmit loop; the system clock when null
     // The time of clock tiles and of the once-a-second analytics texts; the system's when null.
     IWallClock* WallClock = nullptr;
-    FrameCapture Capture;     // where cells get their frames; the receivers when empty
+    FrameCapture Capture;  // where cells get their frames; the receivers when empty
 };
 
 // Composes one multiview slot on the CPU. On every tick of its timer, at the output frame rate,
@@ -113,8 +113,8 @@ protected:
     int IppResize(int index, int interpolation, const uint8_t* source, PixelOrder order, IppiSize sourceSize,
                   int sourceStep, uint8_t* destination, IppiSize destinationSize, int destinationStep);
     // What is drawn over a cell once its picture is in place.
-    void DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
-                          const Rectangle& cell, const FittedArea& fitted, int index);
+    void DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed, const Rectangle& cell,
+                          const FittedArea& fitted, int index);
 
     IWallClock& WallClock() { return m_seams.WallClock ? *m_seams.WallClock : SystemWallClock(); }
     int64_t NowInMilliseconds() { return WallClock().NowTicks() / 10000; }
@@ -151,7 +151,7 @@ protected:
     // What each cell's overlays are drawn from; kept, so that its levels and names reuse their
     // memory from tick to tick. Used like m_cellOverlays.
     std::vector<CellOverlayInput> m_cellOverlayInputs;
-    CFrameRateBox m_frameRateBox;                // drawn by cell 0's worker
+    CFrameRateBox m_frameRateBox;  // drawn by cell 0's worker
     CStatisticsDeadline m_statisticsDeadline;
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
     std::atomic<bool> m_previewEnabled{true};

@@ -11,7 +11,8 @@ CNdi::CNdi()
 {
     static std::once_flag startOnce;
     std::call_once(startOnce, [] {
-        if (!NDIlib_initialize()) {
+        if (!NDIlib_initialize())
+        {
             LOG(ERROR) << "Cannot run NDI.";
             multiviewer::ExitAfterFatalError();
         }
@@ -20,8 +21,7 @@ CNdi::CNdi()
 
 CNdi::~CNdi() = default;
 
-CNdi::FoundSources CNdi::FindSources(const std::vector<std::string>& wanted,
-                                     std::chrono::seconds timeout)
+CNdi::FoundSources CNdi::FindSources(const std::vector<std::string>& wanted, std::chrono::seconds timeout)
 {
     using Clock = std::chrono::steady_clock;
     constexpr auto kWantedTimeout = std::chrono::seconds(10);
@@ -34,10 +34,12 @@ CNdi::FoundSources CNdi::FindSources(const std::vector<std::string>& wanted,
         return found;
 
     const Clock::time_point deadline = Clock::now() + (wanted.empty() ? timeout : kWantedTimeout);
-    for (;;) {
+    for (;;)
+    {
         NDIlib_find_wait_for_sources(finder, kPassMilliseconds);
         const NDIlib_source_t* sources = NDIlib_find_get_current_sources(finder, &found.LastCount);
-        for (uint32_t i = 0; i < found.LastCount; ++i) {
+        for (uint32_t i = 0; i < found.LastCount; ++i)
+        {
             const char* name = sources[i].p_ndi_name;
             if (name == nullptr)
                 continue;

@@ -23,6 +23,5 @@ public:
 
     // Searches with a finder of its own. With wanted names: until all of them are found or
     // 10 s have passed; without: every source seen until the time-out has passed.
-    static FoundSources FindSources(const std::vector<std::string>& wanted,
-                                    std::chrono::seconds timeout);
+    static FoundSources FindSources(const std::vector<std::string>& wanted, std::chrono::seconds timeout);
 };

@@ -38,12 +38,14 @@ void CNdiFinder::FindNdiSources()
 {
     const NDIlib_find_create_t settings{true, nullptr, nullptr};
     NDIlib_find_instance_t finder = NDIlib_find_create_v2(&settings);
-    if (finder == nullptr) {
+    if (finder == nullptr)
+    {
         LOG(ERROR) << "Failed to initialilze ndi finder. Exiting.";
         ExitAfterFatalError();
     }
     Clock::duration timeout = kChangeTimeout;
-    while (WaitForChange(finder, timeout)) {
+    while (WaitForChange(finder, timeout))
+    {
         const Clock::duration emptyPending = Refresh(finder);
         if (!SleepUnlessStopped(kPauseBetweenRefreshes))
             break;
@@ -59,7 +61,8 @@ void CNdiFinder::FindNdiSources()
 bool CNdiFinder::WaitForChange(NDIlib_find_instance_t finder, Clock::duration timeout)
 {
     const Clock::time_point deadline = Clock::now() + timeout;
-    while (!m_stop) {
+    while (!m_stop)
+    {
         // Rounded up, so that the wait never ends before the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -82,7 +85,8 @@ CNdiFinder::Clock::duration CNdiFinder::Refresh(NDIlib_find_instance_t finder)
     std::unique_lock lock(m_sourcesLock);
     uint32_t count = 0;
     const NDIlib_source_t* sources = NDIlib_find_get_current_sources(finder, &count);
-    if (count != 0) {
+    if (count != 0)
+    {
         m_emptySince.reset();
         m_sources.clear();
         FillSourceMap(m_sources, sources, count);
@@ -93,7 +97,8 @@ CNdiFinder::Clock::duration CNdiFinder::Refresh(NDIlib_find_instance_t finder)
     const Clock::time_point now = Clock::now();
     if (!m_emptySince)
         m_emptySince = now;
-    if (now - *m_emptySince >= kEmptyGracePeriod) {
+    if (now - *m_emptySince >= kEmptyGracePeriod)
+    {
         m_sources.clear();
         m_emptySince.reset();
         return {};

@@ -25,8 +25,7 @@ VideoFrame MakePlaceholder(uint8_t y, uint8_t cb, uint8_t cr)
     frame.Height = kPlaceholderHeight;
     frame.LineStride = kPlaceholderStride;
     const bool gpuOrder = CNdiReceiverCache::Instance()->IsGpuMode();
-    const uint8_t group[4] = {gpuOrder ? cb : y, gpuOrder ? y : cb, gpuOrder ? cr : y,
-                              gpuOrder ? y : cr};
+    const uint8_t group[4] = {gpuOrder ? cb : y, gpuOrder ? y : cb, gpuOrder ? cr : y, gpuOrder ? y : cr};
     for (int32_t i = 0; i < kPlaceholderWidth * kPlaceholderHeight * 4; i += 4)
         std::copy(group, group + 4, frame.Pixels.get() + i);
     return frame;
@@ -34,14 +33,12 @@ VideoFrame MakePlaceholder(uint8_t y, uint8_t cb, uint8_t cr)
 
 }  // namespace
 
-CNdiReceiver::CNdiReceiver(const std::string& name, bool lowQuality, bool receiveAudio,
-                           bool audioOnly)
+CNdiReceiver::CNdiReceiver(const std::string& name, bool lowQuality, bool receiveAudio, bool audioOnly)
     : CNdiReceiver(name, lowQuality, receiveAudio, audioOnly, kBlack)
-{
-}
+{}
 
-CNdiReceiver::CNdiReceiver(const std::string& name, bool lowQuality, bool receiveAudio,
-                           bool audioOnly, YCbCr placeholderColour)
+CNdiReceiver::CNdiReceiver(const std::string& name, bool lowQuality, bool receiveAudio, bool audioOnly,
+                           YCbCr placeholderColour)
     : m_name(name), m_lowQuality(lowQuality), m_receiveAudio(receiveAudio), m_audioOnly(audioOnly),
       m_placeholder(MakePlaceholder(placeholderColour.Y, placeholderColour.Cb, placeholderColour.Cr))
 {
@@ -51,7 +48,8 @@ CNdiReceiver::CNdiReceiver(const std::string& name, bool lowQuality, bool receiv
 
 CNdiReceiver::~CNdiReceiver()
 {
-    if (!m_name.empty()) {
+    if (!m_name.empty())
+    {
         if (CNdiReceiverCache* cache = CNdiReceiverCache::Instance())
             cache->UnregisterNdiReiver(this);
     }
@@ -62,11 +60,13 @@ CNdiReceiver::~CNdiReceiver()
 void CNdiReceiver::GetVideoFrame(VideoFrame& frame, NDIlib_frame_format_type_e fieldType)
 {
     CNdiReceiverCache* cache = CNdiReceiverCache::Instance();
-    if (cache == nullptr || !cache->CaptureVideo(this, frame, fieldType)) {
+    if (cache == nullptr || !cache->CaptureVideo(this, frame, fieldType))
+    {
         frame = m_placeholder;
         return;
     }
-    if (frame.HasPicture()) {
+    if (frame.HasPicture())
+    {
         std::lock_guard lock(m_mutex);
         m_lastFrameFormat.Width = frame.Width;
         m_lastFrameFormat.Height = frame.Height;
@@ -114,7 +114,6 @@ void CNdiReceiver::SetTally(bool onProgram, bool onPreview)
 
 CNoNdiReceiver::CNoNdiReceiver(const std::string& name)
     : CNdiReceiver(name, false, false, false, name.empty() ? kEmptyCellBlue : kBlack)
-{
-}
+{}
 
 }  // namespace multiviewer

@@ -69,8 +69,7 @@ protected:
     static constexpr YCbCr kBlack{0, 128, 128};
 
     // placeholderColour fills the 16 x 9 placeholder, in the byte order of the render mode.
-    CNdiReceiver(const std::string& name, bool lowQuality, bool receiveAudio, bool audioOnly,
-                 YCbCr placeholderColour);
+    CNdiReceiver(const std::string& name, bool lowQuality, bool receiveAudio, bool audioOnly, YCbCr placeholderColour);
 
 private:
     const std::string m_name;

@@ -20,7 +20,8 @@ uint64_t Fnv1a(const void* data, size_t size)
 {
     uint64_t hash = 14695981039346656037ull;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i)
+    {
         hash ^= bytes[i];
         hash *= 1099511628211ull;
     }
@@ -33,8 +34,7 @@ size_t CNdiReceiverCache::CacheKeyHash::operator()(const CacheKey& key) const
 {
     const uint8_t lowQuality = key.LowQuality ? 1 : 0;
     const uint8_t audioOnly = key.AudioOnly ? 1 : 0;
-    return static_cast<size_t>(Fnv1a(key.Name.data(), key.Name.size()) ^
-                               Fnv1a(&lowQuality, 1) ^ Fnv1a(&audioOnly, 1));
+    return static_cast<size_t>(Fnv1a(key.Name.data(), key.Name.size()) ^ Fnv1a(&lowQuality, 1) ^ Fnv1a(&audioOnly, 1));
 }
 
 CNdiReceiverCache* CNdiReceiverCache::Instance()
@@ -66,9 +66,12 @@ void CNdiReceiverCache::RegisterNdiReceiver(CNdiReceiver* receiver)
     CacheKey key{receiver->GetName(), receiver->IsLowQuality(), receiver->IsAudioOnly()};
     std::unique_lock lock(m_lock);
     auto found = m_entries.find(key);
-    if (found != m_entries.end()) {
+    if (found != m_entries.end())
+    {
         LOG(DEBUG) << "using cached ndi receiver: " << key.Name << key.LowQuality;
-    } else {
+    }
+    else
+    {
         LOG(DEBUG) << "creating new ndi receiver: " << key.Name << key.LowQuality;
         auto entry = std::make_unique<CacheEntry>(key.Name, key.LowQuality, key.AudioOnly);
         entry->ConnectThread = std::thread(&CNdiReceiverCache::ConnectThread, this, std::ref(*entry));
@@ -90,9 +93,9 @@ void CNdiReceiverCache::UnregisterNdiReiver(CNdiReceiver* receiver)
         m_receivers.erase(attached);
         std::erase(entry.Receivers, receiver);
         LOG(DEBUG) << "removing ndi receiver: " << entry.Name << entry.LowQuality;
-        if (entry.Receivers.empty()) {
-            LOG(DEBUG) << "destroying no longer used ndi receiver: " << entry.Name
-                       << entry.LowQuality;
+        if (entry.Receivers.empty())
+        {
+            LOG(DEBUG) << "destroying no longer used ndi receiver: " << entry.Name << entry.LowQuality;
             auto node = m_entries.extract(CacheKey{entry.Name, entry.LowQuality, entry.AudioOnly});
             unused = std::move(node.mapped());
         }
@@ -116,8 +119,7 @@ void CNdiReceiverCache::TeardownThread(EntryPointer entry)
     m_teardownsDone.notify_all();
 }
 
-bool CNdiReceiverCache::CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
-                                     NDIlib_frame_format_type_e fieldType)
+bool CNdiReceiverCache::CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame, NDIlib_frame_format_type_e fieldType)
 {
     // Shared: captures of different connections run side by side; each connection serialises
     // its own, and register and unregister wait for them.
@@ -131,11 +133,11 @@ bool CNdiReceiverCache::CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
     return true;
 }
 
-void CNdiReceiverCache::FanOutAudio(CacheEntry& entry, const AudioFrame& chunk,
-                                    const std::vector<float>& levels)
+void CNdiReceiverCache::FanOutAudio(CacheEntry& entry, const AudioFrame& chunk, const std::vector<float>& levels)
 {
     std::shared_lock lock(m_lock);
-    for (CNdiReceiver* receiver : entry.Receivers) {
+    for (CNdiReceiver* receiver : entry.Receivers)
+    {
         receiver->SetAudioLevels(levels);
         if (!receiver->IsReceivingAudio())
             continue;

@@ -41,8 +41,7 @@ public:
     void UnregisterNdiReiver(CNdiReceiver* receiver);
     // The latest picture of the receiver's connection into frame; unchanged while the
     // connection is not up. False when the receiver is not registered.
-    bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame,
-                      NDIlib_frame_format_type_e fieldType);
+    bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame, NDIlib_frame_format_type_e fieldType);
     // True when received video stays in page-locked memory for the GPU compositor. That memory
     // pool does not exist yet, so every capture is copied into the CPU compositor's byte order.
     bool IsGpuMode() const { return false; }

@@ -18,8 +18,7 @@ struct CNdiReceiverCache::CacheEntry
 {
     CacheEntry(std::string name, bool lowQuality, bool audioOnly)
         : Name(std::move(name)), LowQuality(lowQuality), AudioOnly(audioOnly)
-    {
-    }
+    {}
 
     const std::string Name;
     const bool LowQuality;
@@ -30,10 +29,10 @@ struct CNdiReceiverCache::CacheEntry
     std::atomic<NDIlib_recv_instance_t> Receiver{nullptr};
     std::atomic<NDIlib_framesync_instance_t> FrameSync{nullptr};
     std::thread ConnectThread;
-    std::thread MetadataThread;  // started by the connect thread
-    std::thread AudioThread;     // started by the connect thread
+    std::thread MetadataThread;            // started by the connect thread
+    std::thread AudioThread;               // started by the connect thread
     std::vector<CNdiReceiver*> Receivers;  // in registration order, under the cache lock
-    CSharedPicture Picture;  // the instances and the latest picture
+    CSharedPicture Picture;                // the instances and the latest picture
 };
 
 }  // namespace multiviewer

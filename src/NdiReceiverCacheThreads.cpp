@@ -35,8 +35,10 @@ NDIlib_recv_bandwidth_e BandwidthFor(bool lowQuality, bool audioOnly)
 
 void CNdiReceiverCache::ConnectThread(CacheEntry& entry)
 {
-    while (!entry.Stop) {
-        if (Connect(entry)) {
+    while (!entry.Stop)
+    {
+        if (Connect(entry))
+        {
             entry.MetadataThread = std::thread(&CNdiReceiverCache::MetadataThread, this, std::ref(entry));
             entry.AudioThread = std::thread(&CNdiReceiverCache::AudioThread, this, std::ref(entry));
             return;
@@ -75,12 +77,14 @@ bool CNdiReceiverCache::Connect(CacheEntry& entry)
 void CNdiReceiverCache::MetadataThread(CacheEntry& entry)
 {
     NDIlib_recv_instance_t receiver = entry.Receiver;
-    while (!entry.Stop) {
+    while (!entry.Stop)
+    {
         NDIlib_metadata_frame_t metadata;
         if (NDIlib_recv_capture_v3(receiver, nullptr, nullptr, &metadata, kMetadataWaitMs) !=
             NDIlib_frame_type_metadata)
             continue;
-        if (metadata.p_data != nullptr && metadata.length > 0) {
+        if (metadata.p_data != nullptr && metadata.length > 0)
+        {
             if (const auto tally = ParseTallyMetadata({metadata.p_data, static_cast<size_t>(metadata.length)}))
                 FanOutTally(entry, *tally);
         }
@@ -94,29 +98,37 @@ void CNdiReceiverCache::AudioThread(CacheEntry& entry)
     NDIlib_framesync_instance_t frameSync = entry.FrameSync;
     CIntervalTimer timer(kAudioChunksPerSecond, kAudioTimerMarginMs);
     int samplesPerChunk = kDefaultSamplesPerChunk;
-    while (!entry.Stop) {
+    while (!entry.Stop)
+    {
         timer.BeginTick();
         NDIlib_audio_frame_v3_t received;
         bool captured = false;
-        if (entry.AudioOnly) {
-            captured = NDIlib_recv_capture_v3(receiver, nullptr, &received, nullptr,
-                                              kAudioOnlyWaitMs) == NDIlib_frame_type_audio;
-        } else {
+        if (entry.AudioOnly)
+        {
+            captured = NDIlib_recv_capture_v3(receiver, nullptr, &received, nullptr, kAudioOnlyWaitMs) ==
+                       NDIlib_frame_type_audio;
+        }
+        else
+        {
             NDIlib_framesync_capture_audio_v2(frameSync, &received, 0, 0, samplesPerChunk);
             captured = true;
         }
         AudioFrame chunk;
         std::vector<float> levels;
-        if (captured && ComputeAudioLevels(received, chunk, levels)) {
+        if (captured && ComputeAudioLevels(received, chunk, levels))
+        {
             if (received.sample_rate > 0 && received.sample_rate <= kMaxSampleRate)
                 samplesPerChunk = static_cast<int>(std::ceil(received.sample_rate / kAudioChunksPerSecond));
             FanOutAudio(entry, chunk, levels);
             chunk.FreeSamples();
         }
-        if (entry.AudioOnly) {
+        if (entry.AudioOnly)
+        {
             if (captured)
                 NDIlib_recv_free_audio_v3(receiver, &received);
-        } else {
+        }
+        else
+        {
             NDIlib_framesync_free_audio_v2(frameSync, &received);
             timer.WaitForNextTick();
         }
@@ -127,7 +139,8 @@ void CNdiReceiverCache::DestroyEntry(CacheEntry& entry)
 {
     entry.Stop = true;
     // The connect thread first: once it has ended, no other thread or instance can appear.
-    for (std::thread* thread : {&entry.ConnectThread, &entry.MetadataThread, &entry.AudioThread}) {
+    for (std::thread* thread : {&entry.ConnectThread, &entry.MetadataThread, &entry.AudioThread})
+    {
         if (thread->joinable())
             thread->join();
     }

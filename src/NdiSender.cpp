@@ -27,7 +27,8 @@ int BytesPerPixel(int pixelFormat)
 
 CNdiSender::CNdiSender(const std::string& name) : m_name(name)
 {
-    for (int i = 0; i <= kFallbackNames && !m_instance; ++i) {
+    for (int i = 0; i <= kFallbackNames && !m_instance; ++i)
+    {
         const std::string candidate = i == 0 ? name : name + "_" + std::to_string(i);
         NDIlib_send_create_t settings;
         settings.p_ndi_name = candidate.c_str();
@@ -38,7 +39,8 @@ CNdiSender::CNdiSender(const std::string& name) : m_name(name)
         if (m_instance)
             m_registeredName = candidate;
     }
-    if (!m_instance) {
+    if (!m_instance)
+    {
         std::printf("Could not create NDI source: %s\n", name.c_str());
         std::fflush(stdout);
         std::exit(1);
@@ -65,7 +67,8 @@ void CNdiSender::SendVideo(const uint8_t* picture, int byteSize, int width, int 
         return;
     const int rowBytes = width * BytesPerPixel(pixelFormat);
     const int64_t neededBytes = static_cast<int64_t>(rowBytes) * height;
-    if (width != m_lastWidth || height != m_lastHeight) {
+    if (width != m_lastWidth || height != m_lastHeight)
+    {
         m_lastWidth = width;
         m_lastHeight = height;
         if (m_frameCounter > 0)
@@ -83,11 +86,13 @@ void CNdiSender::SendVideo(const uint8_t* picture, int byteSize, int width, int 
 
     m_videoFrame.xres = width;
     m_videoFrame.yres = height;
-    if (frameFormatType == NDIlib_frame_format_type_progressive) {
+    if (frameFormatType == NDIlib_frame_format_type_progressive)
+    {
         m_videoFrame.frame_format_type = NDIlib_frame_format_type_progressive;
         m_videoFrame.picture_aspect_ratio = static_cast<float>(width) / static_cast<float>(height);
     }
-    switch (pixelFormat) {
+    switch (pixelFormat)
+    {
     case PixelFormatYuv420p:
         m_videoFrame.FourCC = NDIlib_FourCC_video_type_I420;
         m_videoFrame.line_stride_in_bytes = 0;
@@ -113,9 +118,12 @@ void CNdiSender::SendVideo(const uint8_t* picture, int byteSize, int width, int 
     m_videoFrame.timecode = timecode;
     m_videoFrame.p_metadata = nullptr;
 
-    if (noCopy) {
+    if (noCopy)
+    {
         m_videoFrame.p_data = const_cast<uint8_t*>(picture);
-    } else {
+    }
+    else
+    {
         uint8_t* buffer = m_copyBuffers[m_frameCounter & 1].get();
         CopyIntoBuffer(picture, width, height, pixelFormat, buffer);
         m_videoFrame.p_data = buffer;
@@ -127,7 +135,8 @@ void CNdiSender::SendVideo(const uint8_t* picture, int byteSize, int width, int 
 void CNdiSender::CopyIntoBuffer(const uint8_t* picture, int width, int height, int pixelFormat, uint8_t* buffer)
 {
     const int rowBytes = width * BytesPerPixel(pixelFormat);
-    if (pixelFormat == PixelFormatYuyv422) {
+    if (pixelFormat == PixelFormatYuyv422)
+    {
         // Swapping the bytes of every 16-bit word turns Y0 Cb Y1 Cr into Cb Y0 Cr Y1.
         ippiCbYCr422ToYCbCr422_8u_C2R(picture, rowBytes, buffer, rowBytes, IppiSize{width, height});
         return;
@@ -135,12 +144,12 @@ void CNdiSender::CopyIntoBuffer(const uint8_t* picture, int width, int height, i
     std::memcpy(buffer, picture, static_cast<size_t>(rowBytes) * height);
 }
 
-void CNdiSender::SendAudio(const float* samples, int samplesPerChannel, int channels, int sampleRate,
-                           int64_t timecode)
+void CNdiSender::SendAudio(const float* samples, int samplesPerChannel, int channels, int sampleRate, int64_t timecode)
 {
     if (!samples || samplesPerChannel <= 0 || channels <= 0)
         return;
-    if (samplesPerChannel != m_lastSamples || channels != m_lastChannels) {
+    if (samplesPerChannel != m_lastSamples || channels != m_lastChannels)
+    {
         m_lastSamples = samplesPerChannel;
         m_lastChannels = channels;
         m_audioBuffer = std::make_unique<float[]>(static_cast<size_t>(samplesPerChannel) * channels);
@@ -167,8 +176,10 @@ void CNdiSender::SendMetadata(const std::string& text)
 std::string CNdiSender::CaptureTally()
 {
     NDIlib_metadata_frame_t metadata;
-    switch (NDIlib_send_capture(m_instance, &metadata, kCaptureTimeoutMs)) {
-    case NDIlib_frame_type_metadata: {
+    switch (NDIlib_send_capture(m_instance, &metadata, kCaptureTimeoutMs))
+    {
+    case NDIlib_frame_type_metadata:
+    {
         std::string text(metadata.p_data ? metadata.p_data : "");
         NDIlib_send_free_metadata(m_instance, &metadata);
         return text;

@@ -32,11 +32,10 @@ public:
     // separate byte-swap pass. With noCopy the caller's bytes are sent and must stay unchanged
     // until the next call (YUYV is refused there, since it cannot go out without a copy).
     // Without picture bytes nothing is sent.
-    void SendVideo(const uint8_t* picture, int byteSize, int width, int height, int rateN, int rateD,
-                   int64_t timecode, int frameFormatType, int pixelFormat, bool noCopy);
+    void SendVideo(const uint8_t* picture, int byteSize, int width, int height, int rateN, int rateD, int64_t timecode,
+                   int frameFormatType, int pixelFormat, bool noCopy);
     // Sends one chunk of planar float audio.
-    void SendAudio(const float* samples, int samplesPerChannel, int channels, int sampleRate,
-                   int64_t timecode);
+    void SendAudio(const float* samples, int samplesPerChannel, int channels, int sampleRate, int64_t timecode);
     void SendMetadata(const std::string& text);
     // Waits up to 100 ms for news from the receivers: a metadata text, or a tally change as an
     // ndi_tally element; empty otherwise.

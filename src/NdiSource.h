@@ -25,12 +25,12 @@ using NdiSourceMap = std::unordered_map<std::string, NdiSource>;
 // Copies a discovery list into a map; a later source with the same name replaces an earlier one.
 inline void FillSourceMap(NdiSourceMap& map, const NDIlib_source_t* sources, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         const NDIlib_source_t& source = sources[i];
         if (source.p_ndi_name == nullptr)
             continue;
-        map[source.p_ndi_name] =
-            NdiSource{source.p_ndi_name, source.p_url_address ? source.p_url_address : ""};
+        map[source.p_ndi_name] = NdiSource{source.p_ndi_name, source.p_url_address ? source.p_url_address : ""};
     }
 }
 

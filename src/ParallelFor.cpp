@@ -51,7 +51,8 @@ void CParallelFor::RunShare(int member)
 void CParallelFor::Helper(int member)
 {
     std::uint64_t seen = 0;
-    for (;;) {
+    for (;;)
+    {
         {
             std::unique_lock lock(m_mutex);
             m_started.wait(lock, [&] { return m_stop || m_loop != seen; });

@@ -29,7 +29,8 @@ public:
     template <class Body>
     void Run(int count, const Body& body)
     {
-        RunErased(count, [](const void* context, int index) { (*static_cast<const Body*>(context))(index); }, &body);
+        RunErased(
+            count, [](const void* context, int index) { (*static_cast<const Body*>(context))(index); }, &body);
     }
 
 private:

@@ -19,7 +19,8 @@ using Json = nlohmann::json;
 constexpr size_t kSlotCount = 6;
 
 // Runs one read; a value of the wrong type is noted and the read skipped.
-template <class Read> void Guarded(std::vector<std::string>& faults, const std::string& where, Read&& read)
+template <class Read>
+void Guarded(std::vector<std::string>& faults, const std::string& where, Read&& read)
 {
     try
     {
@@ -126,12 +127,10 @@ void CSettings::ReadWindow(const Json& window, std::vector<std::string>& faults)
         {"Left", &Window.Left}, {"Top", &Window.Top}, {"Right", &Window.Right}, {"Bottom", &Window.Bottom}};
     for (auto [key, member] : sides)
     {
-        Guarded(faults, "\"Window\": ",
-                [&]
-                {
-                    if (std::optional<int32_t> value = ReadInteger(window, key))
-                        *member = *value;
-                });
+        Guarded(faults, "\"Window\": ", [&] {
+            if (std::optional<int32_t> value = ReadInteger(window, key))
+                *member = *value;
+        });
     }
 }
 

@@ -7,8 +7,7 @@ struct CSharedPicture::Instances
 {
     Instances(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync)
         : Receiver(receiver), FrameSync(frameSync)
-    {
-    }
+    {}
     ~Instances()
     {
         if (FrameSync != nullptr)
@@ -49,14 +48,19 @@ VideoFrame CSharedPicture::Capture(NDIlib_frame_format_type_e fieldType)
         return {};
     NDIlib_video_frame_v2_t source;
     NDIlib_framesync_capture_video(m_instances->FrameSync, &source, fieldType);
-    if (!IsIdentifiable(source)) {
+    if (!IsIdentifiable(source))
+    {
         m_holdsPicture = false;
         m_picture = Share(source);
-    } else if (!m_holdsPicture || !(IdentityOf(source) == m_identity)) {
+    }
+    else if (!m_holdsPicture || !(IdentityOf(source) == m_identity))
+    {
         m_picture = Share(source);
         m_identity = IdentityOf(source);
         m_holdsPicture = m_picture.HasPicture();
-    } else {
+    }
+    else
+    {
         NDIlib_framesync_free_video(m_instances->FrameSync, &source);
     }
     VideoFrame frame = m_picture;
@@ -77,7 +81,8 @@ VideoFrame CSharedPicture::ShareVideoFrame(const NDIlib_video_frame_v2_t& source
     const bool packed422 =
         source.FourCC == NDIlib_FourCC_video_type_UYVY || source.FourCC == NDIlib_FourCC_video_type_UYVA;
     if (source.p_data == nullptr || source.xres <= 0 || source.yres <= 0 || !packed422 ||
-        source.line_stride_in_bytes < source.xres * 2) {
+        source.line_stride_in_bytes < source.xres * 2)
+    {
         release();
         return {};
     }

@@ -12,7 +12,10 @@ namespace
 
 // The <cctype> functions take an unsigned char value (or EOF); a plain char above 0x7F is
 // negative and must not reach them.
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 }  // namespace
 
@@ -33,8 +36,7 @@ void SplitInto(const std::string& text, char delimiter, std::vector<std::string>
 
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size()
-        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string GetTimestampString()
@@ -47,15 +49,14 @@ std::string GetTimestampString()
     return std::string(text, length);
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& pattern,
-                       const std::string& replacement)
+std::string ReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement)
 {
     if (pattern.empty())
         return text;
     std::string result;
     size_t from = 0;
-    for (size_t found; (found = text.find(pattern, from)) != std::string::npos;
-         from = found + pattern.size()) {
+    for (size_t found; (found = text.find(pattern, from)) != std::string::npos; from = found + pattern.size())
+    {
         result.append(text, from, found - from);
         result += replacement;
     }
@@ -65,7 +66,8 @@ std::string ReplaceAll(const std::string& text, const std::string& pattern,
 
 std::string& ReplaceChars(std::string& text, char replacement, const std::string& characters)
 {
-    for (char& c : text) {
+    for (char& c : text)
+    {
         if (characters.find(c) != std::string::npos)
             c = replacement;
     }

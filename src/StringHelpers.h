@@ -20,8 +20,7 @@ bool EndsWith(const std::string& text, const std::string& suffix);
 std::string GetTimestampString();
 
 // Every non-overlapping occurrence of pattern, searched from the left, replaced.
-std::string ReplaceAll(const std::string& text, const std::string& pattern,
-                       const std::string& replacement);
+std::string ReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement);
 // Every byte of text that occurs in characters becomes replacement.
 std::string& ReplaceChars(std::string& text, char replacement, const std::string& characters);
 

@@ -22,7 +22,8 @@ bool IsTrue(std::optional<std::string_view> value)
     constexpr std::string_view kTrue = "TRUE";
     if (!value || value->size() != kTrue.size())
         return false;
-    for (size_t i = 0; i < kTrue.size(); ++i) {
+    for (size_t i = 0; i < kTrue.size(); ++i)
+    {
         if (std::toupper(static_cast<unsigned char>((*value)[i])) != kTrue[i])
             return false;
     }
@@ -35,8 +36,7 @@ std::optional<TallyState> ParseTallyMetadata(std::string_view text)
 {
     if (text.find("tally") == std::string_view::npos)
         return std::nullopt;
-    return TallyState{IsTrue(AttributeValue(text, "on_program=\"")),
-                      IsTrue(AttributeValue(text, "on_preview=\""))};
+    return TallyState{IsTrue(AttributeValue(text, "on_program=\"")), IsTrue(AttributeValue(text, "on_preview=\""))};
 }
 
 }  // namespace multiviewer

@@ -17,8 +17,7 @@ namespace
 bool IsPrivateFolder(const std::string& path)
 {
     struct stat status
-    {
-    };
+    {};
     return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
            (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -28,8 +28,7 @@ void VevizerorLayout::AddGrid(int columns, int firstRow, int rows, int rowsInPic
     {
         for (int i = 0; i < columns; ++i)
         {
-            m_tiles.push_back({static_cast<int32_t>(i * w / columns),
-                               static_cast<int32_t>(r * h / rowsInPicture),
+            m_tiles.push_back({static_cast<int32_t>(i * w / columns), static_cast<int32_t>(r * h / rowsInPicture),
                                static_cast<int32_t>((i + 1) * w / columns),
                                static_cast<int32_t>((r + 1) * h / rowsInPicture)});
         }
@@ -81,7 +80,8 @@ int VevizerorLayout::GetBorderWidth(const Rectangle& tile) const
 {
     switch (m_layoutType)
     {
-    case 1: {
+    case 1:
+    {
         const int index = IndexOf(tile);
         return (index == 0 || index == 1) ? 10 : 3;
     }

@@ -6,16 +6,11 @@ namespace multiviewer
 {
 
 SourceSettings::SourceSettings(const std::string& sourceName, const std::string& customSourceName,
-                               const std::string& customAudioSourceName, bool showAudioMeter,
-                               bool showSourceName, bool showTallyIndicator)
-    : SourceName(sourceName),
-      CustomSourceName(customSourceName),
-      CustomAudioSourceName(customAudioSourceName),
-      ShowAudioMeter(showAudioMeter),
-      ShowSourceName(showSourceName),
-      ShowTallyIndicator(showTallyIndicator)
-{
-}
+                               const std::string& customAudioSourceName, bool showAudioMeter, bool showSourceName,
+                               bool showTallyIndicator)
+    : SourceName(sourceName), CustomSourceName(customSourceName), CustomAudioSourceName(customAudioSourceName),
+      ShowAudioMeter(showAudioMeter), ShowSourceName(showSourceName), ShowTallyIndicator(showTallyIndicator)
+{}
 
 bool SourceSettings::operator==(const SourceSettings& other) const
 {

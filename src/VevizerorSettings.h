@@ -31,11 +31,11 @@ enum class RecordingState : int32_t
 struct SourceRecording
 {
     process::Process* Process = nullptr;
-    std::string OutputLine;         // recorder output not yet split into lines
-    int64_t StartTimeMs = 0;        // launch time, ms since 1970
-    double SecondsRecorded = 0;     // timecode difference / 10,000,000
-    int64_t FirstTimecode = 0;      // 100 ns units, 0 until one arrives
-    int64_t LastTimecodeTimeMs = 0; // arrival of the last timecode, ms since 1970
+    std::string OutputLine;          // recorder output not yet split into lines
+    int64_t StartTimeMs = 0;         // launch time, ms since 1970
+    double SecondsRecorded = 0;      // timecode difference / 10,000,000
+    int64_t FirstTimecode = 0;       // 100 ns units, 0 until one arrives
+    int64_t LastTimecodeTimeMs = 0;  // arrival of the last timecode, ms since 1970
     RecordingState State = RecordingState::Idle;
     RecordingState PreviousState = RecordingState::Idle;
 };
@@ -81,8 +81,8 @@ struct SourceSettings
     bool SelectedForSynchronizedRecording = false;
     SharedSourceRecording Recording;
     CopyableAtomic<int32_t> AudioChannelCount = 0;  // written by the slot's compositor, read by the views
-    uint32_t AudioMixLeft = 1;   // bit n routes input channel n to the left output
-    uint32_t AudioMixRight = 2;  // bit n routes input channel n to the right output
+    uint32_t AudioMixLeft = 1;                      // bit n routes input channel n to the left output
+    uint32_t AudioMixRight = 2;                     // bit n routes input channel n to the right output
 };
 
 // Settings of one multiview slot.
@@ -94,18 +94,18 @@ struct VevizerorSettings
     // name, number of sources, or source (by name or audio source) in any cell.
     bool operator!=(const VevizerorSettings& other) const;
 
-    int32_t Layout;                 // 0 to 5; 0 is an empty slot
-    int32_t id = -1;                // read from files when present, never written
-    int32_t RenderDevice = -1;      // read from files, never written
-    std::string Name;               // also the name of the NDI output
+    int32_t Layout;             // 0 to 5; 0 is an empty slot
+    int32_t id = -1;            // read from files when present, never written
+    int32_t RenderDevice = -1;  // read from files, never written
+    std::string Name;           // also the name of the NDI output
     std::string RecordingDirectory;
     bool SynchronizedRecording = false;
     bool ShowAnalytics = false;
     bool NdiOutput = false;
-    int32_t NdiMode = 1;            // 0 full quality, 1 low quality, 2 audio only
+    int32_t NdiMode = 1;  // 0 full quality, 1 low quality, 2 audio only
     int32_t VevizerorResolution = 13;
-    std::vector<SourceSettings> Sources;  // one per layout cell, in cell order
-    std::string AudioSource;        // source whose audio goes out with the NDI output
+    std::vector<SourceSettings> Sources;        // one per layout cell, in cell order
+    std::string AudioSource;                    // source whose audio goes out with the NDI output
     int32_t PendingSynchronizedRecorders = -1;  // run time: recorders not yet ready, -1 when none pending
 };
 

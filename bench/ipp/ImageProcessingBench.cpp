@@ -51,13 +51,13 @@ void Layer_Resize(benchmark::State& state)
 }
 
 // One swscale conversion of a 1080p picture into the given size and format.
-void Swscale(benchmark::State& state, AVPixelFormat srcFormat, int dstWidth, int dstHeight,
-             AVPixelFormat dstFormat, int dstBytesPerPixel, int flags)
+void Swscale(benchmark::State& state, AVPixelFormat srcFormat, int dstWidth, int dstHeight, AVPixelFormat dstFormat,
+             int dstBytesPerPixel, int flags)
 {
     const std::vector<Ipp8u> src = Picture422(kWidth, kHeight);
     std::vector<Ipp8u> dst(static_cast<std::size_t>(dstWidth) * dstHeight * dstBytesPerPixel);
-    SwsContext* context = sws_getContext(kWidth, kHeight, srcFormat, dstWidth, dstHeight, dstFormat, flags,
-                                         nullptr, nullptr, nullptr);
+    SwsContext* context =
+        sws_getContext(kWidth, kHeight, srcFormat, dstWidth, dstHeight, dstFormat, flags, nullptr, nullptr, nullptr);
     const std::uint8_t* srcPlanes[] = {src.data()};
     const int srcSteps[] = {kWidth * 2};
     std::uint8_t* dstPlanes[] = {dst.data()};

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 CArchiveFile::CArchiveFile(std::ifstream archive, std::unique_ptr<IFilter> filter, int64_t size)
     : m_archive(std::move(archive)), m_filter(std::move(filter)), m_size(size)
-{
-}
+{}
 
 size_t CArchiveFile::Read(void* buffer, size_t count)
 {
@@ -26,7 +26,8 @@ size_t CArchiveFile::Size()
 
 void CArchiveFile::Seek(int64_t offset, int origin)
 {
-    if (origin == 2) {
+    if (origin == 2)
+    {
         if (__builtin_add_overflow(m_size, offset, &offset))
             return;
         origin = 0;
@@ -56,4 +57,4 @@ CArchiveFile::CStreamBuffer::int_type CArchiveFile::CStreamBuffer::underflow()
     return traits_type::to_int_type(*gptr());
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

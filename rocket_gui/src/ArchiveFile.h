@@ -7,11 +7,13 @@
 #include <streambuf>
 #include <vector>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // One file inside the data archive, read through its filter from a stream of its own, so files
 // open at the same time never share a read position.
-class CArchiveFile : public CVirtualFileSystem::CFile {
+class CArchiveFile : public CVirtualFileSystem::CFile
+{
 public:
     CArchiveFile(std::ifstream archive, std::unique_ptr<IFilter> filter, int64_t size);
 
@@ -24,7 +26,8 @@ public:
 
 private:
     // Refills the stream's buffer from the file.
-    class CStreamBuffer : public std::streambuf {
+    class CStreamBuffer : public std::streambuf
+    {
     public:
         explicit CStreamBuffer(CArchiveFile& file) : m_file(file) {}
         void Allocate() { m_bytes.resize(1024); }
@@ -44,4 +47,4 @@ private:
     std::istream m_stream{&m_streamBuffer};
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -6,7 +6,8 @@
 // Layout of the data archive: the magic, the size T of the table of contents, the table (per
 // file: name length, name with a leading "/", data size), then the data of every file back to
 // back in table order. Every integer is a signed 32-bit little-endian number.
-namespace multiviewer::archive {
+namespace multiviewer::archive
+{
 
 constexpr char kMagic[4] = {'Q', 'X', 'M', 'V'};
 constexpr int64_t kHeaderSize = 8;
@@ -27,4 +28,4 @@ inline void AppendInt32(std::string& out, int32_t value)
         out += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
-} // namespace multiviewer::archive
+}  // namespace multiviewer::archive

@@ -9,16 +9,18 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void ThrowInvalidArchive()
 {
     throw std::runtime_error("Invalid archive file");
 }
 
-} // namespace
+}  // namespace
 
 CArchiveVfs::CArchiveVfs(const std::string& archivePath) : m_archivePath(archivePath)
 {
@@ -48,8 +50,8 @@ std::unique_ptr<IFilter> CArchiveVfs::CreateFilter(int64_t offset, int64_t size)
 std::string CArchiveVfs::ReadTableOfContents(int64_t archiveSize)
 {
     char sizeBytes[archive::kIntegerSize];
-    if (CreateFilter(sizeof(archive::kMagic), archive::kIntegerSize)->Read(m_archive, sizeBytes, sizeof(sizeBytes))
-        != sizeof(sizeBytes))
+    if (CreateFilter(sizeof(archive::kMagic), archive::kIntegerSize)->Read(m_archive, sizeBytes, sizeof(sizeBytes)) !=
+        sizeof(sizeBytes))
         ThrowInvalidArchive();
     const int64_t tableSize = archive::DecodeInt32(sizeBytes);
     if (tableSize < 0 || archive::kHeaderSize + tableSize > archiveSize)
@@ -69,7 +71,8 @@ void CArchiveVfs::IndexTable(const std::string& table)
     const auto storage = CreateFilter(archive::kHeaderSize, tableSize);
     int64_t entryStart = 0;
     int64_t dataOffset = archive::kHeaderSize + storage->GetStoredSize(tableSize);
-    while (entryStart < tableSize) {
+    while (entryStart < tableSize)
+    {
         const int64_t left = tableSize - entryStart;
         if (left < 2 * archive::kIntegerSize)
             ThrowInvalidArchive();
@@ -92,7 +95,8 @@ void CArchiveVfs::IndexTable(const std::string& table)
 void CArchiveVfs::AddToFolders(const std::string& name)
 {
     // Every "/" but the leading one ends a folder, whose set gets the component after it.
-    for (size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0; slash = name.rfind('/', slash - 1)) {
+    for (size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0; slash = name.rfind('/', slash - 1))
+    {
         const size_t childStart = slash + 1;
         const size_t childEnd = name.find('/', childStart);
         const size_t childLength = childEnd == std::string::npos ? std::string::npos : childEnd - childStart;
@@ -131,4 +135,4 @@ void CArchiveVfs::ListInternal(const std::string& normalizedPath, std::vector<st
         names.insert(names.end(), folder->second.begin(), folder->second.end());
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -8,11 +8,13 @@
 #include <unordered_map>
 #include <utility>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // The files of one data archive (layout in ArchiveFormat.h). The whole table of contents is
 // read and checked by the constructor; each opened file reads through a stream of its own.
-class CArchiveVfs : public CVirtualFileSystem {
+class CArchiveVfs : public CVirtualFileSystem
+{
 public:
     // Throws std::runtime_error "Cannot open archive" when the archive is not a readable file,
     // and "Invalid archive file" when its magic or its table of contents is wrong.
@@ -41,4 +43,4 @@ private:
     std::unordered_map<std::string, std::set<std::string>> m_folders;
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

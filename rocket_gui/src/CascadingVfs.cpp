@@ -4,7 +4,8 @@
 #include <easylogging++.h>
 #include <unordered_set>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 void CCascadingVfs::Add(CVirtualFileSystem* fs)
 {
@@ -13,7 +14,8 @@ void CCascadingVfs::Add(CVirtualFileSystem* fs)
 
 std::unique_ptr<CVirtualFileSystem::CFile> CCascadingVfs::OpenInternal(const std::string& normalizedPath)
 {
-    for (CVirtualFileSystem* member : m_members) {
+    for (CVirtualFileSystem* member : m_members)
+    {
         if (auto file = member->Open(normalizedPath))
             return file;
     }
@@ -37,13 +39,15 @@ void CCascadingVfs::ListInternal(const std::string& normalizedPath, std::vector<
 {
     std::unordered_set<std::string> seen(names.begin(), names.end());
     std::vector<std::string> memberNames;
-    for (CVirtualFileSystem* member : m_members) {
+    for (CVirtualFileSystem* member : m_members)
+    {
         member->List(normalizedPath, memberNames);
-        for (auto& name : memberNames) {
+        for (auto& name : memberNames)
+        {
             if (seen.insert(name).second)
                 names.push_back(std::move(name));
         }
     }
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -2,11 +2,13 @@
 
 #include "VirtualFileSystem.h"
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // Asks its members in the order they were added; the first that has a file serves it, so an
 // earlier member hides the same path in a later one. Members are not owned.
-class CCascadingVfs : public CVirtualFileSystem {
+class CCascadingVfs : public CVirtualFileSystem
+{
 public:
     CCascadingVfs() = default;
     void Add(CVirtualFileSystem* fs);
@@ -22,4 +24,4 @@ private:
     std::vector<CVirtualFileSystem*> m_members;
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

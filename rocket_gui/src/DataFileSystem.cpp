@@ -7,19 +7,25 @@
 #include <SDL.h>
 #include <exception>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
-namespace {
+namespace
+{
 
 // A cascade that owns its members, which live exactly as long as it does.
-class CDataCascade : public CCascadingVfs {
+class CDataCascade : public CCascadingVfs
+{
 public:
     explicit CDataCascade(const std::string& baseFolder)
     {
         m_members.push_back(std::make_unique<CFileSystemVfs>(baseFolder + "data"));
-        try {
+        try
+        {
             m_members.push_back(std::make_unique<CArchiveVfs>(baseFolder + "data.dat"));
-        } catch (const std::exception&) {
+        }
+        catch (const std::exception&)
+        {
             // No usable archive: the folder serves alone.
         }
         for (const auto& member : m_members)
@@ -30,7 +36,7 @@ private:
     std::vector<std::unique_ptr<CVirtualFileSystem>> m_members;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<CVirtualFileSystem> CreateDataFileSystem(const std::string& baseFolder)
 {
@@ -47,4 +53,4 @@ std::string GetExecutableFolder()
     return folder;
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

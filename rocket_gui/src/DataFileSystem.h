@@ -2,7 +2,8 @@
 
 #include "VirtualFileSystem.h"
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // The program's asset file system: the folder "data" in baseFolder first, then the archive
 // "data.dat" in baseFolder, so a file in the folder hides the same path in the archive. An
@@ -13,4 +14,4 @@ std::unique_ptr<CVirtualFileSystem> CreateDataFileSystem(const std::string& base
 // The folder of the running executable, ending in "/"; empty when it cannot be found.
 std::string GetExecutableFolder();
 
-} // namespace multiviewer
+}  // namespace multiviewer

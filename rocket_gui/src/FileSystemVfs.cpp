@@ -8,9 +8,11 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
-namespace {
+namespace
+{
 
 bool IsRegularFile(const std::string& path)
 {
@@ -20,7 +22,8 @@ bool IsRegularFile(const std::string& path)
 
 // A file on disk. Every operation clears the stream's state first: a short read (the file
 // shrank after opening) or a stream read to its end must not wedge later seeks and tells.
-class CPhysicalFile : public CVirtualFileSystem::CFile {
+class CPhysicalFile : public CVirtualFileSystem::CFile
+{
 public:
     CPhysicalFile(std::ifstream stream, size_t size) : m_stream(std::move(stream)), m_size(size) {}
 
@@ -39,13 +42,22 @@ public:
     void Seek(int64_t offset, int origin) override
     {
         int64_t base = 0;
-        switch (origin) {
-        case 0: base = 0; break;
-        case 1: base = Tell(); break;
-        case 2: base = static_cast<int64_t>(m_size); break;
-        default: throw std::runtime_error("unsupported seekdir");
+        switch (origin)
+        {
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = Tell();
+            break;
+        case 2:
+            base = static_cast<int64_t>(m_size);
+            break;
+        default:
+            throw std::runtime_error("unsupported seekdir");
         }
-        if (const auto position = SeekPosition(base, offset)) {
+        if (const auto position = SeekPosition(base, offset))
+        {
             m_stream.clear();
             m_stream.seekg(*position);
         }
@@ -68,7 +80,7 @@ private:
     size_t m_size;
 };
 
-} // namespace
+}  // namespace
 
 CFileSystemVfs::CFileSystemVfs(const std::string& folder)
 {
@@ -116,4 +128,4 @@ void CFileSystemVfs::ListInternal(const std::string& normalizedPath, std::vector
         names.push_back(entry->path().filename().string());
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

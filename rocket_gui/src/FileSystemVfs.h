@@ -2,10 +2,12 @@
 
 #include "VirtualFileSystem.h"
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // The files of one folder on disk. Only regular files open: a folder or a device is not a file.
-class CFileSystemVfs : public CVirtualFileSystem {
+class CFileSystemVfs : public CVirtualFileSystem
+{
 public:
     explicit CFileSystemVfs(const std::string& folder);
     void SetRoot(const std::string& folder);
@@ -22,4 +24,4 @@ private:
     std::string m_root;
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -5,11 +5,13 @@
 #include <istream>
 #include <ostream>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // Reads the plain bytes of one range of the archive stream. Positions are relative to the start
 // of the range.
-class IFilter {
+class IFilter
+{
 public:
     virtual ~IFilter() = default;
     virtual size_t Read(std::istream& archive, char* buffer, size_t count) = 0;
@@ -23,4 +25,4 @@ public:
     virtual int64_t GetStoredSize(int64_t plainSize) = 0;
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 CPlainFilter::CPlainFilter(int64_t offset, int64_t size) : m_start(offset), m_size(size) {}
 
 void CPlainFilter::PositionAtStart(std::istream& archive)
 {
     archive.clear();
-    if (m_notPositioned) {
+    if (m_notPositioned)
+    {
         archive.seekg(m_start);
         m_notPositioned = false;
     }
@@ -32,10 +34,16 @@ size_t CPlainFilter::Read(std::istream& archive, char* buffer, size_t count)
 void CPlainFilter::Seek(std::istream& archive, int64_t offset, int origin)
 {
     int64_t base = 0;
-    switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = Tell(archive); break;
-    default: throw std::runtime_error("unsupported seekdir");
+    switch (origin)
+    {
+    case 0:
+        base = 0;
+        break;
+    case 1:
+        base = Tell(archive);
+        break;
+    default:
+        throw std::runtime_error("unsupported seekdir");
     }
     const auto position = SeekPosition(base, offset);
     int64_t archivePosition = 0;
@@ -69,4 +77,4 @@ int64_t CPlainFilter::GetStoredSize(int64_t plainSize)
     return plainSize;
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -4,11 +4,13 @@
 
 #include <vector>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // A range stored unchanged. Reads stop at the end of the range and a seek before its start is
 // refused, so the filter never hands out bytes of a neighbouring range.
-class CPlainFilter : public IFilter {
+class CPlainFilter : public IFilter
+{
 public:
     CPlainFilter(int64_t offset, int64_t size);
 
@@ -28,4 +30,4 @@ private:
     bool m_notPositioned = true;
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // The position base + offset that a seek moves to, or nothing when it would lie before the
 // start of the file or does not fit in 64 bits; such a seek is refused and leaves the position
@@ -16,4 +17,4 @@ inline std::optional<int64_t> SeekPosition(int64_t base, int64_t offset)
     return position;
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

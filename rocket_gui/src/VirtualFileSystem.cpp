@@ -5,9 +5,11 @@
 #include <cstring>
 #include <utility>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
-namespace {
+namespace
+{
 
 // Characters that no asset path may hold: drive letters, Windows separators and wildcards.
 bool IsForbiddenPathByte(char byte)
@@ -21,24 +23,28 @@ std::unique_ptr<CVirtualFileSystem>& Instance()
     return instance;
 }
 
-} // namespace
+}  // namespace
 
 std::string NormalizePath(const std::string& path)
 {
     std::string result;
     const size_t length = path.size();
     size_t i = 0;
-    while (i < length) {
+    while (i < length)
+    {
         const char byte = path[i];
         if (IsForbiddenPathByte(byte))
             return {};
         const bool beginsComponent = i == 0 || path[i - 1] == '/';
-        if (byte == '.' && beginsComponent) {
-            if (i + 1 < length && path[i + 1] == '/') {
+        if (byte == '.' && beginsComponent)
+        {
+            if (i + 1 < length && path[i + 1] == '/')
+            {
                 i += 2;
                 continue;
             }
-            if (i + 2 < length && path[i + 1] == '.' && path[i + 2] == '/') {
+            if (i + 2 < length && path[i + 1] == '.' && path[i + 2] == '/')
+            {
                 if (result.empty())
                     return {};
                 // result ends in "/": cut it back to just after the "/" before its last component.
@@ -51,10 +57,13 @@ std::string NormalizePath(const std::string& path)
                 continue;
             }
         }
-        if (byte == '/' || byte == '.') {
+        if (byte == '/' || byte == '.')
+        {
             if (!result.empty() && result.back() != '/')
                 result += byte;
-        } else {
+        }
+        else
+        {
             result += byte;
         }
         ++i;
@@ -109,4 +118,4 @@ std::unique_ptr<CVirtualFileSystem> CVirtualFileSystem::ExchangeInstance(std::un
     return std::exchange(Instance(), std::move(fs));
 }
 
-} // namespace multiviewer
+}  // namespace multiviewer

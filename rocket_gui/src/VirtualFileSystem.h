@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace multiviewer {
+namespace multiviewer
+{
 
 // Turns a path into the form every file system looks up: relative to the root, single "/"
 // between components, no "." or ".." components and no leading dots on a component. Returns
@@ -17,10 +18,12 @@ std::string NormalizePath(const std::string& path);
 
 // Read-only file system through which every asset is read. Users call the non-virtual
 // operations, which normalise the path and hand it to the virtual ones.
-class CVirtualFileSystem {
+class CVirtualFileSystem
+{
 public:
     // An open file; deleting it closes it.
-    class CFile {
+    class CFile
+    {
     public:
         virtual ~CFile() = default;
         // Reads up to count bytes at the current position, never past the end of the file, and
@@ -65,4 +68,4 @@ protected:
     virtual void ListInternal(const std::string& normalizedPath, std::vector<std::string>& names) = 0;
 };
 
-} // namespace multiviewer
+}  // namespace multiviewer

@@ -16,7 +16,8 @@ using multiviewer::CVirtualFileSystem;
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -37,11 +38,13 @@ std::vector<std::string> FilesInArchive(CArchiveVfs& archive, const std::string&
     std::vector<std::string> files;
     std::vector<std::string> names;
     archive.List(folder, names);
-    for (const auto& name : names) {
+    for (const auto& name : names)
+    {
         const std::string path = folder.empty() ? name : folder + "/" + name;
         if (archive.FileExists(path))
             files.push_back(path);
-        if (archive.DirectoryExists(path)) {
+        if (archive.DirectoryExists(path))
+        {
             const auto inner = FilesInArchive(archive, path);
             files.insert(files.end(), inner.begin(), inner.end());
         }
@@ -73,7 +76,8 @@ TEST(ArchiveRoundTrip, BuiltArchiveHoldsTheLaidOutDataFolderByteForByte)
     CArchiveVfs archive(MV_DATA_ARCHIVE);
     CFileSystemVfs folder(MV_DATA_FOLDER);
     EXPECT_EQ(FilesInArchive(archive), files);
-    for (const auto& path : files) {
+    for (const auto& path : files)
+    {
         auto packed = archive.Open(path);
         auto original = folder.Open(path);
         ASSERT_TRUE(packed && original) << path;
@@ -116,4 +120,4 @@ TEST(ArchiveRoundTrip, PackerFailsWithoutTouchingTheArchiveWhenTheFolderIsMissin
     EXPECT_FALSE(fs::exists(archivePath + ".tmp"));
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,8 @@ using multiviewer::CArchiveVfs;
 using multiviewer::CreateDataFileSystem;
 using multiviewer::CVirtualFileSystem;
 
-namespace {
+namespace
+{
 
 using Names = std::vector<std::string>;
 
@@ -23,9 +24,12 @@ Names ListOf(CVirtualFileSystem& fs, const std::string& folder)
 
 std::string ConstructionError(const std::string& archivePath)
 {
-    try {
+    try
+    {
         CArchiveVfs archive(archivePath);
-    } catch (const std::runtime_error& error) {
+    }
+    catch (const std::runtime_error& error)
+    {
         return error.what();
     }
     return "opened";
@@ -81,11 +85,11 @@ TEST(ArchiveVfs, FoldersAreImpliedByEveryNameAndListedInByteOrder)
 {
     CTempFolder folder;
     CArchiveVfs archive(folder.Write("data.dat", ArchiveBytes({{"/z.txt", "1"},
-                                                                {"/gui/view/x.rml", "2"},
-                                                                {"/gui/B.rml", "3"},
-                                                                {"/gui/\xC3\xA9.rml", "4"},
-                                                                {"/gui/a.rml", "5"},
-                                                                {"/shaders/gui.vs.glsl", "6"}})));
+                                                               {"/gui/view/x.rml", "2"},
+                                                               {"/gui/B.rml", "3"},
+                                                               {"/gui/\xC3\xA9.rml", "4"},
+                                                               {"/gui/a.rml", "5"},
+                                                               {"/shaders/gui.vs.glsl", "6"}})));
     EXPECT_EQ(ListOf(archive, ""), (Names{"gui", "shaders", "z.txt"}));
     EXPECT_EQ(ListOf(archive, "gui"), (Names{"B.rml", "a.rml", "view", "\xC3\xA9.rml"}));
     EXPECT_EQ(ListOf(archive, "gui/view"), Names{"x.rml"});
@@ -152,7 +156,8 @@ TEST(ArchiveVfs, DataRunningPastTheEndOfTheArchiveReadsShort)
     EXPECT_EQ(ReadAll(*file), "2345");
 }
 
-struct InvalidArchive {
+struct InvalidArchive
+{
     const char* what;
     std::string bytes;
 };
@@ -177,14 +182,15 @@ TEST(ArchiveVfs, InvalidArchiveIsRefusedAndTheFolderServesAlone)
         {"negative data size", "QXMV" + LittleEndian32(10) + LittleEndian32(2) + "/a" + LittleEndian32(0x80000000)},
         {"trailing bytes in the table", "QXMV" + LittleEndian32(11) + entryA + "x" + "abc"},
         // 4 + L + 4 wraps to a small number in 32 bits; the entry must still be refused.
-        {"name length near the 32-bit limit", "QXMV" + LittleEndian32(16) + LittleEndian32(0x7FFFFFFC) + "/abc" +
-                                                  LittleEndian32(0) + LittleEndian32(0)},
+        {"name length near the 32-bit limit",
+         "QXMV" + LittleEndian32(16) + LittleEndian32(0x7FFFFFFC) + "/abc" + LittleEndian32(0) + LittleEndian32(0)},
         {"second entry past the table",
          "QXMV" + LittleEndian32(20) + entryA + LittleEndian32(6) + "/b" + std::string(4, '\0') + "abc"},
     };
     CTempFolder base;
     base.Write("data/in-folder.txt", "folder");
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const std::string archivePath = base.Write("data.dat", c.bytes);
         EXPECT_EQ(ConstructionError(archivePath), "Invalid archive file") << c.what;
 
@@ -208,4 +214,4 @@ TEST(ArchiveVfs, MissingArchiveOrFolderCannotBeOpened)
     EXPECT_EQ(ConstructionError(folder.Path()), "Cannot open archive");
 }
 
-} // namespace
+}  // namespace

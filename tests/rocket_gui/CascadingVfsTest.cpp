@@ -11,13 +11,15 @@
 
 using namespace multiviewer;
 
-namespace {
+namespace
+{
 
 using Names = std::vector<std::string>;
 
 // base/data holds a.rml and folder-only.txt; base/data.dat holds a.rml, archive-only.txt and
 // gui/b.svg with other contents.
-class DataFolderAndArchive : public testing::Test {
+class DataFolderAndArchive : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -38,13 +40,12 @@ TEST_F(DataFolderAndArchive, FolderHidesTheArchiveAndEachServesItsOwnFiles)
     CLogLines log;
     auto fs = CreateDataFileSystem(Base());
     const std::pair<const char*, const char*> reads[] = {
-        {"gui/a.rml", "from the folder"},
-        {"/gui/./a.rml", "from the folder"},
-        {"folder-only.txt", "folder"},
-        {"archive-only.txt", "archive"},
+        {"gui/a.rml", "from the folder"}, {"/gui/./a.rml", "from the folder"},
+        {"folder-only.txt", "folder"},    {"archive-only.txt", "archive"},
         {"gui/b.svg", "<svg/>"},
     };
-    for (const auto& [path, contents] : reads) {
+    for (const auto& [path, contents] : reads)
+    {
         auto file = fs->Open(path);
         ASSERT_TRUE(file) << path;
         EXPECT_EQ(ReadAll(*file), contents) << path;
@@ -64,7 +65,8 @@ TEST_F(DataFolderAndArchive, PathThatNormalisesToNothingIsNotThereAndNotLogged)
 {
     auto fs = CreateDataFileSystem(Base());
     CLogLines log;
-    for (const char* path : {"../data/gui/a.rml", "gui\\a.rml", "c:/gui/a.rml", "", "."}) {
+    for (const char* path : {"../data/gui/a.rml", "gui\\a.rml", "c:/gui/a.rml", "", "."})
+    {
         EXPECT_EQ(fs->Open(path), nullptr) << path;
         EXPECT_FALSE(fs->FileExists(path)) << path;
         EXPECT_FALSE(fs->DirectoryExists(path)) << path;
@@ -110,7 +112,8 @@ TEST_F(DataFolderAndArchive, CascadeAsksItsMembersInTheOrderAdded)
 
 TEST(DataFileSystem, MissingArchiveOrFolderInItsPlaceLeavesTheFolderAlone)
 {
-    for (const bool archiveIsAFolder : {false, true}) {
+    for (const bool archiveIsAFolder : {false, true})
+    {
         CTempFolder base;
         base.Write("data/x.txt", "x");
         if (archiveIsAFolder)
@@ -166,4 +169,4 @@ TEST(VirtualFileSystemInstance, DefaultsToDataInTheWorkingFolderAndCanBeReplaced
     std::filesystem::current_path(previousWorkingFolder);
 }
 
-} // namespace
+}  // namespace

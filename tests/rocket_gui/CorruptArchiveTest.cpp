@@ -12,7 +12,8 @@
 using multiviewer::CArchiveVfs;
 using multiviewer::CVirtualFileSystem;
 
-namespace {
+namespace
+{
 
 const ArchiveEntries kEntries = {
     {"/gui/view/overview.rml", std::string(300, 'o')},
@@ -27,7 +28,8 @@ std::vector<size_t> IntegerFieldOffsets()
 {
     std::vector<size_t> offsets = {4};
     size_t entry = 8;
-    for (const auto& [name, bytes] : kEntries) {
+    for (const auto& [name, bytes] : kEntries)
+    {
         offsets.push_back(entry);
         offsets.push_back(entry + 4 + name.size());
         entry += 8 + name.size();
@@ -42,23 +44,27 @@ std::vector<std::string> CorruptedArchives()
     for (size_t length = 0; length < intact.size(); length += 3)
         archives.push_back(intact.substr(0, length));
 
-    for (size_t offset : IntegerFieldOffsets()) {
-        for (uint32_t value : {0u, 1u, 7u, 0x7FFFFFF0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF8u}) {
+    for (size_t offset : IntegerFieldOffsets())
+    {
+        for (uint32_t value : {0u, 1u, 7u, 0x7FFFFFF0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF8u})
+        {
             std::string archive = intact;
             archive.replace(offset, 4, LittleEndian32(value));
             archives.push_back(archive);
         }
     }
 
-    const size_t tableEnd = intact.size() - 420; // the data of all entries is 420 bytes
+    const size_t tableEnd = intact.size() - 420;  // the data of all entries is 420 bytes
     std::mt19937 random(2024);
     std::uniform_int_distribution<size_t> inTable(0, tableEnd - 1);
     std::uniform_int_distribution<size_t> anywhere(0, intact.size() - 1);
     std::uniform_int_distribution<int> bit(0, 7);
     std::uniform_int_distribution<int> flips(1, 4);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 400; ++i)
+    {
         std::string archive = intact;
-        for (int n = flips(random); n > 0; --n) {
+        for (int n = flips(random); n > 0; --n)
+        {
             const size_t at = i % 4 == 3 ? anywhere(random) : inTable(random);
             archive[at] = static_cast<char>(archive[at] ^ (1 << bit(random)));
         }
@@ -75,12 +81,14 @@ void ExerciseFile(CVirtualFileSystem::CFile& file, size_t archiveSize, const std
     const size_t size = file.Size();
     char buffer[64];
     size_t total = 0;
-    for (size_t read; (read = file.Read(buffer, sizeof(buffer))) > 0;) {
+    for (size_t read; (read = file.Read(buffer, sizeof(buffer))) > 0;)
+    {
         ASSERT_LE(read, sizeof(buffer)) << what;
         total += read;
         ASSERT_LE(total, std::min(size, archiveSize)) << what;
     }
-    for (const auto& [offset, origin] : std::vector<std::pair<int64_t, int>>{{-1, 0}, {-1, 2}, {1, 2}, {-7, 1}, {3, 0}}) {
+    for (const auto& [offset, origin] : std::vector<std::pair<int64_t, int>>{{-1, 0}, {-1, 2}, {1, 2}, {-7, 1}, {3, 0}})
+    {
         file.Seek(offset, origin);
         const int64_t position = file.Tell();
         ASSERT_GE(position, 0) << what;
@@ -90,7 +98,8 @@ void ExerciseFile(CVirtualFileSystem::CFile& file, size_t archiveSize, const std
     file.Seek(0, 0);
     std::istream& stream = file.GetStream();
     total = 0;
-    while (stream.read(buffer, sizeof(buffer)) || stream.gcount() > 0) {
+    while (stream.read(buffer, sizeof(buffer)) || stream.gcount() > 0)
+    {
         total += static_cast<size_t>(stream.gcount());
         ASSERT_LE(total, std::min(size, archiveSize)) << what;
     }
@@ -102,13 +111,17 @@ TEST(CorruptArchive, IsRefusedOrReadsWithinBounds)
     const auto archives = CorruptedArchives();
     ASSERT_GT(archives.size(), 500u);
     int refused = 0;
-    for (size_t i = 0; i < archives.size(); ++i) {
+    for (size_t i = 0; i < archives.size(); ++i)
+    {
         const std::string what = "archive " + std::to_string(i);
         const std::string path = folder.Write("data.dat", archives[i]);
         std::unique_ptr<CArchiveVfs> archive;
-        try {
+        try
+        {
             archive = std::make_unique<CArchiveVfs>(path);
-        } catch (const std::runtime_error& error) {
+        }
+        catch (const std::runtime_error& error)
+        {
             EXPECT_STREQ(error.what(), "Invalid archive file") << what;
             ++refused;
             continue;
@@ -117,12 +130,14 @@ TEST(CorruptArchive, IsRefusedOrReadsWithinBounds)
         for (const auto& [name, bytes] : kEntries)
             paths.push_back(name);
         std::vector<std::string> names;
-        for (const std::string parent : {"", "gui", "gui/view", "gui/img", "gui/font", "shaders"}) {
+        for (const std::string parent : {"", "gui", "gui/view", "gui/img", "gui/font", "shaders"})
+        {
             archive->List(parent, names);
             for (const auto& name : names)
                 paths.push_back(parent + "/" + name);
         }
-        for (const auto& candidate : paths) {
+        for (const auto& candidate : paths)
+        {
             if (auto file = archive->Open(candidate))
                 ExerciseFile(*file, archives[i].size(), what + " " + candidate);
         }
@@ -132,4 +147,4 @@ TEST(CorruptArchive, IsRefusedOrReadsWithinBounds)
     EXPECT_LT(refused, static_cast<int>(archives.size()));
 }
 
-} // namespace
+}  // namespace

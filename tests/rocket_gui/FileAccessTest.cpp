@@ -13,7 +13,8 @@ using multiviewer::CArchiveVfs;
 using multiviewer::CFileSystemVfs;
 using multiviewer::CVirtualFileSystem;
 
-namespace {
+namespace
+{
 
 const std::string kContent = "0123456789";
 
@@ -25,15 +26,21 @@ std::string Pattern(size_t size)
     return bytes;
 }
 
-enum class Backend { Disk, Archive };
+enum class Backend
+{
+    Disk,
+    Archive
+};
 
-class FileAccess : public testing::TestWithParam<Backend> {
+class FileAccess : public testing::TestWithParam<Backend>
+{
 protected:
     void SetUp() override
     {
         const ArchiveEntries files = {{"x.bin", kContent}, {"big.txt", Pattern(3000)}};
         ArchiveEntries entries = {{"/before", std::string(64, 'B')}};
-        for (const auto& [name, bytes] : files) {
+        for (const auto& [name, bytes] : files)
+        {
             m_folder.Write("data/" + name, bytes);
             entries.push_back({"/" + name, bytes});
         }
@@ -59,13 +66,18 @@ INSTANTIATE_TEST_SUITE_P(, FileAccess, testing::Values(Backend::Disk, Backend::A
                          [](const auto& info) { return info.param == Backend::Disk ? "Disk" : "Archive"; });
 
 // One operation on an open file and what must follow from it.
-struct Step {
-    enum Kind { Seek, Read } kind;
-    int64_t offset;   // Seek: offset
-    int origin;       // Seek: origin
-    size_t count;     // Read: bytes asked
-    std::string read; // Read: bytes expected
-    int64_t tell;     // position expected afterwards
+struct Step
+{
+    enum Kind
+    {
+        Seek,
+        Read
+    } kind;
+    int64_t offset;    // Seek: offset
+    int origin;        // Seek: origin
+    size_t count;      // Read: bytes asked
+    std::string read;  // Read: bytes expected
+    int64_t tell;      // position expected afterwards
 };
 
 Step SeekTo(int64_t offset, int origin, int64_t tell)
@@ -78,7 +90,8 @@ Step ReadOf(size_t count, std::string read, int64_t tell)
     return {Step::Read, 0, 0, count, std::move(read), tell};
 }
 
-struct Script {
+struct Script
+{
     const char* what;
     std::vector<Step> steps;
 };
@@ -103,16 +116,21 @@ TEST_P(FileAccess, ReadSeekAndTellFollowTheFile)
         {"far past the end", {SeekTo(kFar, 0, kFar), ReadOf(1, "", kFar), SeekTo(-kFar, 1, 0), ReadOf(1, "0", 1)}},
         {"position overflowing 64 bits", {SeekTo(kFar, 0, kFar), SeekTo(kMax, 1, kFar), SeekTo(kMax, 2, kFar)}},
     };
-    for (const auto& script : scripts) {
+    for (const auto& script : scripts)
+    {
         auto file = Open("x.bin");
         ASSERT_TRUE(file);
         EXPECT_EQ(file->Size(), kContent.size());
         EXPECT_EQ(file->Tell(), 0);
-        for (size_t i = 0; i < script.steps.size(); ++i) {
+        for (size_t i = 0; i < script.steps.size(); ++i)
+        {
             const Step& step = script.steps[i];
-            if (step.kind == Step::Seek) {
+            if (step.kind == Step::Seek)
+            {
                 file->Seek(step.offset, step.origin);
-            } else {
+            }
+            else
+            {
                 std::string bytes(step.count + 8, '\0');
                 bytes.resize(file->Read(bytes.data(), step.count));
                 EXPECT_EQ(bytes, step.read) << script.what << ", step " << i;
@@ -202,4 +220,4 @@ TEST(FileSystemVfs, ListsTheEntriesOfAFolder)
     EXPECT_EQ(names, std::vector<std::string>{});
 }
 
-} // namespace
+}  // namespace

@@ -5,9 +5,11 @@
 
 using multiviewer::NormalizePath;
 
-namespace {
+namespace
+{
 
-struct PathCase {
+struct PathCase
+{
     std::string path;
     std::string expected;
 };
@@ -69,7 +71,8 @@ TEST(NormalizePath, LeavesANormalisedPathUnchanged)
     std::mt19937 random(12345);
     std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
     std::uniform_int_distribution<int> length(0, 16);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20000; ++i)
+    {
         std::string path;
         for (int n = length(random); n > 0; --n)
             path += alphabet[pick(random)];
@@ -81,4 +84,4 @@ TEST(NormalizePath, LeavesANormalisedPathUnchanged)
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,9 +24,10 @@ std::string ArchiveBytes(const ArchiveEntries& entries)
 {
     std::string table;
     std::string data;
-    for (const auto& [name, bytes] : entries) {
-        table += LittleEndian32(static_cast<uint32_t>(name.size())) + name
-                 + LittleEndian32(static_cast<uint32_t>(bytes.size()));
+    for (const auto& [name, bytes] : entries)
+    {
+        table += LittleEndian32(static_cast<uint32_t>(name.size())) + name +
+                 LittleEndian32(static_cast<uint32_t>(bytes.size()));
         data += bytes;
     }
     return "QXMV" + LittleEndian32(static_cast<uint32_t>(table.size())) + table + data;

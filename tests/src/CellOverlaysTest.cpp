@@ -470,7 +470,8 @@ TEST_F(CellOverlaysTest, NameLabelFollowsItsTextFromTickToTick)
     };
     for (const Tick& tick : ticks)
     {
-        EXPECT_EQ(m_overlays.UpdateSourceLabel(tick.source, tick.analytics, tick.due, {1920, 1080, 60, 1}), tick.changed)
+        EXPECT_EQ(m_overlays.UpdateSourceLabel(tick.source, tick.analytics, tick.due, {1920, 1080, 60, 1}),
+                  tick.changed)
             << tick.what;
         ASSERT_NE(m_overlays.GetNameLabel(), nullptr) << tick.what;
         EXPECT_EQ(m_overlays.GetNameLabel()->GetText(), tick.text) << tick.what;

@@ -31,9 +31,11 @@ TEST(CellFit, FitsEveryCellOfTheOutputLayouts)
         // Cells 426 or 427 wide and 240 high: 424 wide, one column further right in the last.
         {1280, 720, 3, {0, 426, 854}, 424},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VevizerorLayout layout(c.width, c.height, c.layout);
-        for (size_t i = 0; i < c.expectedX.size(); ++i) {
+        for (size_t i = 0; i < c.expectedX.size(); ++i)
+        {
             const FittedArea area = FitSixteenByNine(layout.GetTiles()[i]);
             EXPECT_EQ(area.x, c.expectedX[i]) << c.width << " layout " << c.layout << " cell " << i;
             EXPECT_EQ(area.width, c.expectedWidth) << c.width << " layout " << c.layout << " cell " << i;
@@ -58,7 +60,8 @@ TEST(CellFit, NarrowsWideCellsAndEndsOnNarrowOnes)
 TEST(ComposeThreads, GrowWithTheSquareRootOfRealSources)
 {
     const std::pair<int, int> fullQuality[] = {{0, 1}, {1, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}, {16, 3}};
-    for (const auto& [sources, threads] : fullQuality) {
+    for (const auto& [sources, threads] : fullQuality)
+    {
         EXPECT_EQ(ComposeThreadCount(sources, 0), threads) << sources;
         EXPECT_EQ(ComposeThreadCount(sources, 2), threads) << sources;
         EXPECT_EQ(ComposeThreadCount(sources, 1), 1) << sources;
@@ -95,11 +98,12 @@ TEST(PreviewConversion, MatchesTheVideoRangeFormula)
 {
     constexpr int kWidth = 8, kHeight = 3;
     std::vector<uint8_t> bytes(kWidth * 2 * kHeight);
-    const uint8_t samples[][3] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {145, 54, 34},
-                                  {41, 240, 110}, {200, 16, 16},  {16, 240, 240}, {128, 100, 150}};
+    const uint8_t samples[][3] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240},  {145, 54, 34},
+                                  {41, 240, 110}, {200, 16, 16},   {16, 240, 240}, {128, 100, 150}};
     // Every pair of pixels shares chroma; give each pair its own colour on each row.
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < kWidth; ++x)
+        {
             const auto& s = samples[(x / 2 * 2 + y) % 8];
             uint8_t* pixel = bytes.data() + y * kWidth * 2;
             pixel[2 * x] = samples[(x + y * 3) % 8][0];
@@ -115,7 +119,8 @@ TEST(PreviewConversion, MatchesTheVideoRangeFormula)
 
     const auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < kWidth; ++x)
+        {
             const uint8_t* pixel = bytes.data() + y * kWidth * 2;
             const double luma = 1.164 * (pixel[2 * x] - 16);
             const double cb = pixel[4 * (x / 2) + 1] - 128, cr = pixel[4 * (x / 2) + 3] - 128;

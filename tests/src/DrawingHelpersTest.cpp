@@ -232,8 +232,7 @@ TEST(BlendGlyphRgba, ZeroCoverageSetsOnlyAlphaAndPixelsBesideTheBitmapStayClear)
     std::vector<unsigned char> coverage{0, 255, 128};
     BlendGlyphRgba(image.Record(), GreyBitmap(coverage, 3, 1), 1, 0, {0, 0, 6, 2}, {200, 255, 10});
 
-    const auto pixel = [&](int x, int y)
-    {
+    const auto pixel = [&](int x, int y) {
         return std::array<int, 4>{image.At(x, y, 0, 4), image.At(x, y, 1, 4), image.At(x, y, 2, 4),
                                   image.At(x, y, 3, 4)};
     };

@@ -65,7 +65,8 @@ TEST(DurationHistory, AveragesThePushedValuesThenTheLastFifty)
         {"the oldest entry is replaced", fiftyTensThenThousand, (49 * 10 + 1000) / 50.0},
         {"partial history is not diluted", {1000, 3000}, 2000.0},
     };
-    for (const HistoryCase& c : cases) {
+    for (const HistoryCase& c : cases)
+    {
         DurationHistory history(50);
         double average = 0;
         for (size_t i = 0; i < c.values.size(); ++i)
@@ -101,8 +102,7 @@ TEST(Stopwatch, MeasuresFromRestartAndFreezesWhenStopped)
 
 TEST(GetSeconds, CountsSecondsOfTheMonotonicClock)
 {
-    const double steady = std::chrono::duration<double>(
-        std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double steady = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double first = multiviewer::GetSeconds();
     EXPECT_NEAR(first, steady, 1.0);
     EXPECT_GE(multiviewer::GetSeconds(), first);
@@ -132,7 +132,8 @@ protected:
 TEST_F(IntervalTimerTest, RateFiftyWithFiveMillisecondsOfWorkKeepsTheSchedule)
 {
     EXPECT_NEAR(Turn(0.005), 0.005, 1e-4) << "the first wait returns at once";
-    for (int k = 1; k < 200; ++k) {
+    for (int k = 1; k < 200; ++k)
+    {
         const double end = Turn(0.005);
         EXPECT_GE(end, k * kPeriod - 1e-6) << "tick " << k;
         EXPECT_LE(end, k * kPeriod + 0.001) << "tick " << k;
@@ -168,7 +169,8 @@ TEST_F(IntervalTimerTest, TurnOfThreePeriodsIsCaughtUpWithoutWaiting)
     EXPECT_NEAR(Turn(0.005), 0.250, 1e-4);
     EXPECT_EQ(m_clock.Sleeps(), sleepsBefore) << "late waits return at once";
 
-    for (int k = 13; k < 20; ++k) {
+    for (int k = 13; k < 20; ++k)
+    {
         const double end = Turn(0.005);
         EXPECT_GE(end, k * kPeriod - 1e-6) << "tick " << k;
         EXPECT_LE(end, k * kPeriod + 0.001) << "tick " << k;
@@ -188,7 +190,8 @@ TEST_F(IntervalTimerTest, StallOfSecondsRestartsTheScheduleInsteadOfBursting)
     double previous = Turn(5.0);
     EXPECT_NEAR(previous, 0.180 + 5.0, 1e-4) << "the stalled turn's wait returns at once";
 
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < 20; ++k)
+    {
         const double end = Turn(0.005);
         EXPECT_NEAR(end - previous, kPeriod, 0.001) << "turn " << k << " after the stall";
         previous = end;

@@ -13,8 +13,7 @@
 class CLogCapture
 {
 public:
-    explicit CLogCapture(const std::string& levelName, bool console = false)
-        : m_path(m_folder.File("test.log"))
+    explicit CLogCapture(const std::string& levelName, bool console = false) : m_path(m_folder.File("test.log"))
     {
         multiviewer::InitLogging(1, m_argv, m_path, levelName, console);
     }
@@ -33,7 +32,8 @@ public:
     std::vector<std::string> LinesWith(const std::string& text) const
     {
         std::vector<std::string> found;
-        for (const std::string& line : Lines()) {
+        for (const std::string& line : Lines())
+        {
             if (line.find(text) != std::string::npos)
                 found.push_back(line);
         }

@@ -28,10 +28,10 @@ TEST(Logging, OnlyTheExactLevelNameDebugEnablesDebugLines)
         const char* levelName;
         bool debugShown;
     } cases[] = {
-        {"debug", true}, {"DEBUG", false}, {"Debug", false}, {"debug ", false},
-        {"info", false}, {"", false},
+        {"debug", true}, {"DEBUG", false}, {"Debug", false}, {"debug ", false}, {"info", false}, {"", false},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         CLogCapture log(c.levelName);
         LOG(DEBUG) << "debug line";
         LOG(INFO) << "info line";
@@ -39,11 +39,10 @@ TEST(Logging, OnlyTheExactLevelNameDebugEnablesDebugLines)
         LOG(ERROR) << "error line";
         EXPECT_EQ(log.LinesWith("DEBUG LoggingTest.cpp: debug line").size(), c.debugShown ? 1u : 0u)
             << "level name '" << c.levelName << "'";
-        for (const char* always : {"INFO LoggingTest.cpp: info line",
-                                   "WARNING LoggingTest.cpp: warning line",
-                                   "ERROR LoggingTest.cpp: error line"}) {
-            EXPECT_EQ(log.LinesWith(always).size(), 1u)
-                << always << " with level name '" << c.levelName << "'";
+        for (const char* always : {"INFO LoggingTest.cpp: info line", "WARNING LoggingTest.cpp: warning line",
+                                   "ERROR LoggingTest.cpp: error line"})
+        {
+            EXPECT_EQ(log.LinesWith(always).size(), 1u) << always << " with level name '" << c.levelName << "'";
         }
     }
 }
@@ -62,7 +61,8 @@ TEST(Logging, EmptyPathStopsWritingTheFile)
 
 TEST(Logging, ConsoleOutputFollowsTheSwitch)
 {
-    for (const bool console : {true, false}) {
+    for (const bool console : {true, false})
+    {
         CLogCapture log("info", console);
         testing::internal::CaptureStdout();
         LOG(INFO) << "console check";

@@ -32,15 +32,18 @@ TEST(ParallelFor, EachMemberRunsOneContiguousRunOfTheStaticSchedule)
     const ScheduleCase cases[] = {
         {3, 16, {6, 5, 5}}, {2, 9, {5, 4}}, {1, 4, {4}}, {4, 2, {1, 1, 0, 0}}, {3, 0, {0, 0, 0}},
     };
-    for (const ScheduleCase& c : cases) {
+    for (const ScheduleCase& c : cases)
+    {
         CParallelFor team(c.threads);
         const std::vector<std::thread::id> runners = RunnersOf(team, c.count);
 
         // Consecutive indices of one thread form one run; runs come in member order.
         std::vector<int> lengths;
         std::map<std::thread::id, int> runsPerThread;
-        for (int index = 0; index < c.count; ++index) {
-            if (index == 0 || runners[index] != runners[index - 1]) {
+        for (int index = 0; index < c.count; ++index)
+        {
+            if (index == 0 || runners[index] != runners[index - 1])
+            {
                 lengths.push_back(0);
                 ++runsPerThread[runners[index]];
             }
@@ -53,7 +56,8 @@ TEST(ParallelFor, EachMemberRunsOneContiguousRunOfTheStaticSchedule)
         EXPECT_EQ(lengths, expected) << c.threads << " threads, " << c.count << " indices";
         for (const auto& [thread, runs] : runsPerThread)
             EXPECT_EQ(runs, 1) << c.threads << " threads, " << c.count << " indices";
-        if (c.count > 0) {
+        if (c.count > 0)
+        {
             EXPECT_EQ(runners[0], std::this_thread::get_id()) << "the caller is member 0";
         }
     }
@@ -63,7 +67,8 @@ TEST(ParallelFor, ManyLoopsInARowEachRunEveryIndexOnceBeforeReturning)
 {
     CParallelFor team(3);
     std::vector<std::atomic<int>> runs(16);
-    for (int loop = 1; loop <= 2000; ++loop) {
+    for (int loop = 1; loop <= 2000; ++loop)
+    {
         team.Run(16, [&](int index) { ++runs[static_cast<size_t>(index)]; });
         for (int index = 0; index < 16; ++index)
             ASSERT_EQ(runs[static_cast<size_t>(index)].load(), loop) << "index " << index << " after loop " << loop;

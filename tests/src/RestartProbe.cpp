@@ -33,7 +33,8 @@ std::vector<int> OpenDescriptors()
     if (folder == nullptr)
         return descriptors;
     const int own = dirfd(folder);
-    while (const dirent* entry = readdir(folder)) {
+    while (const dirent* entry = readdir(folder))
+    {
         if (entry->d_name[0] == '.')
             continue;
         const int descriptor = std::atoi(entry->d_name);
@@ -49,7 +50,8 @@ std::string SignalMasks()
 {
     std::ifstream status("/proc/self/status");
     std::string masks;
-    for (std::string line; std::getline(status, line);) {
+    for (std::string line; std::getline(status, line);)
+    {
         if (line.rfind("SigIgn:", 0) == 0)
             masks += "sigign " + line.substr(line.find_first_not_of(" \t", 7)) + "\n";
         else if (line.rfind("SigBlk:", 0) == 0)
@@ -66,10 +68,11 @@ int Record(const std::string& report, int argc, char** argv)
         std::ofstream file(partial);
         file << "cwd " << std::filesystem::current_path().string() << "\n";
         file << SignalMasks();
-        for (const int descriptor : descriptors) {
+        for (const int descriptor : descriptors)
+        {
             std::error_code unreadable;
-            const auto target = std::filesystem::read_symlink(
-                "/proc/self/fd/" + std::to_string(descriptor), unreadable);
+            const auto target =
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unreadable);
             file << "fd " << descriptor << " " << target.string() << "\n";
         }
         for (int i = 0; i < argc; ++i)

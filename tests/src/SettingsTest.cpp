@@ -169,8 +169,7 @@ TEST_F(SettingsFile, ReadingRules)
 {
     const ReadCase cases[] = {
         {"a partial Window replaces only what it holds", R"({"Window":{"Right":1920}})", false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Window.Left, 0);
              EXPECT_EQ(s.Window.Top, 0);
              EXPECT_EQ(s.Window.Right, 1920);
@@ -182,8 +181,7 @@ TEST_F(SettingsFile, ReadingRules)
          R"({"AudioPlaybackDevice":"Out","Display":1,"RenderDevice":3,"FullScreen":false,)"
          R"("FullCrashDumps":true,"RestartSchedule":"0 0 3 * * *","LogLevel":"debug","Unknown":1})",
          false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.AudioPlaybackDevice, "Out");
              EXPECT_EQ(s.Display, 1);
              EXPECT_EQ(s.RenderDevice, 3);
@@ -194,16 +192,14 @@ TEST_F(SettingsFile, ReadingRules)
          }},
         {"integers cut fractions toward zero and take booleans",
          R"({"Display":-2.7,"RenderDevice":true,"Vevizerors":[{"VevizerorResolution":13.9,"NdiMode":false}]})", false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Display, -2);
              EXPECT_EQ(s.RenderDevice, 1);
              EXPECT_EQ(s.Vevizerors[0].VevizerorResolution, 13);
              EXPECT_EQ(s.Vevizerors[0].NdiMode, 0);
          }},
         {"booleans are strict", R"({"FullScreen":0,"FullCrashDumps":"true","Display":4})", true,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_TRUE(s.FullScreen);
              EXPECT_FALSE(s.FullCrashDumps);
              EXPECT_EQ(s.Display, 4);
@@ -212,15 +208,13 @@ TEST_F(SettingsFile, ReadingRules)
          WithVevizerors(R"({"Name":"m0"},{"Name":"m1"},{"Name":"m2"},{"Name":"m3"},{"Name":"m4"},{"Name":"m5"},)"
                         R"({"Name":"m6"},{"Name":"m7"})"),
          false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              ASSERT_EQ(s.Vevizerors.size(), 6u);
              for (int k = 0; k < 6; ++k)
                  EXPECT_EQ(s.Vevizerors[k].Name, "m" + std::to_string(k));
          }},
         {"fewer multiviews leave the other slots alone", WithVevizerors(R"({"Layout":5,"Name":"only"})"), false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Vevizerors[0].Name, "only");
              EXPECT_EQ(s.Vevizerors[0].Sources.size(), 1u);
              EXPECT_EQ(s.Vevizerors[1].Layout, 0);
@@ -230,8 +224,7 @@ TEST_F(SettingsFile, ReadingRules)
          WithVevizerors(R"({"Layout":2,"Sources":[)" + Source("a") + "," + Source("b") + "," + Source("c") + "," +
                         Source("d") + "," + Source("e") + "," + Source("f") + "]}"),
          false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              const auto& sources = s.Vevizerors[0].Sources;
              ASSERT_EQ(sources.size(), 4u);
              EXPECT_EQ(sources[0].SourceName, "a");
@@ -240,8 +233,7 @@ TEST_F(SettingsFile, ReadingRules)
          }},
         {"fewer sources than cells",
          WithVevizerors(R"({"Layout":2,"Sources":[)" + Source("a") + "," + Source("b", false) + "]}"), false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              const auto& sources = s.Vevizerors[0].Sources;
              ASSERT_EQ(sources.size(), 4u);
              EXPECT_EQ(sources[1].SourceName, "b");
@@ -255,8 +247,7 @@ TEST_F(SettingsFile, ReadingRules)
                         R"({"id":7,"RenderDevice":1,"Layout":5,"Sources":[)" +
                         Source("CLOCK") + "]},{\"Layout\":5,\"Sources\":[" + Source("CLOCK 12h") + "]}"),
          false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Vevizerors[0].NdiMode, 0);
              EXPECT_EQ(s.Vevizerors[1].NdiMode, 1);
              EXPECT_EQ(s.Vevizerors[2].id, 7);
@@ -269,16 +260,14 @@ TEST_F(SettingsFile, ReadingRules)
                         R"("CustomAudioSourceName":"A","ShowAudioMeter":false,)"
                         R"("ShowSourceName":true,"ShowTallyIndicator":false}]})"),
          false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              const SourceSettings& source = s.Vevizerors[0].Sources[0];
              EXPECT_EQ(source.CustomSourceName, "L");
              EXPECT_EQ(source.CustomAudioSourceName, "A");
              EXPECT_TRUE(source.ShowSourceName);
          }},
         {"a null list of multiviews is empty", R"({"Vevizerors":null,"Display":3})", false,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Display, 3);
              EXPECT_EQ(s.Vevizerors[0].Sources.size(), 16u);
          }},
@@ -286,8 +275,7 @@ TEST_F(SettingsFile, ReadingRules)
          WithVevizerors(R"({"Name":"good"},{"Name":"bad","Layout":2,"Sources":[{"SourceName":"x"}]},7,)"
                         R"({"Name":"also good"})"),
          true,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Vevizerors[0].Name, "good");
              EXPECT_EQ(s.Vevizerors[1].Name, "");
              EXPECT_EQ(s.Vevizerors[1].Layout, 0);
@@ -296,8 +284,7 @@ TEST_F(SettingsFile, ReadingRules)
          }},
         {"values of the wrong type keep their defaults",
          R"({"Display":"two","Window":{"Left":"x","Top":5},"RestartSchedule":3,"RenderDevice":1e300})", true,
-         [](const CSettings& s)
-         {
+         [](const CSettings& s) {
              EXPECT_EQ(s.Display, -1);
              EXPECT_EQ(s.Window.Left, 0);
              EXPECT_EQ(s.Window.Top, 5);
@@ -372,17 +359,14 @@ TEST_F(SettingsFile, ConcurrentSavesNeverShowAReaderATornFile)
     settings.Save();
     std::atomic<bool> writing{true};
     std::atomic<int> tornReads{0};
-    std::thread reader(
-        [&]
+    std::thread reader([&] {
+        while (writing)
         {
-            while (writing)
-            {
-                if (nlohmann::json::parse(ReadFile("settings.json"), nullptr, false).is_discarded())
-                    ++tornReads;
-            }
-        });
-    auto saveMany = [&settings](int display)
-    {
+            if (nlohmann::json::parse(ReadFile("settings.json"), nullptr, false).is_discarded())
+                ++tornReads;
+        }
+    });
+    auto saveMany = [&settings](int display) {
         for (int i = 0; i < 100; ++i)
         {
             auto lock = settings.Lock();

@@ -49,7 +49,7 @@ TEST(StringHelpers, EndsWith)
         std::string suffix;
         bool expected;
     } cases[] = {
-        {"session.json", ".json", true}, {"session.json", "", true}, {"", "", true},
+        {"session.json", ".json", true}, {"session.json", "", true},        {"", "", true},
         {"json", "session.json", false}, {"session.jsonx", ".json", false},
     };
     for (const auto& c : cases)
@@ -99,7 +99,8 @@ TEST(StringHelpers, CaseChangesOnlyAsciiLetters)
         {kNonAscii + "aZ", kNonAscii + "az", kNonAscii + "AZ"},
         {"", "", ""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         std::string lower = c.text;
         std::string upper = c.text;
         EXPECT_EQ(ToLower(lower), c.lower);
@@ -122,7 +123,8 @@ TEST(StringHelpers, TrimRemovesAsciiWhiteSpaceAtBothEnds)
         {"\xA0x\x85", "\xA0x\x85"},
         {" " + kNonAscii + " ", kNonAscii},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         std::string text = c.text;
         EXPECT_EQ(Trim(text), c.expected) << "'" << c.text << "'";
     }

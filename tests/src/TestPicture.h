@@ -15,12 +15,9 @@ class TestPicture
 {
 public:
     TestPicture(int width, int height, int bytesPerPixel)
-        : m_width(width),
-          m_height(height),
-          m_lineSize(width * bytesPerPixel + 8),
+        : m_width(width), m_height(height), m_lineSize(width * bytesPerPixel + 8),
           m_bytes(static_cast<std::size_t>(m_lineSize) * height, 0)
-    {
-    }
+    {}
 
     // A picture record over this picture's bytes; valid while the picture lives unmoved.
     AVPicture Record()

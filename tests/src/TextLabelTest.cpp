@@ -25,8 +25,7 @@ class ScopedAssetFolder
 public:
     explicit ScopedAssetFolder(const std::filesystem::path& folder)
         : m_previous(CVirtualFileSystem::ExchangeInstance(std::make_unique<CFileSystemVfs>(folder.string())))
-    {
-    }
+    {}
     ~ScopedAssetFolder() { CVirtualFileSystem::SetInstance(std::move(m_previous)); }
 
 private:
@@ -289,8 +288,7 @@ TEST(TextLabel, PositionAndColourAreKept)
     {
         for (int x = 0; x < image.Width(); ++x)
         {
-            sawDefault |=
-                image.At(x, y, 0, 4) == 255 && image.At(x, y, 1, 4) == 128 && image.At(x, y, 2, 4) == 128;
+            sawDefault |= image.At(x, y, 0, 4) == 255 && image.At(x, y, 1, 4) == 128 && image.At(x, y, 2, 4) == 128;
         }
     }
     EXPECT_TRUE(sawDefault);

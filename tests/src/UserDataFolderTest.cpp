@@ -62,8 +62,7 @@ TEST_F(UserDataFolder, WithoutAHomeAPrivateFolderOfTheUserStandsIn)
     EXPECT_EQ(settings.PrefPath.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1));
     EXPECT_EQ(settings.PrefPath.back(), '/');
     struct stat status
-    {
-    };
+    {};
     ASSERT_EQ(lstat(settings.PrefPath.c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_uid, geteuid());

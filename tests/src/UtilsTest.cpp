@@ -40,14 +40,14 @@ TEST(Utils, TimeConversions)
 
 TEST(Utils, FailedTimeConversionReportsTheErrorAndFillsMinusOne)
 {
-    for (const bool localTime : {true, false}) {
+    for (const bool localTime : {true, false})
+    {
         std::tm result{};
         const int error = localTime ? CUtils::Instance()->LocalTime(INT64_MAX, result)
                                     : CUtils::Instance()->GmTime(INT64_MAX, result);
         EXPECT_EQ(error, EOVERFLOW);
-        for (const int field : {result.tm_sec, result.tm_min, result.tm_hour, result.tm_mday,
-                                result.tm_mon, result.tm_year, result.tm_wday, result.tm_yday,
-                                result.tm_isdst})
+        for (const int field : {result.tm_sec, result.tm_min, result.tm_hour, result.tm_mday, result.tm_mon,
+                                result.tm_year, result.tm_wday, result.tm_yday, result.tm_isdst})
             EXPECT_EQ(field, -1);
     }
 }
@@ -72,8 +72,7 @@ namespace
 {
 
 // Runs the restart probe in `folder` with MV_PROBE_REPORT naming `report`; returns its exit code.
-int RunProbe(const std::vector<std::string>& arguments, const CTempFolder& folder,
-             const std::string& report)
+int RunProbe(const std::vector<std::string>& arguments, const CTempFolder& folder, const std::string& report)
 {
     std::vector<std::string> argvStrings{RESTART_PROBE_PATH};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
@@ -108,7 +107,8 @@ int RunProbe(const std::vector<std::string>& arguments, const CTempFolder& folde
 std::vector<std::string> WaitForReport(const std::string& path)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(path)) {
+    while (!std::filesystem::exists(path))
+    {
         if (std::chrono::steady_clock::now() > giveUp)
             return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -119,7 +119,8 @@ std::vector<std::string> WaitForReport(const std::string& path)
 std::vector<std::string> Values(const std::vector<std::string>& lines, const std::string& key)
 {
     std::vector<std::string> values;
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
+    {
         if (line.rfind(key + " ", 0) == 0)
             values.push_back(line.substr(key.size() + 1));
     }
@@ -143,8 +144,8 @@ TEST(UtilsRestartProgram, NewProcessGetsExactArgumentsEnvironmentAndFolderButNoD
     const std::vector<std::string> lines = WaitForReport(report);
     ASSERT_FALSE(lines.empty()) << "the restarted probe wrote no report";
 
-    const std::vector<std::string> expectedArgv{
-        ProbePath(), "plain", "two  words", "", "$HOME;*|`id`>x", "'single'", "\xC3\xA4", "-x"};
+    const std::vector<std::string> expectedArgv{ProbePath(),      "plain",    "two  words", "",
+                                                "$HOME;*|`id`>x", "'single'", "\xC3\xA4",   "-x"};
     EXPECT_EQ(Values(lines, "arg"), expectedArgv);
     EXPECT_EQ(Values(lines, "cwd"), std::vector<std::string>{folder.Path()});
     // The probe held a file, a pipe and descriptor 200 open when it restarted. The only one
@@ -152,7 +153,8 @@ TEST(UtilsRestartProgram, NewProcessGetsExactArgumentsEnvironmentAndFolderButNoD
     const std::vector<std::string> descriptors = Values(lines, "fd");
     EXPECT_GE(descriptors.size(), 3u) << "the report lists the standard streams";
     int ownDescriptors = 0;
-    for (const std::string& descriptor : descriptors) {
+    for (const std::string& descriptor : descriptors)
+    {
         if (std::stoi(descriptor) < 3)
             continue;
         EXPECT_EQ(descriptor.substr(descriptor.find(' ') + 1), "/dev/null")

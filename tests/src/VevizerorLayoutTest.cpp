@@ -26,8 +26,8 @@ std::vector<int> Columns(const VevizerorLayout& layout, size_t firstCell, size_t
 
 TEST(VevizerorLayout, CellCountsPerType)
 {
-    const std::vector<std::pair<int, int>> expected = {{0, 16}, {1, 10}, {2, 4}, {3, 9}, {4, 16}, {5, 1},
-                                                       {6, 0},  {7, 0},  {-1, 0}, {1000, 0}};
+    const std::vector<std::pair<int, int>> expected = {{0, 16}, {1, 10}, {2, 4}, {3, 9},  {4, 16},
+                                                       {5, 1},  {6, 0},  {7, 0}, {-1, 0}, {1000, 0}};
     for (auto [type, cells] : expected)
     {
         EXPECT_EQ(CellCount(type), cells) << "type " << type;
@@ -50,9 +50,8 @@ TEST(VevizerorLayout, TwoLargeCellsOverTwoQuarterRows)
 {
     const VevizerorLayout layout(1280, 720, 1);
     const std::vector<Rectangle> expected = {
-        {0, 0, 640, 360},     {640, 0, 1280, 360},
-        {0, 360, 320, 540},   {320, 360, 640, 540},  {640, 360, 960, 540},  {960, 360, 1280, 540},
-        {0, 540, 320, 720},   {320, 540, 640, 720},  {640, 540, 960, 720},  {960, 540, 1280, 720},
+        {0, 0, 640, 360},      {640, 0, 1280, 360}, {0, 360, 320, 540},   {320, 360, 640, 540}, {640, 360, 960, 540},
+        {960, 360, 1280, 540}, {0, 540, 320, 720},  {320, 540, 640, 720}, {640, 540, 960, 720}, {960, 540, 1280, 720},
     };
     EXPECT_EQ(layout.GetTiles(), expected);
 }
@@ -160,9 +159,12 @@ TEST(VevizerorLayout, HitTestUsesStrictInteriorInCellOrder)
         Rectangle cell;
     };
     const std::vector<Case> cases = {
-        {25, 25, true, {0, 0, 50, 50}},   {75, 25, true, {50, 0, 100, 50}},
-        {75, 75, true, {50, 50, 100, 100}}, {50, 25, false, {}},
-        {0, 0, false, {}},                {100, 100, false, {}},
+        {25, 25, true, {0, 0, 50, 50}},
+        {75, 25, true, {50, 0, 100, 50}},
+        {75, 75, true, {50, 50, 100, 100}},
+        {50, 25, false, {}},
+        {0, 0, false, {}},
+        {100, 100, false, {}},
         {-5, 10, false, {}},
     };
     for (const Case& c : cases)

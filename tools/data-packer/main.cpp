@@ -18,10 +18,12 @@
 namespace fs = std::filesystem;
 using namespace multiviewer;
 
-namespace {
+namespace
+{
 
-struct Entry {
-    std::string name; // "/" followed by the path relative to the folder
+struct Entry
+{
+    std::string name;  // "/" followed by the path relative to the folder
     fs::path source;
     uint64_t size;
 };
@@ -36,11 +38,13 @@ int32_t CheckedInt32(uint64_t value, const std::string& what)
 std::vector<Entry> CollectFiles(const fs::path& folder)
 {
     std::vector<Entry> entries;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+    {
         if (!item.is_regular_file())
             continue;
         const std::string relative = item.path().lexically_relative(folder).generic_string();
-        if (NormalizePath(relative) != relative) {
+        if (NormalizePath(relative) != relative)
+        {
             std::cerr << "data-packer: skipping " << relative << ": not reachable as an asset path\n";
             continue;
         }
@@ -53,7 +57,8 @@ std::vector<Entry> CollectFiles(const fs::path& folder)
 std::string BuildTable(const std::vector<Entry>& entries)
 {
     std::string table;
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : entries)
+    {
         archive::AppendInt32(table, CheckedInt32(entry.name.size(), "the name " + entry.name));
         table += entry.name;
         archive::AppendInt32(table, CheckedInt32(entry.size, "the size of " + entry.name));
@@ -67,7 +72,8 @@ void CopyExactly(const Entry& entry, std::ostream& out)
     std::ifstream in(entry.source, std::ios::binary);
     std::vector<char> buffer(1 << 16);
     uint64_t copied = 0;
-    while (in && copied < entry.size) {
+    while (in && copied < entry.size)
+    {
         in.read(buffer.data(), static_cast<std::streamsize>(std::min<uint64_t>(buffer.size(), entry.size - copied)));
         out.write(buffer.data(), in.gcount());
         copied += static_cast<uint64_t>(in.gcount());
@@ -80,7 +86,8 @@ void WriteArchive(const std::vector<Entry>& entries, const fs::path& archivePath
 {
     const std::string table = BuildTable(entries);
     const fs::path temporary = archivePath.string() + ".tmp";
-    try {
+    try
+    {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
             throw std::runtime_error("cannot write " + temporary.string());
@@ -94,26 +101,32 @@ void WriteArchive(const std::vector<Entry>& entries, const fs::path& archivePath
             throw std::runtime_error("cannot write " + temporary.string());
         out.close();
         fs::rename(temporary, archivePath);
-    } catch (...) {
+    }
+    catch (...)
+    {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         throw;
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
+    if (argc != 3)
+    {
         std::cerr << "usage: data-packer <folder> <archive>\n";
         return 2;
     }
-    try {
+    try
+    {
         const auto entries = CollectFiles(argv[1]);
         WriteArchive(entries, argv[2]);
         std::cout << "data-packer: " << entries.size() << " files packed into " << argv[2] << "\n";
-    } catch (const std::exception& error) {
+    }
+    catch (const std::exception& error)
+    {
         std::cerr << "data-packer: " << error.what() << "\n";
         return 1;
     }

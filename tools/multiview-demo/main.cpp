@@ -63,11 +63,10 @@ int main(int argc, char** argv)
     TCLAP::CmdLine cmd("Composes the non-empty multiview slots of a settings file and publishes "
                        "those with NDI output on, until interrupted.",
                        ' ', "2.8");
-    TCLAP::ValueArg<std::string> folder("", "settings-folder",
-                                        "folder of settings.json (default: the per-user folder)", false,
-                                        "", "folder", cmd);
-    TCLAP::ValueArg<int> seconds("", "seconds", "stop after this many seconds (0: run until interrupted)",
-                                 false, 0, "seconds", cmd);
+    TCLAP::ValueArg<std::string> folder("", "settings-folder", "folder of settings.json (default: the per-user folder)",
+                                        false, "", "folder", cmd);
+    TCLAP::ValueArg<int> seconds("", "seconds", "stop after this many seconds (0: run until interrupted)", false, 0,
+                                 "seconds", cmd);
     TCLAP::MultiArg<std::string> sources("s", "source",
                                          "full name of a source to compose (repeat, at most 16); "
                                          "replaces the settings file's slots",

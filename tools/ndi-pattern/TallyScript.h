@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace ndi_pattern {
+namespace ndi_pattern
+{
 
-struct TallyStep {
-  uint32_t fromFrame;
-  bool onProgram;
-  bool onPreview;
+struct TallyStep
+{
+    uint32_t fromFrame;
+    bool onProgram;
+    bool onPreview;
 };
 
 // Steps in frame order; nullopt for a malformed script.

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace ndi_pattern {
+namespace ndi_pattern
+{
 
-struct AudioSettings {
-  int sampleRate = 48000;
-  std::vector<double> levelsDb{-20.0, -20.0};  // one per channel, in dB full scale
+struct AudioSettings
+{
+    int sampleRate = 48000;
+    std::vector<double> levelsDb{-20.0, -20.0};  // one per channel, in dB full scale
 };
 
 // Parses "-20,-6,0": one level per channel.

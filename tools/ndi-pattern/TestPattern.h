@@ -8,16 +8,23 @@
 #include <string>
 #include <vector>
 
-namespace ndi_pattern {
+namespace ndi_pattern
+{
 
-enum class PatternKind { Solid, Bars, MovingBar };
+enum class PatternKind
+{
+    Solid,
+    Bars,
+    MovingBar
+};
 
-struct PatternSettings {
-  int width = 1280;
-  int height = 720;
-  PatternKind kind = PatternKind::Bars;
-  uint8_t solidY = 81, solidCb = 90, solidCr = 240;  // red
-  bool alpha = false;                                // UYVA instead of UYVY
+struct PatternSettings
+{
+    int width = 1280;
+    int height = 720;
+    PatternKind kind = PatternKind::Bars;
+    uint8_t solidY = 81, solidCb = 90, solidCr = 240;  // red
+    bool alpha = false;                                // UYVA instead of UYVY
 };
 
 std::optional<PatternKind> ParsePatternKind(const std::string& text);
@@ -35,7 +42,6 @@ std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t numbe
 
 // Reads the frame number back from a picture. fourByteLayout: 4 bytes per pixel (green in the
 // second byte) instead of packed 4:2:2 (luma in the second byte of each pixel pair).
-std::optional<uint32_t> ReadFrameNumber(const uint8_t* picture, int width, int height,
-                                        int stride, bool fourByteLayout);
+std::optional<uint32_t> ReadFrameNumber(const uint8_t* picture, int width, int height, int stride, bool fourByteLayout);
 
 }  // namespace ndi_pattern

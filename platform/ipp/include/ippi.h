@@ -11,8 +11,7 @@ IppStatus ippiCopy_8u_C2R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
 IppStatus ippiCopy_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize);
 
 // Reorders CbYCr into YCbCr: the two bytes of every 16-bit word are swapped.
-IppStatus ippiCbYCr422ToYCbCr422_8u_C2R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                        IppiSize roiSize);
+IppStatus ippiCbYCr422ToYCbCr422_8u_C2R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize);
 
 // CbYCr 4:2:2 to B, G, R, aval bytes per pixel, ITU-R BT.601 with video-range luma (16 to 235).
 // The width must be even.

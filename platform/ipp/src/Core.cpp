@@ -21,8 +21,7 @@ IppStatus ippInit()
 const IppLibraryVersion* ippiGetLibVersion()
 {
     static const IppLibraryVersion version{
-        1,       0, LIBYUV_VERSION, "ippIP (libyuv)", "1.0.0 (libyuv " IPP_LAYER_STRINGIFY(LIBYUV_VERSION) ")",
-        __DATE__};
+        1, 0, LIBYUV_VERSION, "ippIP (libyuv)", "1.0.0 (libyuv " IPP_LAYER_STRINGIFY(LIBYUV_VERSION) ")", __DATE__};
     return &version;
 }
 

@@ -205,8 +205,14 @@ ResizePlan PrepareResizePlan(IppiSize srcRoiSize, IppiSize dstRoiSize, int inter
     auto* weightPairs = buffer + layout.weightPairs;
 
     const bool linear = interpolation == IPPI_INTER_LINEAR;
-    const PlanKey wanted{kBuiltMark,    srcRoiSize.width, srcRoiSize.height, dstRoiSize.width,
-                         dstRoiSize.height, interpolation, order, linear && WideResizeAvailable()};
+    const PlanKey wanted{kBuiltMark,
+                         srcRoiSize.width,
+                         srcRoiSize.height,
+                         dstRoiSize.width,
+                         dstRoiSize.height,
+                         interpolation,
+                         order,
+                         linear && WideResizeAvailable()};
     const auto planWith = [&](int blockBytes) {
         ResizePlan plan{first, second, weight, rows, reinterpret_cast<std::uint16_t*>(buffer + layout.blendedRow), {}};
         if (blockBytes != 0)

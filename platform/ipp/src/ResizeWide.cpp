@@ -35,8 +35,7 @@ bool ProcessorRunsWideKernel()
 // to the signed range (value - 128).
 WIDE_TARGET inline __m512i PickPairs(const Ipp8u* window, __m512i index)
 {
-    const __m512i pairs =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(window), index, _mm512_loadu_si512(window + 64));
+    const __m512i pairs = _mm512_permutex2var_epi8(_mm512_loadu_si512(window), index, _mm512_loadu_si512(window + 64));
     return _mm512_xor_si512(pairs, _mm512_set1_epi8(static_cast<char>(0x80)));
 }
 
@@ -53,7 +52,8 @@ WIDE_TARGET inline __m512i BlendColumns(__m512i pairs, __m512i weightPairs)
 WIDE_TARGET inline __m256i BlendRows(__m512i top, __m512i bottom, __m512i rowWeightPairs)
 {
     const __m512i restore = _mm512_set1_epi32(32768 * 256 + 32768);
-    const __m512i low = _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(top, bottom), rowWeightPairs), restore);
+    const __m512i low =
+        _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(top, bottom), rowWeightPairs), restore);
     const __m512i high =
         _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(top, bottom), rowWeightPairs), restore);
     // Unpacking and packing both work on 128-bit lanes, so the bytes come out in order.

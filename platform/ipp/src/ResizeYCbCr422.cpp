@@ -1,9 +1,8 @@
 // Resize of packed 4:2:2 pictures into YCbCr (Y0 Cb Y1 Cr), from YCbCr or from CbYCr (Cb Y0 Cr
 // Y1), straight from packed to packed; the source byte order only changes which source byte
-// each destination byte reads. Every destination byte is a blend of at most two source bytes of its own kind per direction, at the
-// positions of ResizePlan.cpp.
-// Linear interpolation runs the wide row kernel (ResizeWide.cpp) where the processor has it and
-// the source bytes of each destination block lie in one window; otherwise it blends two source
+// each destination byte reads. Every destination byte is a blend of at most two source bytes of its own kind per
+// direction, at the positions of ResizePlan.cpp. Linear interpolation runs the wide row kernel (ResizeWide.cpp) where
+// the processor has it and the source bytes of each destination block lie in one window; otherwise it blends two source
 // rows into a 16-bit row first (a loop the compiler vectorises), then two entries of that row
 // per destination byte. Destination rows that would repeat the row above are copied from it.
 // Only the bytes of the source region and of the destination region are accessed.
@@ -89,8 +88,8 @@ IppStatus Resize422(ipp_detail::SourceOrder order, const Ipp8u* pSrc, IppiSize s
     if (!RegionInside(srcRoi, srcSize))
         return ippStsSizeErr;
 
-    const ipp_detail::ResizePlan plan = ipp_detail::PrepareResizePlan(
-        {srcRoi.width, srcRoi.height}, dstRoiSize, interpolation, order, pBuffer);
+    const ipp_detail::ResizePlan plan =
+        ipp_detail::PrepareResizePlan({srcRoi.width, srcRoi.height}, dstRoiSize, interpolation, order, pBuffer);
     const Ipp8u* region = pSrc + static_cast<std::ptrdiff_t>(srcRoi.y) * srcStep + srcRoi.x * 2;
     const std::size_t srcBytes = 2 * static_cast<std::size_t>(srcRoi.width);
     const std::size_t dstBytes = 2 * static_cast<std::size_t>(dstRoiSize.width);

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
 // The registry folder (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else
 // /tmp/ndi-layer-<uid>), created private to the user when missing; empty when unusable.

@@ -10,359 +10,402 @@
 #include "Socket.h"
 #include "Wire.h"
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-namespace {
+namespace
+{
 
 constexpr auto kReconnectDelay = std::chrono::milliseconds(100);
 
-std::string CopyOrEmpty(const char* text) { return text ? text : ""; }
+std::string CopyOrEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 }  // namespace
 
-std::unique_ptr<Receiver> Receiver::Create(const NDIlib_recv_create_v3_t& settings) {
-  if (FailureRequested("receiver")) return nullptr;
-  const auto& source = settings.source_to_connect_to;
-  if ((!source.p_ndi_name || !*source.p_ndi_name) &&
-      (!source.p_url_address || !*source.p_url_address))
-    return nullptr;
-  auto receiver = std::unique_ptr<Receiver>(new Receiver(settings));
-  receiver->thread_ = std::thread([r = receiver.get()] { r->Run(); });
-  return receiver;
+std::unique_ptr<Receiver> Receiver::Create(const NDIlib_recv_create_v3_t& settings)
+{
+    if (FailureRequested("receiver"))
+        return nullptr;
+    const auto& source = settings.source_to_connect_to;
+    if ((!source.p_ndi_name || !*source.p_ndi_name) && (!source.p_url_address || !*source.p_url_address))
+        return nullptr;
+    auto receiver = std::unique_ptr<Receiver>(new Receiver(settings));
+    receiver->thread_ = std::thread([r = receiver.get()] { r->Run(); });
+    return receiver;
 }
 
 Receiver::Receiver(const NDIlib_recv_create_v3_t& settings)
     : sourceName_(CopyOrEmpty(settings.source_to_connect_to.p_ndi_name)),
-      sourceAddress_(CopyOrEmpty(settings.source_to_connect_to.p_url_address)),
-      colorFormat_(settings.color_format),
-      bandwidth_(settings.bandwidth) {}
+      sourceAddress_(CopyOrEmpty(settings.source_to_connect_to.p_url_address)), colorFormat_(settings.color_format),
+      bandwidth_(settings.bandwidth)
+{}
 
-Receiver::~Receiver() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    ShutdownSocket(fd_);
-  }
-  arrived_.notify_all();
-  thread_.join();
-}
-
-int Receiver::ConnectToSource() {
-  if (!sourceName_.empty()) {
-    const std::string folder = RegistryFolder();
-    if (auto entry = folder.empty() ? std::nullopt : FindLiveSource(folder, sourceName_)) {
-      const int fd = ConnectUnix(entry->address);
-      if (fd >= 0) return fd;
-    }
-  }
-  return sourceAddress_.empty() ? -1 : ConnectUnix(sourceAddress_);
-}
-
-void Receiver::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    lock.unlock();
-    const int fd = ConnectToSource();
-    lock.lock();
-    if (fd < 0) {
-      arrived_.wait_for(lock, kReconnectDelay, [this] { return stopping_; });
-      continue;
-    }
-    if (stopping_) {
-      CloseSocket(fd);
-      break;
-    }
-    fd_ = fd;
-    const NDIlib_tally_t tally = tally_;
-    lock.unlock();
-    // The greeting and the tally go out before anything else from this receiver.
-    bool healthy;
+Receiver::~Receiver()
+{
     {
-      std::lock_guard writing(writeMutex_);
-      const auto hello = EncodeHello(bandwidth_);
-      const auto tallyMessage = EncodeTally(tally.on_program, tally.on_preview);
-      healthy = WriteAll(fd, hello->data(), hello->size()) &&
-                WriteAll(fd, tallyMessage->data(), tallyMessage->size());
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        ShutdownSocket(fd_);
     }
-    while (healthy && ReadMessage(fd)) {
-    }
-    {
-      std::lock_guard writing(writeMutex_);
-      lock.lock();
-      fd_ = -1;
-      CloseSocket(fd);
-    }
-    if (!stopping_) arrived_.wait_for(lock, kReconnectDelay, [this] { return stopping_; });
-  }
+    arrived_.notify_all();
+    thread_.join();
 }
 
-bool Receiver::ReadMessage(int fd) {
-  MessageHeader header;
-  if (!ReadBody(fd, header) || !IsValidHeader(header)) return false;
-  switch (static_cast<MessageType>(header.type)) {
+int Receiver::ConnectToSource()
+{
+    if (!sourceName_.empty())
+    {
+        const std::string folder = RegistryFolder();
+        if (auto entry = folder.empty() ? std::nullopt : FindLiveSource(folder, sourceName_))
+        {
+            const int fd = ConnectUnix(entry->address);
+            if (fd >= 0)
+                return fd;
+        }
+    }
+    return sourceAddress_.empty() ? -1 : ConnectUnix(sourceAddress_);
+}
+
+void Receiver::Run()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopping_)
+    {
+        lock.unlock();
+        const int fd = ConnectToSource();
+        lock.lock();
+        if (fd < 0)
+        {
+            arrived_.wait_for(lock, kReconnectDelay, [this] { return stopping_; });
+            continue;
+        }
+        if (stopping_)
+        {
+            CloseSocket(fd);
+            break;
+        }
+        fd_ = fd;
+        const NDIlib_tally_t tally = tally_;
+        lock.unlock();
+        // The greeting and the tally go out before anything else from this receiver.
+        bool healthy;
+        {
+            std::lock_guard writing(writeMutex_);
+            const auto hello = EncodeHello(bandwidth_);
+            const auto tallyMessage = EncodeTally(tally.on_program, tally.on_preview);
+            healthy =
+                WriteAll(fd, hello->data(), hello->size()) && WriteAll(fd, tallyMessage->data(), tallyMessage->size());
+        }
+        while (healthy && ReadMessage(fd))
+        {}
+        {
+            std::lock_guard writing(writeMutex_);
+            lock.lock();
+            fd_ = -1;
+            CloseSocket(fd);
+        }
+        if (!stopping_)
+            arrived_.wait_for(lock, kReconnectDelay, [this] { return stopping_; });
+    }
+}
+
+bool Receiver::ReadMessage(int fd)
+{
+    MessageHeader header;
+    if (!ReadBody(fd, header) || !IsValidHeader(header))
+        return false;
+    switch (static_cast<MessageType>(header.type))
+    {
     case MessageType::Video:
-      return ReadVideo(fd, header.bodyBytes);
+        return ReadVideo(fd, header.bodyBytes);
     case MessageType::Audio:
-      return ReadAudio(fd, header.bodyBytes);
+        return ReadAudio(fd, header.bodyBytes);
     case MessageType::Metadata:
-      return ReadMetadata(fd, header.bodyBytes);
+        return ReadMetadata(fd, header.bodyBytes);
     default:
-      return false;  // greetings and tally only go from receiver to sender
-  }
+        return false;  // greetings and tally only go from receiver to sender
+    }
 }
 
 template <typename Queue, typename Item>
-void Receiver::Enqueue(Queue& queue, size_t limit, Item item) {
-  {
-    std::lock_guard lock(mutex_);
-    if (queue.size() >= limit) queue.pop_front();
-    queue.push_back(std::move(item));
-  }
-  arrived_.notify_all();
-}
-
-bool Receiver::ReadVideo(int fd, uint64_t bodyBytes) {
-  VideoBody body;
-  if (!ReadBody(fd, body)) return false;
-  const auto pixelBytes = CheckVideo(body, bodyBytes);
-  // A sender that was asked for no video must not send any.
-  if (!pixelBytes || bandwidth_ == NDIlib_recv_bandwidth_audio_only ||
-      bandwidth_ == NDIlib_recv_bandwidth_metadata_only)
-    return false;
-  // Left uninitialised: only the bytes that actually arrive touch memory.
-  auto wire = std::unique_ptr<uint8_t[]>(new uint8_t[*pixelBytes]);
-  std::vector<char> metadata;
-  if (!ReadExact(fd, wire.get(), *pixelBytes) || !ReadText(fd, body.metadataBytes, metadata))
-    return false;
-
-  auto video = std::make_shared<ReceivedVideo>();
-  const auto sent = static_cast<NDIlib_FourCC_video_type_e>(body.fourCC);
-  const auto delivered = DeliveredFourCC(colorFormat_, sent);
-  const auto wirePlanes = PlaneLayout(sent, body.xres, body.yres, 0);
-  if (delivered == sent) {
-    video->pixels = std::move(wire);
-  } else {
-    const auto planes = PlaneLayout(delivered, body.xres, body.yres, 0);
-    video->pixels = std::make_unique<uint8_t[]>(BufferBytes(planes));
-    if (!ConvertPicture(sent, wirePlanes, wire.get(), delivered, planes, video->pixels.get()))
-      return true;  // not a fault of the peer: this picture is just not deliverable
-  }
-  NDIlib_video_frame_v2_t& frame = video->frame;
-  frame.xres = body.xres;
-  frame.yres = body.yres;
-  frame.FourCC = delivered;
-  frame.frame_rate_N = body.frameRateN;
-  frame.frame_rate_D = body.frameRateD;
-  frame.picture_aspect_ratio = body.pictureAspectRatio;
-  frame.frame_format_type = static_cast<NDIlib_frame_format_type_e>(body.frameFormatType);
-  frame.timecode = body.timecode;
-  frame.timestamp = body.timestamp;
-  frame.line_stride_in_bytes = static_cast<int>(TightStride(delivered, body.xres));
-  frame.p_data = video->pixels.get();
-  video->metadata.assign(metadata.data(), body.metadataBytes);
-  frame.p_metadata = body.metadataBytes ? video->metadata.c_str() : nullptr;
-  if (!PlaceInCustomBuffer(*video)) return true;  // dropped; the connection is sound
-  {
-    std::lock_guard lock(mutex_);
-    if (frameSync_) {
-      frameSync_->OnVideo(std::move(video));
-      return true;
+void Receiver::Enqueue(Queue& queue, size_t limit, Item item)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (queue.size() >= limit)
+            queue.pop_front();
+        queue.push_back(std::move(item));
     }
-  }
-  Enqueue(videoQueue_, kMaxQueuedVideo, std::move(video));
-  return true;
+    arrived_.notify_all();
 }
 
-bool Receiver::ReadAudio(int fd, uint64_t bodyBytes) {
-  AudioBody body;
-  if (!ReadBody(fd, body)) return false;
-  const auto sampleBytes = CheckAudio(body, bodyBytes);
-  if (!sampleBytes || bandwidth_ == NDIlib_recv_bandwidth_metadata_only) return false;
-  auto audio = std::make_unique<ReceivedAudio>();
-  audio->samples.resize(*sampleBytes / sizeof(float));
-  std::vector<char> metadata;
-  if (!ReadExact(fd, audio->samples.data(), *sampleBytes) ||
-      !ReadText(fd, body.metadataBytes, metadata))
-    return false;
-  NDIlib_audio_frame_v3_t& frame = audio->frame;
-  frame.sample_rate = body.sampleRate;
-  frame.no_channels = body.channels;
-  frame.no_samples = body.samples;
-  frame.timecode = body.timecode;
-  frame.timestamp = body.timestamp;
-  frame.FourCC = NDIlib_FourCC_audio_type_FLTP;
-  frame.p_data = reinterpret_cast<uint8_t*>(audio->samples.data());
-  frame.channel_stride_in_bytes = body.samples * static_cast<int>(sizeof(float));
-  audio->metadata.assign(metadata.data(), body.metadataBytes);
-  frame.p_metadata = body.metadataBytes ? audio->metadata.c_str() : nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (frameSync_) {
-      frameSync_->OnAudio(*audio);
-      return true;
+bool Receiver::ReadVideo(int fd, uint64_t bodyBytes)
+{
+    VideoBody body;
+    if (!ReadBody(fd, body))
+        return false;
+    const auto pixelBytes = CheckVideo(body, bodyBytes);
+    // A sender that was asked for no video must not send any.
+    if (!pixelBytes || bandwidth_ == NDIlib_recv_bandwidth_audio_only ||
+        bandwidth_ == NDIlib_recv_bandwidth_metadata_only)
+        return false;
+    // Left uninitialised: only the bytes that actually arrive touch memory.
+    auto wire = std::unique_ptr<uint8_t[]>(new uint8_t[*pixelBytes]);
+    std::vector<char> metadata;
+    if (!ReadExact(fd, wire.get(), *pixelBytes) || !ReadText(fd, body.metadataBytes, metadata))
+        return false;
+
+    auto video = std::make_shared<ReceivedVideo>();
+    const auto sent = static_cast<NDIlib_FourCC_video_type_e>(body.fourCC);
+    const auto delivered = DeliveredFourCC(colorFormat_, sent);
+    const auto wirePlanes = PlaneLayout(sent, body.xres, body.yres, 0);
+    if (delivered == sent)
+    {
+        video->pixels = std::move(wire);
     }
-  }
-  Enqueue(audioQueue_, kMaxQueuedAudio, std::move(audio));
-  return true;
+    else
+    {
+        const auto planes = PlaneLayout(delivered, body.xres, body.yres, 0);
+        video->pixels = std::make_unique<uint8_t[]>(BufferBytes(planes));
+        if (!ConvertPicture(sent, wirePlanes, wire.get(), delivered, planes, video->pixels.get()))
+            return true;  // not a fault of the peer: this picture is just not deliverable
+    }
+    NDIlib_video_frame_v2_t& frame = video->frame;
+    frame.xres = body.xres;
+    frame.yres = body.yres;
+    frame.FourCC = delivered;
+    frame.frame_rate_N = body.frameRateN;
+    frame.frame_rate_D = body.frameRateD;
+    frame.picture_aspect_ratio = body.pictureAspectRatio;
+    frame.frame_format_type = static_cast<NDIlib_frame_format_type_e>(body.frameFormatType);
+    frame.timecode = body.timecode;
+    frame.timestamp = body.timestamp;
+    frame.line_stride_in_bytes = static_cast<int>(TightStride(delivered, body.xres));
+    frame.p_data = video->pixels.get();
+    video->metadata.assign(metadata.data(), body.metadataBytes);
+    frame.p_metadata = body.metadataBytes ? video->metadata.c_str() : nullptr;
+    if (!PlaceInCustomBuffer(*video))
+        return true;  // dropped; the connection is sound
+    {
+        std::lock_guard lock(mutex_);
+        if (frameSync_)
+        {
+            frameSync_->OnVideo(std::move(video));
+            return true;
+        }
+    }
+    Enqueue(videoQueue_, kMaxQueuedVideo, std::move(video));
+    return true;
 }
 
-bool Receiver::ReadMetadata(int fd, uint64_t bodyBytes) {
-  MetadataBody body;
-  auto metadata = std::make_unique<ReceivedMetadata>();
-  if (!ReadBody(fd, body) || !CheckMetadata(body, bodyBytes) ||
-      !ReadText(fd, body.textBytes, metadata->text))
-    return false;
-  metadata->frame.length = static_cast<int>(body.textBytes);
-  metadata->frame.timecode = body.timecode;
-  metadata->frame.p_data = metadata->text.data();
-  Enqueue(metadataQueue_, kMaxQueuedMetadata, std::move(metadata));
-  return true;
+bool Receiver::ReadAudio(int fd, uint64_t bodyBytes)
+{
+    AudioBody body;
+    if (!ReadBody(fd, body))
+        return false;
+    const auto sampleBytes = CheckAudio(body, bodyBytes);
+    if (!sampleBytes || bandwidth_ == NDIlib_recv_bandwidth_metadata_only)
+        return false;
+    auto audio = std::make_unique<ReceivedAudio>();
+    audio->samples.resize(*sampleBytes / sizeof(float));
+    std::vector<char> metadata;
+    if (!ReadExact(fd, audio->samples.data(), *sampleBytes) || !ReadText(fd, body.metadataBytes, metadata))
+        return false;
+    NDIlib_audio_frame_v3_t& frame = audio->frame;
+    frame.sample_rate = body.sampleRate;
+    frame.no_channels = body.channels;
+    frame.no_samples = body.samples;
+    frame.timecode = body.timecode;
+    frame.timestamp = body.timestamp;
+    frame.FourCC = NDIlib_FourCC_audio_type_FLTP;
+    frame.p_data = reinterpret_cast<uint8_t*>(audio->samples.data());
+    frame.channel_stride_in_bytes = body.samples * static_cast<int>(sizeof(float));
+    audio->metadata.assign(metadata.data(), body.metadataBytes);
+    frame.p_metadata = body.metadataBytes ? audio->metadata.c_str() : nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (frameSync_)
+        {
+            frameSync_->OnAudio(*audio);
+            return true;
+        }
+    }
+    Enqueue(audioQueue_, kMaxQueuedAudio, std::move(audio));
+    return true;
 }
 
-NDIlib_frame_type_e Receiver::Capture(NDIlib_video_frame_v2_t* video,
-                                      NDIlib_audio_frame_v3_t* audio,
-                                      NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
-  const auto available = [&] {
-    return (video && !videoQueue_.empty()) || (audio && !audioQueue_.empty()) ||
-           (metadata && !metadataQueue_.empty()) || stopping_;
-  };
-  if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), available) || stopping_)
-    return NDIlib_frame_type_none;
-  if (video && !videoQueue_.empty()) {
-    auto item = std::move(videoQueue_.front());
-    videoQueue_.pop_front();
-    *video = item->frame;
-    capturedVideo_.emplace(item->frame.p_data, std::move(item));
-    return NDIlib_frame_type_video;
-  }
-  if (audio && !audioQueue_.empty()) {
-    auto item = std::move(audioQueue_.front());
-    audioQueue_.pop_front();
-    *audio = item->frame;
-    capturedAudio_.emplace(item->frame.p_data, std::move(item));
-    return NDIlib_frame_type_audio;
-  }
-  auto item = std::move(metadataQueue_.front());
-  metadataQueue_.pop_front();
-  *metadata = item->frame;
-  capturedMetadata_.emplace(item->frame.p_data, std::move(item));
-  return NDIlib_frame_type_metadata;
+bool Receiver::ReadMetadata(int fd, uint64_t bodyBytes)
+{
+    MetadataBody body;
+    auto metadata = std::make_unique<ReceivedMetadata>();
+    if (!ReadBody(fd, body) || !CheckMetadata(body, bodyBytes) || !ReadText(fd, body.textBytes, metadata->text))
+        return false;
+    metadata->frame.length = static_cast<int>(body.textBytes);
+    metadata->frame.timecode = body.timecode;
+    metadata->frame.p_data = metadata->text.data();
+    Enqueue(metadataQueue_, kMaxQueuedMetadata, std::move(metadata));
+    return true;
 }
 
-void Receiver::FreeVideo(const NDIlib_video_frame_v2_t& video) {
-  std::shared_ptr<ReceivedVideo> released;  // let go outside the lock
-  std::lock_guard lock(mutex_);
-  released = TakeCaptured(capturedVideo_, video.p_data);
+NDIlib_frame_type_e Receiver::Capture(NDIlib_video_frame_v2_t* video, NDIlib_audio_frame_v3_t* audio,
+                                      NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    const auto available = [&] {
+        return (video && !videoQueue_.empty()) || (audio && !audioQueue_.empty()) ||
+               (metadata && !metadataQueue_.empty()) || stopping_;
+    };
+    if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), available) || stopping_)
+        return NDIlib_frame_type_none;
+    if (video && !videoQueue_.empty())
+    {
+        auto item = std::move(videoQueue_.front());
+        videoQueue_.pop_front();
+        *video = item->frame;
+        capturedVideo_.emplace(item->frame.p_data, std::move(item));
+        return NDIlib_frame_type_video;
+    }
+    if (audio && !audioQueue_.empty())
+    {
+        auto item = std::move(audioQueue_.front());
+        audioQueue_.pop_front();
+        *audio = item->frame;
+        capturedAudio_.emplace(item->frame.p_data, std::move(item));
+        return NDIlib_frame_type_audio;
+    }
+    auto item = std::move(metadataQueue_.front());
+    metadataQueue_.pop_front();
+    *metadata = item->frame;
+    capturedMetadata_.emplace(item->frame.p_data, std::move(item));
+    return NDIlib_frame_type_metadata;
 }
 
-void Receiver::FreeAudio(const NDIlib_audio_frame_v3_t& audio) {
-  std::lock_guard lock(mutex_);
-  capturedAudio_.erase(audio.p_data);
-}
-
-void Receiver::FreeMetadata(const NDIlib_metadata_frame_t& metadata) {
-  std::lock_guard lock(mutex_);
-  capturedMetadata_.erase(metadata.p_data);
-}
-
-bool Receiver::WriteToSender(const std::vector<uint8_t>& message) {
-  std::lock_guard writing(writeMutex_);
-  int fd;
-  {
+void Receiver::FreeVideo(const NDIlib_video_frame_v2_t& video)
+{
+    std::shared_ptr<ReceivedVideo> released;  // let go outside the lock
     std::lock_guard lock(mutex_);
-    fd = fd_;
-  }
-  return fd >= 0 && WriteAll(fd, message.data(), message.size());
+    released = TakeCaptured(capturedVideo_, video.p_data);
 }
 
-bool Receiver::SetTally(const NDIlib_tally_t& tally) {
-  {
+void Receiver::FreeAudio(const NDIlib_audio_frame_v3_t& audio)
+{
     std::lock_guard lock(mutex_);
-    tally_ = tally;
-  }
-  WriteToSender(*EncodeTally(tally.on_program, tally.on_preview));
-  return true;
+    capturedAudio_.erase(audio.p_data);
 }
 
-bool Receiver::SendMetadata(const NDIlib_metadata_frame_t& metadata) {
-  if (!metadata.p_data) return false;
-  const size_t length = metadata.length > 0 ? strnlen(metadata.p_data, size_t(metadata.length))
-                                            : std::strlen(metadata.p_data);
-  if (length > kMaxMetadataBytes) return false;
-  const int64_t timecode = metadata.timecode == NDIlib_send_timecode_synthesize
-                               ? NowTicks()
-                               : metadata.timecode;
-  return WriteToSender(*EncodeMetadata(timecode, metadata.p_data, length));
-}
-
-bool Receiver::PlaceInCustomBuffer(ReceivedVideo& video) {
-  void* opaque;
-  NDIlib_video_alloc_t allocate;
-  NDIlib_video_free_t release;
-  {
+void Receiver::FreeMetadata(const NDIlib_metadata_frame_t& metadata)
+{
     std::lock_guard lock(mutex_);
-    opaque = allocatorOpaque_;
-    allocate = allocator_;
-    release = deallocator_;
-  }
-  if (!allocate) return true;
-  NDIlib_video_frame_v2_t buffer = video.frame;
-  buffer.p_data = nullptr;
-  buffer.line_stride_in_bytes = 0;
-  if (!allocate(opaque, &buffer)) return false;
-  // From here on the buffer goes back to its allocator whatever happens, and exactly once.
-  auto giveBack = [opaque, release](const NDIlib_video_frame_v2_t& frame) {
-    release(opaque, &frame);
-  };
-  const NDIlib_video_frame_v2_t& picture = video.frame;
-  const bool sameLayout = buffer.FourCC == picture.FourCC ||
-                          (picture.FourCC == NDIlib_FourCC_video_type_UYVA &&
-                           buffer.FourCC == NDIlib_FourCC_video_type_UYVY);
-  const auto to = buffer.line_stride_in_bytes > 0
-                      ? PlaneLayout(buffer.FourCC, buffer.xres, buffer.yres,
-                                    size_t(buffer.line_stride_in_bytes))
-                      : std::vector<Plane>{};
-  if (!buffer.p_data || !sameLayout || buffer.xres != picture.xres ||
-      buffer.yres != picture.yres || to.empty()) {
-    giveBack(buffer);
-    return false;
-  }
-  CopyPlanes(PlaneLayout(picture.FourCC, picture.xres, picture.yres,
-                         size_t(picture.line_stride_in_bytes)),
-             picture.p_data, to, buffer.p_data);
-  buffer.p_metadata = picture.p_metadata;
-  video.frame = buffer;
-  video.pixels.reset();
-  video.freeBuffer = giveBack;
-  return true;
+    capturedMetadata_.erase(metadata.p_data);
 }
 
-bool Receiver::SetVideoAllocator(void* opaque, NDIlib_video_alloc_t allocator,
-                                 NDIlib_video_free_t deallocator) {
-  if (!allocator != !deallocator) return false;
-  std::lock_guard lock(mutex_);
-  allocatorOpaque_ = opaque;
-  allocator_ = allocator;
-  deallocator_ = deallocator;
-  return true;
+bool Receiver::WriteToSender(const std::vector<uint8_t>& message)
+{
+    std::lock_guard writing(writeMutex_);
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = fd_;
+    }
+    return fd >= 0 && WriteAll(fd, message.data(), message.size());
 }
 
-bool Receiver::AttachFrameSync(FrameSync* frameSync) {
-  std::lock_guard lock(mutex_);
-  if (frameSync_) return false;
-  frameSync_ = frameSync;
-  return true;
+bool Receiver::SetTally(const NDIlib_tally_t& tally)
+{
+    {
+        std::lock_guard lock(mutex_);
+        tally_ = tally;
+    }
+    WriteToSender(*EncodeTally(tally.on_program, tally.on_preview));
+    return true;
 }
 
-void Receiver::DetachFrameSync(FrameSync* frameSync) {
-  std::lock_guard lock(mutex_);
-  if (frameSync_ == frameSync) frameSync_ = nullptr;
+bool Receiver::SendMetadata(const NDIlib_metadata_frame_t& metadata)
+{
+    if (!metadata.p_data)
+        return false;
+    const size_t length =
+        metadata.length > 0 ? strnlen(metadata.p_data, size_t(metadata.length)) : std::strlen(metadata.p_data);
+    if (length > kMaxMetadataBytes)
+        return false;
+    const int64_t timecode = metadata.timecode == NDIlib_send_timecode_synthesize ? NowTicks() : metadata.timecode;
+    return WriteToSender(*EncodeMetadata(timecode, metadata.p_data, length));
 }
 
-int Receiver::Connections() {
-  std::lock_guard lock(mutex_);
-  return fd_ >= 0 ? 1 : 0;
+bool Receiver::PlaceInCustomBuffer(ReceivedVideo& video)
+{
+    void* opaque;
+    NDIlib_video_alloc_t allocate;
+    NDIlib_video_free_t release;
+    {
+        std::lock_guard lock(mutex_);
+        opaque = allocatorOpaque_;
+        allocate = allocator_;
+        release = deallocator_;
+    }
+    if (!allocate)
+        return true;
+    NDIlib_video_frame_v2_t buffer = video.frame;
+    buffer.p_data = nullptr;
+    buffer.line_stride_in_bytes = 0;
+    if (!allocate(opaque, &buffer))
+        return false;
+    // From here on the buffer goes back to its allocator whatever happens, and exactly once.
+    auto giveBack = [opaque, release](const NDIlib_video_frame_v2_t& frame) { release(opaque, &frame); };
+    const NDIlib_video_frame_v2_t& picture = video.frame;
+    const bool sameLayout = buffer.FourCC == picture.FourCC || (picture.FourCC == NDIlib_FourCC_video_type_UYVA &&
+                                                                buffer.FourCC == NDIlib_FourCC_video_type_UYVY);
+    const auto to = buffer.line_stride_in_bytes > 0
+                        ? PlaneLayout(buffer.FourCC, buffer.xres, buffer.yres, size_t(buffer.line_stride_in_bytes))
+                        : std::vector<Plane>{};
+    if (!buffer.p_data || !sameLayout || buffer.xres != picture.xres || buffer.yres != picture.yres || to.empty())
+    {
+        giveBack(buffer);
+        return false;
+    }
+    CopyPlanes(PlaneLayout(picture.FourCC, picture.xres, picture.yres, size_t(picture.line_stride_in_bytes)),
+               picture.p_data, to, buffer.p_data);
+    buffer.p_metadata = picture.p_metadata;
+    video.frame = buffer;
+    video.pixels.reset();
+    video.freeBuffer = giveBack;
+    return true;
+}
+
+bool Receiver::SetVideoAllocator(void* opaque, NDIlib_video_alloc_t allocator, NDIlib_video_free_t deallocator)
+{
+    if (!allocator != !deallocator)
+        return false;
+    std::lock_guard lock(mutex_);
+    allocatorOpaque_ = opaque;
+    allocator_ = allocator;
+    deallocator_ = deallocator;
+    return true;
+}
+
+bool Receiver::AttachFrameSync(FrameSync* frameSync)
+{
+    std::lock_guard lock(mutex_);
+    if (frameSync_)
+        return false;
+    frameSync_ = frameSync;
+    return true;
+}
+
+void Receiver::DetachFrameSync(FrameSync* frameSync)
+{
+    std::lock_guard lock(mutex_);
+    if (frameSync_ == frameSync)
+        frameSync_ = nullptr;
+}
+
+int Receiver::Connections()
+{
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0 ? 1 : 0;
 }
 
 }  // namespace ndi_layer

@@ -17,76 +17,77 @@
 #include "NDIlib.h"
 #include "ReceivedFrames.h"
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
 class FrameSync;
 
-class Receiver {
- public:
-  static constexpr size_t kMaxQueuedVideo = 4;
-  static constexpr size_t kMaxQueuedAudio = 64;
-  static constexpr size_t kMaxQueuedMetadata = 64;
+class Receiver
+{
+public:
+    static constexpr size_t kMaxQueuedVideo = 4;
+    static constexpr size_t kMaxQueuedAudio = 64;
+    static constexpr size_t kMaxQueuedMetadata = 64;
 
-  // nullptr when creation is switched to fail or no source is named.
-  static std::unique_ptr<Receiver> Create(const NDIlib_recv_create_v3_t& settings);
-  ~Receiver();
-  Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
+    // nullptr when creation is switched to fail or no source is named.
+    static std::unique_ptr<Receiver> Create(const NDIlib_recv_create_v3_t& settings);
+    ~Receiver();
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
 
-  NDIlib_frame_type_e Capture(NDIlib_video_frame_v2_t* video, NDIlib_audio_frame_v3_t* audio,
-                              NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs);
-  void FreeVideo(const NDIlib_video_frame_v2_t& video);
-  void FreeAudio(const NDIlib_audio_frame_v3_t& audio);
-  void FreeMetadata(const NDIlib_metadata_frame_t& metadata);
-  bool SetTally(const NDIlib_tally_t& tally);
-  bool SendMetadata(const NDIlib_metadata_frame_t& metadata);
-  int Connections();
-  bool SetVideoAllocator(void* opaque, NDIlib_video_alloc_t allocator,
-                         NDIlib_video_free_t deallocator);
-  // From attaching until detaching, video and audio go to the frame synchroniser instead of the
-  // capture queues. One at a time; false when another is attached.
-  bool AttachFrameSync(FrameSync* frameSync);
-  void DetachFrameSync(FrameSync* frameSync);
+    NDIlib_frame_type_e Capture(NDIlib_video_frame_v2_t* video, NDIlib_audio_frame_v3_t* audio,
+                                NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs);
+    void FreeVideo(const NDIlib_video_frame_v2_t& video);
+    void FreeAudio(const NDIlib_audio_frame_v3_t& audio);
+    void FreeMetadata(const NDIlib_metadata_frame_t& metadata);
+    bool SetTally(const NDIlib_tally_t& tally);
+    bool SendMetadata(const NDIlib_metadata_frame_t& metadata);
+    int Connections();
+    bool SetVideoAllocator(void* opaque, NDIlib_video_alloc_t allocator, NDIlib_video_free_t deallocator);
+    // From attaching until detaching, video and audio go to the frame synchroniser instead of the
+    // capture queues. One at a time; false when another is attached.
+    bool AttachFrameSync(FrameSync* frameSync);
+    void DetachFrameSync(FrameSync* frameSync);
 
- private:
-  explicit Receiver(const NDIlib_recv_create_v3_t& settings);
-  void Run();
-  int ConnectToSource();
-  bool ReadMessage(int fd);
-  bool ReadVideo(int fd, uint64_t bodyBytes);
-  bool ReadAudio(int fd, uint64_t bodyBytes);
-  bool ReadMetadata(int fd, uint64_t bodyBytes);
-  // Moves a picture into a buffer of the custom allocator, when one is set. False when the
-  // allocator refuses or describes a buffer that does not fit: the frame is then dropped.
-  bool PlaceInCustomBuffer(ReceivedVideo& video);
-  // Writes to the connected sender, if any.
-  bool WriteToSender(const std::vector<uint8_t>& message);
-  template <typename Queue, typename Item>
-  void Enqueue(Queue& queue, size_t limit, Item item);
+private:
+    explicit Receiver(const NDIlib_recv_create_v3_t& settings);
+    void Run();
+    int ConnectToSource();
+    bool ReadMessage(int fd);
+    bool ReadVideo(int fd, uint64_t bodyBytes);
+    bool ReadAudio(int fd, uint64_t bodyBytes);
+    bool ReadMetadata(int fd, uint64_t bodyBytes);
+    // Moves a picture into a buffer of the custom allocator, when one is set. False when the
+    // allocator refuses or describes a buffer that does not fit: the frame is then dropped.
+    bool PlaceInCustomBuffer(ReceivedVideo& video);
+    // Writes to the connected sender, if any.
+    bool WriteToSender(const std::vector<uint8_t>& message);
+    template <typename Queue, typename Item>
+    void Enqueue(Queue& queue, size_t limit, Item item);
 
-  const std::string sourceName_;
-  const std::string sourceAddress_;
-  const NDIlib_recv_color_format_e colorFormat_;
-  const NDIlib_recv_bandwidth_e bandwidth_;
+    const std::string sourceName_;
+    const std::string sourceAddress_;
+    const NDIlib_recv_color_format_e colorFormat_;
+    const NDIlib_recv_bandwidth_e bandwidth_;
 
-  std::mutex mutex_;
-  std::condition_variable arrived_;  // a frame was queued, or the receiver stops
-  bool stopping_ = false;
-  int fd_ = -1;  // the connected socket, -1 while disconnected
-  NDIlib_tally_t tally_;
-  void* allocatorOpaque_ = nullptr;
-  NDIlib_video_alloc_t allocator_ = nullptr;
-  NDIlib_video_free_t deallocator_ = nullptr;
-  FrameSync* frameSync_ = nullptr;
-  std::deque<std::shared_ptr<ReceivedVideo>> videoQueue_;
-  std::deque<std::unique_ptr<ReceivedAudio>> audioQueue_;
-  std::deque<std::unique_ptr<ReceivedMetadata>> metadataQueue_;
-  // Frames handed out by captures and not yet freed, by their data pointer.
-  std::unordered_multimap<const void*, std::shared_ptr<ReceivedVideo>> capturedVideo_;
-  std::unordered_map<const void*, std::unique_ptr<ReceivedAudio>> capturedAudio_;
-  std::unordered_map<const void*, std::unique_ptr<ReceivedMetadata>> capturedMetadata_;
-  std::mutex writeMutex_;  // one message at a time to the sender
-  std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;  // a frame was queued, or the receiver stops
+    bool stopping_ = false;
+    int fd_ = -1;  // the connected socket, -1 while disconnected
+    NDIlib_tally_t tally_;
+    void* allocatorOpaque_ = nullptr;
+    NDIlib_video_alloc_t allocator_ = nullptr;
+    NDIlib_video_free_t deallocator_ = nullptr;
+    FrameSync* frameSync_ = nullptr;
+    std::deque<std::shared_ptr<ReceivedVideo>> videoQueue_;
+    std::deque<std::unique_ptr<ReceivedAudio>> audioQueue_;
+    std::deque<std::unique_ptr<ReceivedMetadata>> metadataQueue_;
+    // Frames handed out by captures and not yet freed, by their data pointer.
+    std::unordered_multimap<const void*, std::shared_ptr<ReceivedVideo>> capturedVideo_;
+    std::unordered_map<const void*, std::unique_ptr<ReceivedAudio>> capturedAudio_;
+    std::unordered_map<const void*, std::unique_ptr<ReceivedMetadata>> capturedMetadata_;
+    std::mutex writeMutex_;  // one message at a time to the sender
+    std::thread thread_;
 };
 
 }  // namespace ndi_layer

@@ -9,28 +9,30 @@
 #include <string>
 #include <vector>
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-struct SourceEntry {
-  std::string name;     // "HOST (name)"
-  std::string address;  // path of the sender's listening socket
+struct SourceEntry
+{
+    std::string name;     // "HOST (name)"
+    std::string address;  // path of the sender's listening socket
 };
 
 // One announced source; withdrawn when destroyed.
-class SourceRegistration {
- public:
-  // Announces the source; nullptr when a live sender already holds the name or the folder is
-  // not writable. A stale entry of a dead sender is replaced.
-  static std::unique_ptr<SourceRegistration> Claim(const std::string& folder,
-                                                   const SourceEntry& entry);
-  ~SourceRegistration();
-  SourceRegistration(const SourceRegistration&) = delete;
-  SourceRegistration& operator=(const SourceRegistration&) = delete;
+class SourceRegistration
+{
+public:
+    // Announces the source; nullptr when a live sender already holds the name or the folder is
+    // not writable. A stale entry of a dead sender is replaced.
+    static std::unique_ptr<SourceRegistration> Claim(const std::string& folder, const SourceEntry& entry);
+    ~SourceRegistration();
+    SourceRegistration(const SourceRegistration&) = delete;
+    SourceRegistration& operator=(const SourceRegistration&) = delete;
 
- private:
-  SourceRegistration(std::string path, int lockedFd) : path_(std::move(path)), fd_(lockedFd) {}
-  std::string path_;
-  int fd_;
+private:
+    SourceRegistration(std::string path, int lockedFd) : path_(std::move(path)), fd_(lockedFd) {}
+    std::string path_;
+    int fd_;
 };
 
 // The file name that stands for a source name: safe bytes kept, every other byte as %XX.
@@ -44,18 +46,19 @@ std::optional<SourceEntry> FindLiveSource(const std::string& folder, const std::
 
 // Wakes a waiting finder when entries come and go in the folder. Sender deaths show up as the
 // close of their entry file; a periodic rescan by the caller covers anything missed.
-class RegistryWatcher {
- public:
-  explicit RegistryWatcher(const std::string& folder);
-  ~RegistryWatcher();
-  RegistryWatcher(const RegistryWatcher&) = delete;
-  RegistryWatcher& operator=(const RegistryWatcher&) = delete;
+class RegistryWatcher
+{
+public:
+    explicit RegistryWatcher(const std::string& folder);
+    ~RegistryWatcher();
+    RegistryWatcher(const RegistryWatcher&) = delete;
+    RegistryWatcher& operator=(const RegistryWatcher&) = delete;
 
-  // Waits up to timeoutMs for an event in the folder; drains what arrived.
-  void WaitForEvent(int timeoutMs);
+    // Waits up to timeoutMs for an event in the folder; drains what arrived.
+    void WaitForEvent(int timeoutMs);
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 }  // namespace ndi_layer

@@ -11,281 +11,335 @@
 #include "Socket.h"
 #include "Wire.h"
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-namespace {
+namespace
+{
 
-std::string NewSocketPath(const std::string& folder) {
-  static std::atomic<unsigned> counter{0};
-  return folder + "/s" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".sock";
+std::string NewSocketPath(const std::string& folder)
+{
+    static std::atomic<unsigned> counter{0};
+    return folder + "/s" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".sock";
 }
 
-int64_t TimecodeOrNow(int64_t timecode) {
-  return timecode == NDIlib_send_timecode_synthesize ? NowTicks() : timecode;
+int64_t TimecodeOrNow(int64_t timecode)
+{
+    return timecode == NDIlib_send_timecode_synthesize ? NowTicks() : timecode;
 }
 
-uint32_t TextBytes(const char* text) {
-  return text ? static_cast<uint32_t>(std::strlen(text)) : 0;
+uint32_t TextBytes(const char* text)
+{
+    return text ? static_cast<uint32_t>(std::strlen(text)) : 0;
 }
 
 }  // namespace
 
-std::unique_ptr<Sender> Sender::Create(const NDIlib_send_create_t& settings) {
-  if (FailureRequested("sender") || !settings.p_ndi_name || !*settings.p_ndi_name) return nullptr;
-  const std::string folder = RegistryFolder();
-  if (folder.empty()) return nullptr;
-  SourceEntry entry{HostName() + " (" + settings.p_ndi_name + ")", NewSocketPath(folder)};
-  const int listener = ListenUnix(entry.address);
-  if (listener < 0) return nullptr;
-  auto registration = SourceRegistration::Claim(folder, entry);
-  if (!registration) {
-    CloseSocket(listener);
-    unlink(entry.address.c_str());
-    return nullptr;
-  }
-  return std::unique_ptr<Sender>(
-      new Sender(std::move(entry), std::move(registration), listener, settings.clock_video));
+std::unique_ptr<Sender> Sender::Create(const NDIlib_send_create_t& settings)
+{
+    if (FailureRequested("sender") || !settings.p_ndi_name || !*settings.p_ndi_name)
+        return nullptr;
+    const std::string folder = RegistryFolder();
+    if (folder.empty())
+        return nullptr;
+    SourceEntry entry{HostName() + " (" + settings.p_ndi_name + ")", NewSocketPath(folder)};
+    const int listener = ListenUnix(entry.address);
+    if (listener < 0)
+        return nullptr;
+    auto registration = SourceRegistration::Claim(folder, entry);
+    if (!registration)
+    {
+        CloseSocket(listener);
+        unlink(entry.address.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<Sender>(
+        new Sender(std::move(entry), std::move(registration), listener, settings.clock_video));
 }
 
-Sender::Sender(SourceEntry entry, std::unique_ptr<SourceRegistration> registration,
-               int listener, bool clockVideo)
-    : entry_(std::move(entry)),
-      registration_(std::move(registration)),
-      listener_(listener),
-      clockVideo_(clockVideo) {
-  source_.p_ndi_name = entry_.name.c_str();
-  source_.p_url_address = entry_.address.c_str();
-  if (pipe2(wakePipe_, O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+Sender::Sender(SourceEntry entry, std::unique_ptr<SourceRegistration> registration, int listener, bool clockVideo)
+    : entry_(std::move(entry)), registration_(std::move(registration)), listener_(listener), clockVideo_(clockVideo)
+{
+    source_.p_ndi_name = entry_.name.c_str();
+    source_.p_url_address = entry_.address.c_str();
+    if (pipe2(wakePipe_, O_CLOEXEC) != 0)
+        wakePipe_[0] = wakePipe_[1] = -1;
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
-Sender::~Sender() {
-  // Withdraw the source first, so no finder lists it while it shuts down.
-  registration_.reset();
-  if (wakePipe_[1] >= 0) {
-    const char stop = 1;
-    (void)!write(wakePipe_[1], &stop, 1);
-  }
-  acceptThread_.join();
-  std::list<std::shared_ptr<SenderConnection>> connections;
-  {
-    std::lock_guard lock(mutex_);
-    connections.swap(connections_);
-  }
-  connections.clear();  // joins their threads, which may call back into this sender
-  CloseSocket(listener_);
-  unlink(entry_.address.c_str());
-  for (int fd : wakePipe_) CloseSocket(fd);
-}
-
-void Sender::AcceptLoop() {
-  for (;;) {
-    pollfd waiting[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    const int ready = poll(waiting, wakePipe_[0] >= 0 ? 2 : 1, 100);
-    if (waiting[1].revents) return;
-    if (ready > 0 && (waiting[0].revents & POLLIN)) {
-      const int fd = AcceptConnection(listener_);
-      if (fd >= 0) {
-        auto connection = std::make_shared<SenderConnection>(fd, *this);
+Sender::~Sender()
+{
+    // Withdraw the source first, so no finder lists it while it shuts down.
+    registration_.reset();
+    if (wakePipe_[1] >= 0)
+    {
+        const char stop = 1;
+        (void)!write(wakePipe_[1], &stop, 1);
+    }
+    acceptThread_.join();
+    std::list<std::shared_ptr<SenderConnection>> connections;
+    {
         std::lock_guard lock(mutex_);
-        connections_.push_back(std::move(connection));
-      }
+        connections.swap(connections_);
     }
-    ReapClosedConnections();
-  }
+    connections.clear();  // joins their threads, which may call back into this sender
+    CloseSocket(listener_);
+    unlink(entry_.address.c_str());
+    for (int fd : wakePipe_)
+        CloseSocket(fd);
 }
 
-void Sender::ReapClosedConnections() {
-  std::list<std::shared_ptr<SenderConnection>> closed;
-  {
+void Sender::AcceptLoop()
+{
+    for (;;)
+    {
+        pollfd waiting[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        const int ready = poll(waiting, wakePipe_[0] >= 0 ? 2 : 1, 100);
+        if (waiting[1].revents)
+            return;
+        if (ready > 0 && (waiting[0].revents & POLLIN))
+        {
+            const int fd = AcceptConnection(listener_);
+            if (fd >= 0)
+            {
+                auto connection = std::make_shared<SenderConnection>(fd, *this);
+                std::lock_guard lock(mutex_);
+                connections_.push_back(std::move(connection));
+            }
+        }
+        ReapClosedConnections();
+    }
+}
+
+void Sender::ReapClosedConnections()
+{
+    std::list<std::shared_ptr<SenderConnection>> closed;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();)
+        {
+            auto next = std::next(it);
+            if ((*it)->IsClosed())
+                closed.splice(closed.end(), connections_, it);
+            it = next;
+        }
+    }
+    // Destroyed outside the lock: their threads take it on their way out.
+}
+
+std::vector<std::shared_ptr<SenderConnection>> Sender::GreetedConnections()
+{
     std::lock_guard lock(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      auto next = std::next(it);
-      if ((*it)->IsClosed()) closed.splice(closed.end(), connections_, it);
-      it = next;
+    std::vector<std::shared_ptr<SenderConnection>> greeted;
+    for (const auto& connection : connections_)
+        if (connection->IsGreeted())
+            greeted.push_back(connection);
+    return greeted;
+}
+
+void Sender::PaceVideo(int rateN, int rateD)
+{
+    if (!clockVideo_ || rateN <= 0 || rateD <= 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(rateD) / rateN));
+    // After a pause the schedule starts afresh rather than sending a burst to catch up.
+    if (nextVideoTime_ < now - period)
+        nextVideoTime_ = now;
+    std::this_thread::sleep_until(nextVideoTime_);
+    nextVideoTime_ += period;
+}
+
+void Sender::SendVideo(const NDIlib_video_frame_v2_t& frame)
+{
+    if (!frame.p_data)
+        return;
+    const auto planes = PlaneLayout(frame.FourCC, frame.xres, frame.yres,
+                                    frame.line_stride_in_bytes > 0 ? size_t(frame.line_stride_in_bytes) : 0);
+    const float aspect = frame.picture_aspect_ratio > 0.0f
+                             ? frame.picture_aspect_ratio
+                             : static_cast<float>(frame.xres) / static_cast<float>(frame.yres);
+    const VideoBody body{frame.xres,
+                         frame.yres,
+                         static_cast<uint32_t>(frame.FourCC),
+                         frame.frame_rate_N,
+                         frame.frame_rate_D,
+                         aspect,
+                         static_cast<int32_t>(frame.frame_format_type),
+                         TextBytes(frame.p_metadata),
+                         TimecodeOrNow(frame.timecode),
+                         NowTicks()};
+    if (planes.empty() || frame.line_stride_in_bytes < 0 ||
+        !CheckVideo(body, sizeof body + BufferBytes(PlaneLayout(frame.FourCC, frame.xres, frame.yres, 0)) +
+                              body.metadataBytes))
+        return;
+    PaceVideo(frame.frame_rate_N, frame.frame_rate_D);
+    const auto connections = GreetedConnections();
+    // Each version of the picture is made once, and only when some receiver wants it.
+    EncodedMessage full, proxy;
+    bool proxyMade = false;
+    for (const auto& connection : connections)
+    {
+        const auto bandwidth = connection->Bandwidth();
+        if (bandwidth == NDIlib_recv_bandwidth_audio_only || bandwidth == NDIlib_recv_bandwidth_metadata_only)
+            continue;
+        if (bandwidth == NDIlib_recv_bandwidth_lowest && !proxyMade)
+        {
+            proxyMade = true;
+            if (auto picture = MakeProxyPicture(body.fourCC, body.xres, body.yres, planes, frame.p_data))
+            {
+                VideoBody proxyBody = body;
+                proxyBody.xres = picture->xres;
+                proxyBody.yres = picture->yres;
+                proxy = EncodeVideo(proxyBody, PlaneLayout(body.fourCC, picture->xres, picture->yres, 0),
+                                    picture->pixels.data(), frame.p_metadata);
+            }
+        }
+        if (bandwidth == NDIlib_recv_bandwidth_lowest && proxy)
+        {
+            connection->OfferVideo(proxy);
+            continue;
+        }
+        if (!full)
+            full = EncodeVideo(body, planes, frame.p_data, frame.p_metadata);
+        connection->OfferVideo(full);
     }
-  }
-  // Destroyed outside the lock: their threads take it on their way out.
 }
 
-std::vector<std::shared_ptr<SenderConnection>> Sender::GreetedConnections() {
-  std::lock_guard lock(mutex_);
-  std::vector<std::shared_ptr<SenderConnection>> greeted;
-  for (const auto& connection : connections_)
-    if (connection->IsGreeted()) greeted.push_back(connection);
-  return greeted;
-}
-
-void Sender::PaceVideo(int rateN, int rateD) {
-  if (!clockVideo_ || rateN <= 0 || rateD <= 0) return;
-  const auto now = std::chrono::steady_clock::now();
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(rateD) / rateN));
-  // After a pause the schedule starts afresh rather than sending a burst to catch up.
-  if (nextVideoTime_ < now - period) nextVideoTime_ = now;
-  std::this_thread::sleep_until(nextVideoTime_);
-  nextVideoTime_ += period;
-}
-
-void Sender::SendVideo(const NDIlib_video_frame_v2_t& frame) {
-  if (!frame.p_data) return;
-  const auto planes =
-      PlaneLayout(frame.FourCC, frame.xres, frame.yres,
-                  frame.line_stride_in_bytes > 0 ? size_t(frame.line_stride_in_bytes) : 0);
-  const float aspect = frame.picture_aspect_ratio > 0.0f
-                           ? frame.picture_aspect_ratio
-                           : static_cast<float>(frame.xres) / static_cast<float>(frame.yres);
-  const VideoBody body{frame.xres,         frame.yres,
-                       static_cast<uint32_t>(frame.FourCC),
-                       frame.frame_rate_N, frame.frame_rate_D,
-                       aspect,             static_cast<int32_t>(frame.frame_format_type),
-                       TextBytes(frame.p_metadata),
-                       TimecodeOrNow(frame.timecode), NowTicks()};
-  if (planes.empty() || frame.line_stride_in_bytes < 0 ||
-      !CheckVideo(body, sizeof body + BufferBytes(PlaneLayout(frame.FourCC, frame.xres,
-                                                               frame.yres, 0)) +
-                            body.metadataBytes))
-    return;
-  PaceVideo(frame.frame_rate_N, frame.frame_rate_D);
-  const auto connections = GreetedConnections();
-  // Each version of the picture is made once, and only when some receiver wants it.
-  EncodedMessage full, proxy;
-  bool proxyMade = false;
-  for (const auto& connection : connections) {
-    const auto bandwidth = connection->Bandwidth();
-    if (bandwidth == NDIlib_recv_bandwidth_audio_only ||
-        bandwidth == NDIlib_recv_bandwidth_metadata_only)
-      continue;
-    if (bandwidth == NDIlib_recv_bandwidth_lowest && !proxyMade) {
-      proxyMade = true;
-      if (auto picture = MakeProxyPicture(body.fourCC, body.xres, body.yres, planes, frame.p_data)) {
-        VideoBody proxyBody = body;
-        proxyBody.xres = picture->xres;
-        proxyBody.yres = picture->yres;
-        proxy = EncodeVideo(proxyBody, PlaneLayout(body.fourCC, picture->xres, picture->yres, 0),
-                            picture->pixels.data(), frame.p_metadata);
-      }
+void Sender::SendAudio(const NDIlib_audio_frame_v2_t& frame)
+{
+    if (!frame.p_data)
+        return;
+    const AudioBody body{frame.sample_rate,
+                         frame.no_channels,
+                         frame.no_samples,
+                         TextBytes(frame.p_metadata),
+                         TimecodeOrNow(frame.timecode),
+                         NowTicks()};
+    const size_t channelBytes = static_cast<size_t>(frame.no_samples) * sizeof(float);
+    const size_t channelStride =
+        frame.channel_stride_in_bytes > 0 ? static_cast<size_t>(frame.channel_stride_in_bytes) : channelBytes;
+    if (channelStride < channelBytes || frame.no_channels < 1 || frame.no_samples < 1 ||
+        !CheckAudio(body, sizeof body + channelBytes * static_cast<size_t>(frame.no_channels) + body.metadataBytes))
+        return;
+    EncodedMessage message;
+    for (const auto& connection : GreetedConnections())
+    {
+        if (connection->Bandwidth() == NDIlib_recv_bandwidth_metadata_only)
+            continue;
+        if (!message)
+            message = EncodeAudio(body, frame.p_data, channelStride, frame.p_metadata);
+        connection->QueueMessage(message);
     }
-    if (bandwidth == NDIlib_recv_bandwidth_lowest && proxy) {
-      connection->OfferVideo(proxy);
-      continue;
+}
+
+void Sender::SendMetadata(const NDIlib_metadata_frame_t& frame)
+{
+    if (!frame.p_data)
+        return;
+    const size_t length = frame.length > 0 ? strnlen(frame.p_data, size_t(frame.length)) : std::strlen(frame.p_data);
+    if (length > kMaxMetadataBytes)
+        return;
+    const auto message = EncodeMetadata(TimecodeOrNow(frame.timecode), frame.p_data, length);
+    for (const auto& connection : GreetedConnections())
+        connection->QueueMessage(message);
+}
+
+void Sender::OnConnectionChanged()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++statusVersion_;
     }
-    if (!full) full = EncodeVideo(body, planes, frame.p_data, frame.p_metadata);
-    connection->OfferVideo(full);
-  }
+    changed_.notify_all();
 }
 
-void Sender::SendAudio(const NDIlib_audio_frame_v2_t& frame) {
-  if (!frame.p_data) return;
-  const AudioBody body{frame.sample_rate, frame.no_channels, frame.no_samples,
-                       TextBytes(frame.p_metadata), TimecodeOrNow(frame.timecode), NowTicks()};
-  const size_t channelBytes = static_cast<size_t>(frame.no_samples) * sizeof(float);
-  const size_t channelStride = frame.channel_stride_in_bytes > 0
-                                   ? static_cast<size_t>(frame.channel_stride_in_bytes)
-                                   : channelBytes;
-  if (channelStride < channelBytes || frame.no_channels < 1 || frame.no_samples < 1 ||
-      !CheckAudio(body, sizeof body + channelBytes * static_cast<size_t>(frame.no_channels) +
-                            body.metadataBytes))
-    return;
-  EncodedMessage message;
-  for (const auto& connection : GreetedConnections()) {
-    if (connection->Bandwidth() == NDIlib_recv_bandwidth_metadata_only) continue;
-    if (!message) message = EncodeAudio(body, frame.p_data, channelStride, frame.p_metadata);
-    connection->QueueMessage(message);
-  }
+void Sender::OnReceiverMetadata(std::string text, int64_t timecode)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (receivedMetadata_.size() >= kMaxReceivedMetadata)
+            receivedMetadata_.pop_front();
+        receivedMetadata_.emplace_back(std::move(text), timecode);
+    }
+    changed_.notify_all();
 }
 
-void Sender::SendMetadata(const NDIlib_metadata_frame_t& frame) {
-  if (!frame.p_data) return;
-  const size_t length = frame.length > 0 ? strnlen(frame.p_data, size_t(frame.length))
-                                        : std::strlen(frame.p_data);
-  if (length > kMaxMetadataBytes) return;
-  const auto message = EncodeMetadata(TimecodeOrNow(frame.timecode), frame.p_data, length);
-  for (const auto& connection : GreetedConnections()) connection->QueueMessage(message);
+NDIlib_frame_type_e Sender::Capture(NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return (metadata && !receivedMetadata_.empty()) || statusVersion_ != capturedVersion_;
+    });
+    if (!ready)
+        return NDIlib_frame_type_none;
+    if (metadata && !receivedMetadata_.empty())
+    {
+        auto [text, timecode] = std::move(receivedMetadata_.front());
+        receivedMetadata_.pop_front();
+        auto copy = std::make_unique<char[]>(text.size() + 1);
+        std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+        metadata->length = static_cast<int>(text.size());
+        metadata->timecode = timecode;
+        metadata->p_data = copy.get();
+        capturedMetadata_.emplace(copy.get(), std::move(copy));
+        return NDIlib_frame_type_metadata;
+    }
+    capturedVersion_ = statusVersion_;
+    return NDIlib_frame_type_status_change;
 }
 
-void Sender::OnConnectionChanged() {
-  {
+void Sender::FreeMetadata(const NDIlib_metadata_frame_t& metadata)
+{
     std::lock_guard lock(mutex_);
-    ++statusVersion_;
-  }
-  changed_.notify_all();
+    capturedMetadata_.erase(metadata.p_data);
 }
 
-void Sender::OnReceiverMetadata(std::string text, int64_t timecode) {
-  {
-    std::lock_guard lock(mutex_);
-    if (receivedMetadata_.size() >= kMaxReceivedMetadata) receivedMetadata_.pop_front();
-    receivedMetadata_.emplace_back(std::move(text), timecode);
-  }
-  changed_.notify_all();
+NDIlib_tally_t Sender::CombinedTally()
+{
+    NDIlib_tally_t combined;
+    for (const auto& connection : connections_)
+    {
+        const NDIlib_tally_t tally = connection->Tally();
+        combined.on_program |= tally.on_program;
+        combined.on_preview |= tally.on_preview;
+    }
+    return combined;
 }
 
-NDIlib_frame_type_e Sender::Capture(NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
-  const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return (metadata && !receivedMetadata_.empty()) || statusVersion_ != capturedVersion_;
-  });
-  if (!ready) return NDIlib_frame_type_none;
-  if (metadata && !receivedMetadata_.empty()) {
-    auto [text, timecode] = std::move(receivedMetadata_.front());
-    receivedMetadata_.pop_front();
-    auto copy = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
-    metadata->length = static_cast<int>(text.size());
-    metadata->timecode = timecode;
-    metadata->p_data = copy.get();
-    capturedMetadata_.emplace(copy.get(), std::move(copy));
-    return NDIlib_frame_type_metadata;
-  }
-  capturedVersion_ = statusVersion_;
-  return NDIlib_frame_type_status_change;
+int Sender::CountGreeted()
+{
+    int count = 0;
+    for (const auto& connection : connections_)
+        count += connection->IsGreeted() ? 1 : 0;
+    return count;
 }
 
-void Sender::FreeMetadata(const NDIlib_metadata_frame_t& metadata) {
-  std::lock_guard lock(mutex_);
-  capturedMetadata_.erase(metadata.p_data);
+bool Sender::GetTally(NDIlib_tally_t* tally, uint32_t timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    NDIlib_tally_t current;
+    const auto differs = [&] {
+        current = CombinedTally();
+        return current.on_program != reportedTally_.on_program || current.on_preview != reportedTally_.on_preview;
+    };
+    const bool changed = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), differs);
+    reportedTally_ = current;
+    if (tally)
+        *tally = current;
+    return changed;
 }
 
-NDIlib_tally_t Sender::CombinedTally() {
-  NDIlib_tally_t combined;
-  for (const auto& connection : connections_) {
-    const NDIlib_tally_t tally = connection->Tally();
-    combined.on_program |= tally.on_program;
-    combined.on_preview |= tally.on_preview;
-  }
-  return combined;
-}
-
-int Sender::CountGreeted() {
-  int count = 0;
-  for (const auto& connection : connections_) count += connection->IsGreeted() ? 1 : 0;
-  return count;
-}
-
-bool Sender::GetTally(NDIlib_tally_t* tally, uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
-  NDIlib_tally_t current;
-  const auto differs = [&] {
-    current = CombinedTally();
-    return current.on_program != reportedTally_.on_program ||
-           current.on_preview != reportedTally_.on_preview;
-  };
-  const bool changed =
-      changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), differs);
-  reportedTally_ = current;
-  if (tally) *tally = current;
-  return changed;
-}
-
-int Sender::GetConnections(uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
-  int count = 0;
-  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    count = CountGreeted();
-    return count > 0;
-  });
-  return count;
+int Sender::GetConnections(uint32_t timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    int count = 0;
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        count = CountGreeted();
+        return count > 0;
+    });
+    return count;
 }
 
 }  // namespace ndi_layer

@@ -19,57 +19,58 @@
 #include "Registry.h"
 #include "SenderConnection.h"
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-class Sender final : public ConnectionOwner {
- public:
-  // Queue bound for metadata from receivers that nobody captures.
-  static constexpr size_t kMaxReceivedMetadata = 64;
+class Sender final : public ConnectionOwner
+{
+public:
+    // Queue bound for metadata from receivers that nobody captures.
+    static constexpr size_t kMaxReceivedMetadata = 64;
 
-  // nullptr when the name is empty or taken, or the transport cannot start.
-  static std::unique_ptr<Sender> Create(const NDIlib_send_create_t& settings);
-  ~Sender();
+    // nullptr when the name is empty or taken, or the transport cannot start.
+    static std::unique_ptr<Sender> Create(const NDIlib_send_create_t& settings);
+    ~Sender();
 
-  void SendVideo(const NDIlib_video_frame_v2_t& frame);
-  void SendAudio(const NDIlib_audio_frame_v2_t& frame);
-  void SendMetadata(const NDIlib_metadata_frame_t& frame);
-  NDIlib_frame_type_e Capture(NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs);
-  void FreeMetadata(const NDIlib_metadata_frame_t& metadata);
-  bool GetTally(NDIlib_tally_t* tally, uint32_t timeoutMs);
-  int GetConnections(uint32_t timeoutMs);
-  const NDIlib_source_t* Source() const { return &source_; }
+    void SendVideo(const NDIlib_video_frame_v2_t& frame);
+    void SendAudio(const NDIlib_audio_frame_v2_t& frame);
+    void SendMetadata(const NDIlib_metadata_frame_t& frame);
+    NDIlib_frame_type_e Capture(NDIlib_metadata_frame_t* metadata, uint32_t timeoutMs);
+    void FreeMetadata(const NDIlib_metadata_frame_t& metadata);
+    bool GetTally(NDIlib_tally_t* tally, uint32_t timeoutMs);
+    int GetConnections(uint32_t timeoutMs);
+    const NDIlib_source_t* Source() const { return &source_; }
 
-  void OnConnectionChanged() override;
-  void OnReceiverMetadata(std::string text, int64_t timecode) override;
+    void OnConnectionChanged() override;
+    void OnReceiverMetadata(std::string text, int64_t timecode) override;
 
- private:
-  Sender(SourceEntry entry, std::unique_ptr<SourceRegistration> registration, int listener,
-         bool clockVideo);
-  void AcceptLoop();
-  // Joins and drops the connections whose peer went away.
-  void ReapClosedConnections();
-  std::vector<std::shared_ptr<SenderConnection>> GreetedConnections();
-  NDIlib_tally_t CombinedTally();
-  int CountGreeted();
-  void PaceVideo(int rateN, int rateD);
+private:
+    Sender(SourceEntry entry, std::unique_ptr<SourceRegistration> registration, int listener, bool clockVideo);
+    void AcceptLoop();
+    // Joins and drops the connections whose peer went away.
+    void ReapClosedConnections();
+    std::vector<std::shared_ptr<SenderConnection>> GreetedConnections();
+    NDIlib_tally_t CombinedTally();
+    int CountGreeted();
+    void PaceVideo(int rateN, int rateD);
 
-  const SourceEntry entry_;
-  NDIlib_source_t source_;
-  std::unique_ptr<SourceRegistration> registration_;
-  const int listener_;
-  int wakePipe_[2] = {-1, -1};
-  const bool clockVideo_;
-  std::chrono::steady_clock::time_point nextVideoTime_{};
+    const SourceEntry entry_;
+    NDIlib_source_t source_;
+    std::unique_ptr<SourceRegistration> registration_;
+    const int listener_;
+    int wakePipe_[2] = {-1, -1};
+    const bool clockVideo_;
+    std::chrono::steady_clock::time_point nextVideoTime_{};
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::list<std::shared_ptr<SenderConnection>> connections_;
-  uint64_t statusVersion_ = 0;      // counts greetings, tally changes and closings
-  uint64_t capturedVersion_ = 0;    // the version NDIlib_send_capture last reported
-  NDIlib_tally_t reportedTally_;    // the tally NDIlib_send_get_tally last reported
-  std::deque<std::pair<std::string, int64_t>> receivedMetadata_;
-  std::unordered_map<const char*, std::unique_ptr<char[]>> capturedMetadata_;
-  std::thread acceptThread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::list<std::shared_ptr<SenderConnection>> connections_;
+    uint64_t statusVersion_ = 0;    // counts greetings, tally changes and closings
+    uint64_t capturedVersion_ = 0;  // the version NDIlib_send_capture last reported
+    NDIlib_tally_t reportedTally_;  // the tally NDIlib_send_get_tally last reported
+    std::deque<std::pair<std::string, int64_t>> receivedMetadata_;
+    std::unordered_map<const char*, std::unique_ptr<char[]>> capturedMetadata_;
+    std::thread acceptThread_;
 };
 
 }  // namespace ndi_layer

@@ -15,59 +15,63 @@
 #include "NDIlib.h"
 #include "Wire.h"
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-class ConnectionOwner {
- public:
-  // Greeting, tally or closing of a connection.
-  virtual void OnConnectionChanged() = 0;
-  virtual void OnReceiverMetadata(std::string text, int64_t timecode) = 0;
+class ConnectionOwner
+{
+public:
+    // Greeting, tally or closing of a connection.
+    virtual void OnConnectionChanged() = 0;
+    virtual void OnReceiverMetadata(std::string text, int64_t timecode) = 0;
 
- protected:
-  ~ConnectionOwner() = default;
+protected:
+    ~ConnectionOwner() = default;
 };
 
-class SenderConnection {
- public:
-  // Queue bound for audio and metadata messages not yet written.
-  static constexpr size_t kMaxQueuedMessages = 64;
+class SenderConnection
+{
+public:
+    // Queue bound for audio and metadata messages not yet written.
+    static constexpr size_t kMaxQueuedMessages = 64;
 
-  SenderConnection(int fd, ConnectionOwner& owner);
-  // Closes the socket and joins both threads.
-  ~SenderConnection();
-  SenderConnection(const SenderConnection&) = delete;
-  SenderConnection& operator=(const SenderConnection&) = delete;
+    SenderConnection(int fd, ConnectionOwner& owner);
+    // Closes the socket and joins both threads.
+    ~SenderConnection();
+    SenderConnection(const SenderConnection&) = delete;
+    SenderConnection& operator=(const SenderConnection&) = delete;
 
-  // Replaces a picture that was offered but not yet written.
-  void OfferVideo(EncodedMessage video);
-  void QueueMessage(EncodedMessage message);
+    // Replaces a picture that was offered but not yet written.
+    void OfferVideo(EncodedMessage video);
+    void QueueMessage(EncodedMessage message);
 
-  bool IsGreeted() const;
-  bool IsClosed() const;
-  NDIlib_recv_bandwidth_e Bandwidth() const;
-  NDIlib_tally_t Tally() const;
+    bool IsGreeted() const;
+    bool IsClosed() const;
+    NDIlib_recv_bandwidth_e Bandwidth() const;
+    NDIlib_tally_t Tally() const;
 
- private:
-  void WriteLoop();
-  void ReadLoop();
-  bool ReadOneMessage();
-  void Close();
+private:
+    void WriteLoop();
+    void ReadLoop();
+    bool ReadOneMessage();
+    void Close();
 
-  const int fd_;
-  ConnectionOwner& owner_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  struct Pending {
-    EncodedMessage message;
-    bool video;
-  };
-  std::deque<Pending> queue_;  // at most one picture, and kMaxQueuedMessages others
-  bool greeted_ = false;
-  bool closed_ = false;
-  NDIlib_recv_bandwidth_e bandwidth_ = NDIlib_recv_bandwidth_highest;
-  NDIlib_tally_t tally_;
-  std::thread writer_;
-  std::thread reader_;
+    const int fd_;
+    ConnectionOwner& owner_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    struct Pending
+    {
+        EncodedMessage message;
+        bool video;
+    };
+    std::deque<Pending> queue_;  // at most one picture, and kMaxQueuedMessages others
+    bool greeted_ = false;
+    bool closed_ = false;
+    NDIlib_recv_bandwidth_e bandwidth_ = NDIlib_recv_bandwidth_highest;
+    NDIlib_tally_t tally_;
+    std::thread writer_;
+    std::thread reader_;
 };
 
 }  // namespace ndi_layer

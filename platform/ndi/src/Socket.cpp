@@ -6,96 +6,126 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-namespace {
+namespace
+{
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  return true;
+bool FillAddress(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
 }
 
 }  // namespace
 
-int ListenUnix(const std::string& path) {
-  sockaddr_un address;
-  if (!FillAddress(path, address)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 64) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int ConnectUnix(const std::string& path) {
-  sockaddr_un address;
-  if (!FillAddress(path, address)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (errno == EINTR) continue;
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int AcceptConnection(int listener) {
-  for (;;) {
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
+int ListenUnix(const std::string& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address))
+        return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0)
+    {
+        close(fd);
+        return -1;
     }
-    bytes += sent;
-    size -= static_cast<size_t>(sent);
-  }
-  return true;
+    return fd;
 }
 
-bool ReadExact(int fd, void* data, size_t size) {
-  char* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t got = read(fd, bytes, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    size -= static_cast<size_t>(got);
-  }
-  return true;
+int ConnectUnix(const std::string& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address))
+        return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    {
+        if (errno == EINTR)
+            continue;
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-bool SkipExact(int fd, size_t size) {
-  char scratch[16384];
-  while (size > 0) {
-    const size_t part = size < sizeof scratch ? size : sizeof scratch;
-    if (!ReadExact(fd, scratch, part)) return false;
-    size -= part;
-  }
-  return true;
+int AcceptConnection(int listener)
+{
+    for (;;)
+    {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
 }
 
-void ShutdownSocket(int fd) {
-  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
 }
 
-void CloseSocket(int fd) {
-  if (fd >= 0) close(fd);
+bool ReadExact(int fd, void* data, size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0)
+    {
+        const ssize_t got = read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool SkipExact(int fd, size_t size)
+{
+    char scratch[16384];
+    while (size > 0)
+    {
+        const size_t part = size < sizeof scratch ? size : sizeof scratch;
+        if (!ReadExact(fd, scratch, part))
+            return false;
+        size -= part;
+    }
+    return true;
+}
+
+void ShutdownSocket(int fd)
+{
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+}
+
+void CloseSocket(int fd)
+{
+    if (fd >= 0)
+        close(fd);
 }
 
 }  // namespace ndi_layer

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
 // Listening socket bound at path (an existing file there is replaced); -1 on failure.
 int ListenUnix(const std::string& path);

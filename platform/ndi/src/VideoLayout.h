@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
-struct Plane {
-  size_t offset;    // from the start of the buffer
-  size_t rowBytes;  // bytes of picture in one row
-  size_t rows;
-  size_t stride;    // bytes from one row to the next
+struct Plane
+{
+    size_t offset;    // from the start of the buffer
+    size_t rowBytes;  // bytes of picture in one row
+    size_t rows;
+    size_t stride;  // bytes from one row to the next
 };
 
 // Largest picture side that crosses the wire.
@@ -32,7 +34,7 @@ std::vector<Plane> PlaneLayout(uint32_t fourCC, int xres, int yres, size_t strid
 size_t BufferBytes(const std::vector<Plane>& planes);
 
 // Copies every row of every plane between two buffers of the same layout but any strides.
-void CopyPlanes(const std::vector<Plane>& from, const uint8_t* source,
-                const std::vector<Plane>& to, uint8_t* destination);
+void CopyPlanes(const std::vector<Plane>& from, const uint8_t* source, const std::vector<Plane>& to,
+                uint8_t* destination);
 
 }  // namespace ndi_layer

@@ -15,65 +15,73 @@
 #include "Socket.h"
 #include "VideoLayout.h"
 
-namespace ndi_layer {
+namespace ndi_layer
+{
 
 constexpr uint32_t kWireMagic = 0x314C444E;  // "NDL1"
 constexpr uint32_t kWireVersion = 1;
 
-enum class MessageType : uint32_t {
-  Hello = 1,     // receiver to sender, first message: what the receiver wants
-  Video = 2,     // sender to receiver
-  Audio = 3,     // sender to receiver
-  Metadata = 4,  // both ways
-  Tally = 5,     // receiver to sender
+enum class MessageType : uint32_t
+{
+    Hello = 1,     // receiver to sender, first message: what the receiver wants
+    Video = 2,     // sender to receiver
+    Audio = 3,     // sender to receiver
+    Metadata = 4,  // both ways
+    Tally = 5,     // receiver to sender
 };
 
-struct MessageHeader {
-  uint32_t magic;
-  uint32_t type;
-  uint64_t bodyBytes;
+struct MessageHeader
+{
+    uint32_t magic;
+    uint32_t type;
+    uint64_t bodyBytes;
 };
 
-struct HelloBody {
-  uint32_t version;
-  int32_t bandwidth;  // NDIlib_recv_bandwidth_e
+struct HelloBody
+{
+    uint32_t version;
+    int32_t bandwidth;  // NDIlib_recv_bandwidth_e
 };
 
-struct VideoBody {
-  int32_t xres;
-  int32_t yres;
-  uint32_t fourCC;
-  int32_t frameRateN;
-  int32_t frameRateD;
-  float pictureAspectRatio;
-  int32_t frameFormatType;
-  uint32_t metadataBytes;
-  int64_t timecode;
-  int64_t timestamp;
-  // Then the planes without padding (PlaneLayout with a tight stride), then the metadata text.
+struct VideoBody
+{
+    int32_t xres;
+    int32_t yres;
+    uint32_t fourCC;
+    int32_t frameRateN;
+    int32_t frameRateD;
+    float pictureAspectRatio;
+    int32_t frameFormatType;
+    uint32_t metadataBytes;
+    int64_t timecode;
+    int64_t timestamp;
+    // Then the planes without padding (PlaneLayout with a tight stride), then the metadata text.
 };
 
-struct AudioBody {
-  int32_t sampleRate;
-  int32_t channels;
-  int32_t samples;
-  uint32_t metadataBytes;
-  int64_t timecode;
-  int64_t timestamp;
-  // Then channels x samples 32-bit floats, channel after channel, then the metadata text.
+struct AudioBody
+{
+    int32_t sampleRate;
+    int32_t channels;
+    int32_t samples;
+    uint32_t metadataBytes;
+    int64_t timecode;
+    int64_t timestamp;
+    // Then channels x samples 32-bit floats, channel after channel, then the metadata text.
 };
 
-struct MetadataBody {
-  int64_t timecode;
-  uint32_t textBytes;
-  uint32_t reserved;
-  // Then the text, without a terminating zero.
+struct MetadataBody
+{
+    int64_t timecode;
+    uint32_t textBytes;
+    uint32_t reserved;
+    // Then the text, without a terminating zero.
 };
 
-struct TallyBody {
-  uint8_t onProgram;
-  uint8_t onPreview;
-  uint8_t reserved[6];
+struct TallyBody
+{
+    uint8_t onProgram;
+    uint8_t onPreview;
+    uint8_t reserved[6];
 };
 
 // Limits on what a peer may announce.
@@ -91,11 +99,10 @@ EncodedMessage EncodeHello(int32_t bandwidth);
 EncodedMessage EncodeTally(bool onProgram, bool onPreview);
 EncodedMessage EncodeMetadata(int64_t timecode, const char* text, size_t textBytes);
 // Packs the picture rows without padding. planes describes the caller's buffer.
-EncodedMessage EncodeVideo(const VideoBody& body, const std::vector<Plane>& planes,
-                           const uint8_t* pixels, const char* metadata);
-// channelStride: bytes from one channel's first sample to the next one's.
-EncodedMessage EncodeAudio(const AudioBody& body, const float* samples, size_t channelStride,
+EncodedMessage EncodeVideo(const VideoBody& body, const std::vector<Plane>& planes, const uint8_t* pixels,
                            const char* metadata);
+// channelStride: bytes from one channel's first sample to the next one's.
+EncodedMessage EncodeAudio(const AudioBody& body, const float* samples, size_t channelStride, const char* metadata);
 
 // Header checks: magic and a known type whose body length is within that type's bounds.
 bool IsValidHeader(const MessageHeader& header);
@@ -110,8 +117,9 @@ std::optional<size_t> CheckTally(const TallyBody& body, uint64_t bodyBytes);
 
 // Reads a fixed record of a message whose header was read; false when the stream ends.
 template <typename Body>
-bool ReadBody(int fd, Body& body) {
-  return ReadExact(fd, &body, sizeof body);
+bool ReadBody(int fd, Body& body)
+{
+    return ReadExact(fd, &body, sizeof body);
 }
 
 // Reads a metadata text of the given length and appends a terminating zero.

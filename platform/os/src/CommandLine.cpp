@@ -9,16 +9,22 @@ std::vector<std::string> SplitCommandLine(std::string_view text)
     std::string word;
     bool inWord = false;
     bool quoted = false;
-    for (const char c : text) {
-        if (c == '"') {
+    for (const char c : text)
+    {
+        if (c == '"')
+        {
             quoted = !quoted;
             inWord = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
+        }
+        else if ((c == ' ' || c == '\t') && !quoted)
+        {
             if (inWord)
                 words.push_back(std::move(word));
             word.clear();
             inWord = false;
-        } else {
+        }
+        else
+        {
             word += c;
             inWord = true;
         }

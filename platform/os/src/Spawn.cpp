@@ -12,14 +12,17 @@ namespace multiviewer::os
 std::string ExecutablePath(int& error)
 {
     // readlink does not report truncation: grow the buffer until the link fits with room left.
-    for (size_t size = 256;; size *= 2) {
+    for (size_t size = 256;; size *= 2)
+    {
         std::string path(size, '\0');
         const ssize_t length = readlink("/proc/self/exe", path.data(), size);
-        if (length < 0) {
+        if (length < 0)
+        {
             error = errno;
             return {};
         }
-        if (static_cast<size_t>(length) < size) {
+        if (static_cast<size_t>(length) < size)
+        {
             path.resize(static_cast<size_t>(length));
             return path;
         }

@@ -49,8 +49,7 @@ TEST(CbYCr422ToBGR, FollowsBt601VideoRangeWithinOneLevel)
         uyvy[3] = static_cast<std::uint8_t>(y1);
     }
 
-    ASSERT_EQ(ippiCbYCr422ToBGR_8u_C2C4R(src.data(), width * 2, dst.data(), width * 4, {width, 1}, 255),
-              ippStsNoErr);
+    ASSERT_EQ(ippiCbYCr422ToBGR_8u_C2C4R(src.data(), width * 2, dst.data(), width * 4, {width, 1}, 255), ippStsNoErr);
 
     double worst = 0;
     for (std::size_t p = 0; p < pairs.size(); ++p)
@@ -73,8 +72,7 @@ TEST(CbYCr422ToBGR, WritesTheGivenAlphaAndOnlyTheRegion)
     const int width = 4, height = 2, srcStep = 12, dstStep = 20;
     std::vector<Ipp8u> src(srcStep * height, 128);
     std::vector<Ipp8u> dst(dstStep * height, 0xEE);
-    ASSERT_EQ(ippiCbYCr422ToBGR_8u_C2C4R(src.data(), srcStep, dst.data(), dstStep, {width, height}, 77),
-              ippStsNoErr);
+    ASSERT_EQ(ippiCbYCr422ToBGR_8u_C2C4R(src.data(), srcStep, dst.data(), dstStep, {width, height}, 77), ippStsNoErr);
     for (int y = 0; y < height; ++y)
         for (int b = 0; b < dstStep; ++b)
         {

@@ -14,12 +14,9 @@ class Picture422
 {
 public:
     Picture422(int width, int height, int step, GuardedBuffer::Guard guard)
-        : width_(width),
-          height_(height),
-          step_(step),
+        : width_(width), height_(height), step_(step),
           buffer_(static_cast<std::size_t>(step) * (height - 1) + width * 2, guard)
-    {
-    }
+    {}
 
     int width() const { return width_; }
     int height() const { return height_; }

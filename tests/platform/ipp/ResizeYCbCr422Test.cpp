@@ -44,8 +44,7 @@ struct Canvas
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 if ((x < kMarginX || y < kMarginY) &&
-                    (picture.Y(x, y) != kSentinel || picture.Cb(x, y) != kSentinel ||
-                     picture.Cr(x, y) != kSentinel))
+                    (picture.Y(x, y) != kSentinel || picture.Cb(x, y) != kSentinel || picture.Cr(x, y) != kSentinel))
                     return false;
         return true;
     }
@@ -110,14 +109,13 @@ double MaxDifferenceFromReference(Picture422& src, Canvas& dst, int interpolatio
         for (int x = 0; x < dw; ++x)
         {
             const Sample422 got = dst.At(x, y);
-            worst =
-                std::max(worst, std::abs(got.y - ReferenceSample(lumaPlane, sw, sh, dw, dh, x, y, interpolation)));
+            worst = std::max(worst, std::abs(got.y - ReferenceSample(lumaPlane, sw, sh, dw, dh, x, y, interpolation)));
             if (x % 2 == 0)
             {
-                worst = std::max(worst, std::abs(got.cb - ReferenceSample(cbPlane, sw / 2, sh, dw / 2, dh, x / 2,
-                                                                          y, interpolation)));
-                worst = std::max(worst, std::abs(got.cr - ReferenceSample(crPlane, sw / 2, sh, dw / 2, dh, x / 2,
-                                                                          y, interpolation)));
+                worst = std::max(worst, std::abs(got.cb - ReferenceSample(cbPlane, sw / 2, sh, dw / 2, dh, x / 2, y,
+                                                                          interpolation)));
+                worst = std::max(worst, std::abs(got.cr - ReferenceSample(crPlane, sw / 2, sh, dw / 2, dh, x / 2, y,
+                                                                          interpolation)));
             }
         }
     return worst;
@@ -132,8 +130,7 @@ struct ResizeCase
 };
 
 class ResizeSizes : public testing::TestWithParam<ResizeCase>
-{
-};
+{};
 
 TEST_P(ResizeSizes, UniformAreaStaysExactlyItsColourAndNothingOutsideIsTouched)
 {
@@ -175,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeSizes,
                                          ResizeCase{{1280, 720}, {1920, 1080}, IPPI_INTER_LINEAR, Guard::After},
                                          ResizeCase{{720, 576}, {640, 359}, IPPI_INTER_NN, Guard::Before},
                                          ResizeCase{{2, 1}, {8, 3}, IPPI_INTER_LINEAR, Guard::After}),
-                         [](const testing::TestParamInfo<ResizeCase>& info)
-                         {
+                         [](const testing::TestParamInfo<ResizeCase>& info) {
                              const ResizeCase& c = info.param;
                              return std::to_string(c.src.width) + "x" + std::to_string(c.src.height) + "_to_" +
                                     std::to_string(c.dst.width) + "x" + std::to_string(c.dst.height) +
@@ -227,18 +223,17 @@ TEST(ResizeYCbCr422, LinearResizeAgreesWithSwscaleOnASmoothPicture)
 TEST(ResizeYCbCr422, ResizesASubRegionOfTheSource)
 {
     Picture422 src(64, 32, 64 * 2 + 8, Guard::After);
-    src.Fill(
-        [](int x, int y) {
-            return x >= 16 && x < 48 && y >= 8 && y < 24 ? Sample422{200, 60, 70} : Sample422{16, 128, 128};
-        });
+    src.Fill([](int x, int y) {
+        return x >= 16 && x < 48 && y >= 8 && y < 24 ? Sample422{200, 60, 70} : Sample422{16, 128, 128};
+    });
     Canvas dst({64, 32});
     const IppiRect roi{16, 8, 32, 16};
     int bufferSize = 0;
     ASSERT_EQ(ippiResizeYCbCr422GetBufSize(roi, dst.region, IPPI_INTER_LINEAR, &bufferSize), ippStsNoErr);
     std::vector<Ipp8u> work(static_cast<std::size_t>(bufferSize));
 
-    ASSERT_EQ(ippiResizeYCbCr422_8u_C2R(src.data(), {64, 32}, src.step(), roi, dst.RegionStart(),
-                                        dst.picture.step(), dst.region, IPPI_INTER_LINEAR, work.data()),
+    ASSERT_EQ(ippiResizeYCbCr422_8u_C2R(src.data(), {64, 32}, src.step(), roi, dst.RegionStart(), dst.picture.step(),
+                                        dst.region, IPPI_INTER_LINEAR, work.data()),
               ippStsNoErr);
 
     for (int y = 0; y < 32; ++y)
@@ -279,8 +274,8 @@ TEST(ResizeYCbCr422, RejectsBadArgumentsWithoutTouchingTheDestination)
     for (const ErrorCase& c : cases)
     {
         std::vector<Ipp8u> dst(16 * 8 * 2, kSentinel);
-        EXPECT_EQ(ippiResizeYCbCr422_8u_C2R(src.data(), c.srcSize, c.srcStep, c.roi, dst.data(), c.dstStep,
-                                            c.dstSize, c.interpolation, work.data()),
+        EXPECT_EQ(ippiResizeYCbCr422_8u_C2R(src.data(), c.srcSize, c.srcStep, c.roi, dst.data(), c.dstStep, c.dstSize,
+                                            c.interpolation, work.data()),
                   c.expected)
             << c.name;
         EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](Ipp8u b) { return b == kSentinel; })) << c.name;
@@ -289,8 +284,8 @@ TEST(ResizeYCbCr422, RejectsBadArgumentsWithoutTouchingTheDestination)
     EXPECT_EQ(ippiResizeYCbCr422_8u_C2R(src.data(), {16, 8}, 32, {0, 0, 16, 8}, dst.data(), 32, {16, 8},
                                         IPPI_INTER_LINEAR, nullptr),
               ippStsNullPtrErr);
-    EXPECT_EQ(ippiResizeYCbCr422_8u_C2R(nullptr, {16, 8}, 32, {0, 0, 16, 8}, dst.data(), 32, {16, 8},
-                                        IPPI_INTER_LINEAR, work.data()),
+    EXPECT_EQ(ippiResizeYCbCr422_8u_C2R(nullptr, {16, 8}, 32, {0, 0, 16, 8}, dst.data(), 32, {16, 8}, IPPI_INTER_LINEAR,
+                                        work.data()),
               ippStsNullPtrErr);
 }
 
@@ -301,8 +296,7 @@ TEST(ResizeYCbCr422, BufferSizeQueryChecksItsArguments)
     EXPECT_EQ(ippiResizeYCbCr422GetBufSize({0, 0, 16, 9}, {960, 540}, 0, &size), ippStsInterpolationErr);
     EXPECT_EQ(ippiResizeYCbCr422GetBufSize({0, 0, 16, 0}, {960, 540}, IPPI_INTER_NN, &size), ippStsSizeErr);
     // More than fits an int of bytes.
-    EXPECT_EQ(ippiResizeYCbCr422GetBufSize({0, 0, 600000000, 1}, {960, 540}, IPPI_INTER_LINEAR, &size),
-              ippStsSizeErr);
+    EXPECT_EQ(ippiResizeYCbCr422GetBufSize({0, 0, 600000000, 1}, {960, 540}, IPPI_INTER_LINEAR, &size), ippStsSizeErr);
     EXPECT_EQ(size, -1);
     ASSERT_EQ(ippiResizeYCbCr422GetBufSize({0, 0, 1920, 1080}, {960, 540}, IPPI_INTER_LINEAR, &size), ippStsNoErr);
     EXPECT_GT(size, 0);

@@ -16,8 +16,10 @@
 #include "Socket.h"
 #include "Wire.h"
 
-namespace ndi_layer {
-namespace {
+namespace ndi_layer
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using ndi_test::CreateReceiver;
@@ -25,250 +27,286 @@ using ndi_test::CreateSender;
 using Bytes = std::vector<uint8_t>;
 
 template <typename Record>
-void Append(Bytes& bytes, const Record& record) {
-  const size_t end = bytes.size();
-  bytes.resize(end + sizeof record);
-  std::memcpy(bytes.data() + end, &record, sizeof record);
+void Append(Bytes& bytes, const Record& record)
+{
+    const size_t end = bytes.size();
+    bytes.resize(end + sizeof record);
+    std::memcpy(bytes.data() + end, &record, sizeof record);
 }
 
-Bytes Header(MessageType type, uint64_t bodyBytes, uint32_t magic = kWireMagic) {
-  Bytes bytes;
-  Append(bytes, MessageHeader{magic, static_cast<uint32_t>(type), bodyBytes});
-  return bytes;
+Bytes Header(MessageType type, uint64_t bodyBytes, uint32_t magic = kWireMagic)
+{
+    Bytes bytes;
+    Append(bytes, MessageHeader{magic, static_cast<uint32_t>(type), bodyBytes});
+    return bytes;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
-Bytes Encoded(const EncodedMessage& message) { return Bytes(message->begin(), message->end()); }
+Bytes Encoded(const EncodedMessage& message)
+{
+    return Bytes(message->begin(), message->end());
+}
 
 // Reads until the peer closes; false when it stays open past the time-out.
-bool PeerCloses(int fd, std::chrono::milliseconds timeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  char scratch[65536];
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, 100) <= 0) continue;
-    const ssize_t got = read(fd, scratch, sizeof scratch);
-    if (got <= 0) return true;
-  }
-  return false;
+bool PeerCloses(int fd, std::chrono::milliseconds timeout = 20s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char scratch[65536];
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 100) <= 0)
+            continue;
+        const ssize_t got = read(fd, scratch, sizeof scratch);
+        if (got <= 0)
+            return true;
+    }
+    return false;
 }
 
-bool ReceivesFrameOfWidth(NDIlib_recv_instance_t receiver, int width) {
-  return ndi_test::WaitUntil([&] {
+bool ReceivesFrameOfWidth(NDIlib_recv_instance_t receiver, int width)
+{
+    return ndi_test::WaitUntil(
+        [&] {
+            NDIlib_video_frame_v2_t frame;
+            if (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
+                return false;
+            const bool match = frame.xres == width;
+            NDIlib_recv_free_video_v2(receiver, &frame);
+            return match;
+        },
+        30s);
+}
+
+void SendPicture(NDIlib_send_instance_t sender, int width)
+{
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * 8 * 2, 0x10);
     NDIlib_video_frame_v2_t frame;
-    if (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
-      return false;
-    const bool match = frame.xres == width;
-    NDIlib_recv_free_video_v2(receiver, &frame);
-    return match;
-  }, 30s);
-}
-
-void SendPicture(NDIlib_send_instance_t sender, int width) {
-  std::vector<uint8_t> picture(static_cast<size_t>(width) * 8 * 2, 0x10);
-  NDIlib_video_frame_v2_t frame;
-  frame.xres = width;
-  frame.yres = 8;
-  frame.p_data = picture.data();
-  NDIlib_send_send_video_async_v2(sender, &frame);
+    frame.xres = width;
+    frame.yres = 8;
+    frame.p_data = picture.data();
+    NDIlib_send_send_video_async_v2(sender, &frame);
 }
 
 // What a fake receiver may send to a sender.
-std::vector<Bytes> BrokenReceiverMessages() {
-  const Bytes hello = Encoded(EncodeHello(NDIlib_recv_bandwidth_highest));
-  std::vector<Bytes> cases{
-      Header(MessageType::Hello, sizeof(HelloBody), kWireMagic ^ 1),
-      Header(static_cast<MessageType>(77), 0),
-      Concat({Header(MessageType::Hello, sizeof(HelloBody)), {1, 2, 3}}),  // truncated
-      Concat({Header(MessageType::Hello, sizeof(HelloBody)), Bytes(8, 0xFF)}),
-      Encoded(EncodeTally(true, false)),                                     // before greeting
-      Concat({hello, hello}),                                                // greeted twice
-      Concat({hello, Header(MessageType::Tally, sizeof(TallyBody)), Bytes{7, 0, 0, 0, 0, 0, 0, 0}}),
-      Concat({hello, Header(MessageType::Video, sizeof(VideoBody))}),       // wrong direction
-      Concat({hello, Header(MessageType::Metadata, UINT64_MAX / 2)}),
-      Concat({hello, Header(MessageType::Metadata, sizeof(MetadataBody) + 4),
-              [] {
-                Bytes body;
-                Append(body, MetadataBody{0, 400, 0});  // says 400, body holds 4
-                return body;
-              }(),
-              Bytes(4, 'x')}),
-  };
-  std::mt19937 random(12345);
-  while (cases.size() < 300) {
-    Bytes noise(1 + random() % 64);
-    for (auto& byte : noise) byte = static_cast<uint8_t>(random());
-    cases.push_back(cases.size() % 2 ? noise : Concat({hello, noise}));
-  }
-  return cases;
-}
-
-TEST(FakePeer, ASenderDropsBrokenReceiversAndServesTheOthers) {
-  ndi_test::ScopedRegistry registry;
-  NDIlib_send_instance_t sender = CreateSender("sturdy");
-  ASSERT_TRUE(sender);
-  NDIlib_recv_instance_t good = CreateReceiver(ndi_test::FullSourceName("sturdy"));
-  ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 100) == 1; }));
-
-  const std::string address = NDIlib_send_get_source_name(sender)->p_url_address;
-  int index = 0;
-  for (const auto& bytes : BrokenReceiverMessages()) {
-    const int fd = ConnectUnix(address);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WriteAll(fd, bytes.data(), bytes.size()));
-    shutdown(fd, SHUT_WR);  // what was sent is all there is
-    EXPECT_TRUE(PeerCloses(fd)) << "case " << index;
-    CloseSocket(fd);
-    if (++index % 50 == 0) {
-      SendPicture(sender, 64 + index);
-      ASSERT_TRUE(ReceivesFrameOfWidth(good, 64 + index)) << "after case " << index;
+std::vector<Bytes> BrokenReceiverMessages()
+{
+    const Bytes hello = Encoded(EncodeHello(NDIlib_recv_bandwidth_highest));
+    std::vector<Bytes> cases{
+        Header(MessageType::Hello, sizeof(HelloBody), kWireMagic ^ 1),
+        Header(static_cast<MessageType>(77), 0),
+        Concat({Header(MessageType::Hello, sizeof(HelloBody)), {1, 2, 3}}),  // truncated
+        Concat({Header(MessageType::Hello, sizeof(HelloBody)), Bytes(8, 0xFF)}),
+        Encoded(EncodeTally(true, false)),  // before greeting
+        Concat({hello, hello}),             // greeted twice
+        Concat({hello, Header(MessageType::Tally, sizeof(TallyBody)), Bytes{7, 0, 0, 0, 0, 0, 0, 0}}),
+        Concat({hello, Header(MessageType::Video, sizeof(VideoBody))}),  // wrong direction
+        Concat({hello, Header(MessageType::Metadata, UINT64_MAX / 2)}),
+        Concat({hello, Header(MessageType::Metadata, sizeof(MetadataBody) + 4),
+                [] {
+                    Bytes body;
+                    Append(body, MetadataBody{0, 400, 0});  // says 400, body holds 4
+                    return body;
+                }(),
+                Bytes(4, 'x')}),
+    };
+    std::mt19937 random(12345);
+    while (cases.size() < 300)
+    {
+        Bytes noise(1 + random() % 64);
+        for (auto& byte : noise)
+            byte = static_cast<uint8_t>(random());
+        cases.push_back(cases.size() % 2 ? noise : Concat({hello, noise}));
     }
-  }
-  EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
-  NDIlib_recv_destroy(good);
-  NDIlib_send_destroy(sender);
+    return cases;
 }
 
-Bytes VideoMessage(VideoBody body, size_t payloadBytes, uint64_t bodyBytes) {
-  return Concat({Header(MessageType::Video, bodyBytes), [&] {
-                   Bytes b;
-                   Append(b, body);
-                   return b;
-                 }(),
-                 Bytes(payloadBytes, 0x42)});
+TEST(FakePeer, ASenderDropsBrokenReceiversAndServesTheOthers)
+{
+    ndi_test::ScopedRegistry registry;
+    NDIlib_send_instance_t sender = CreateSender("sturdy");
+    ASSERT_TRUE(sender);
+    NDIlib_recv_instance_t good = CreateReceiver(ndi_test::FullSourceName("sturdy"));
+    ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 100) == 1; }));
+
+    const std::string address = NDIlib_send_get_source_name(sender)->p_url_address;
+    int index = 0;
+    for (const auto& bytes : BrokenReceiverMessages())
+    {
+        const int fd = ConnectUnix(address);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteAll(fd, bytes.data(), bytes.size()));
+        shutdown(fd, SHUT_WR);  // what was sent is all there is
+        EXPECT_TRUE(PeerCloses(fd)) << "case " << index;
+        CloseSocket(fd);
+        if (++index % 50 == 0)
+        {
+            SendPicture(sender, 64 + index);
+            ASSERT_TRUE(ReceivesFrameOfWidth(good, 64 + index)) << "after case " << index;
+        }
+    }
+    EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
+    NDIlib_recv_destroy(good);
+    NDIlib_send_destroy(sender);
 }
 
-Bytes AudioMessage(AudioBody body, size_t payloadBytes, uint64_t bodyBytes) {
-  return Concat({Header(MessageType::Audio, bodyBytes), [&] {
-                   Bytes b;
-                   Append(b, body);
-                   return b;
-                 }(),
-                 Bytes(payloadBytes, 0)});
+Bytes VideoMessage(VideoBody body, size_t payloadBytes, uint64_t bodyBytes)
+{
+    return Concat({Header(MessageType::Video, bodyBytes),
+                   [&] {
+                       Bytes b;
+                       Append(b, body);
+                       return b;
+                   }(),
+                   Bytes(payloadBytes, 0x42)});
 }
 
-struct BrokenSenderCase {
-  Bytes bytes;
-  bool truncated;  // the fake sender hangs up itself after these bytes
+Bytes AudioMessage(AudioBody body, size_t payloadBytes, uint64_t bodyBytes)
+{
+    return Concat({Header(MessageType::Audio, bodyBytes),
+                   [&] {
+                       Bytes b;
+                       Append(b, body);
+                       return b;
+                   }(),
+                   Bytes(payloadBytes, 0)});
+}
+
+struct BrokenSenderCase
+{
+    Bytes bytes;
+    bool truncated;  // the fake sender hangs up itself after these bytes
 };
 
-std::vector<BrokenSenderCase> BrokenSenderMessages() {
-  const VideoBody video{64, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 8.0f, 1, 0, 0, 0};
-  const size_t pixels = 64 * 8 * 2;
-  const uint64_t videoBody = sizeof(VideoBody) + pixels;
-  const AudioBody audio{48000, 2, 100, 0, 0, 0};
-  const uint64_t audioBody = sizeof(AudioBody) + 800;
-  std::vector<BrokenSenderCase> cases;
-  const auto videoWith = [&](auto change, int64_t bodyDelta = 0) {
-    VideoBody body = video;
-    change(body);
-    cases.push_back({VideoMessage(body, pixels, videoBody + bodyDelta), false});
-  };
-  videoWith([](VideoBody& b) { b.xres = 0; });
-  videoWith([](VideoBody& b) { b.yres = -8; });
-  videoWith([](VideoBody& b) { b.xres = 65; });
-  videoWith([](VideoBody& b) { b.xres = 1 << 30; });
-  videoWith([](VideoBody& b) { b.fourCC = 0; });
-  videoWith([](VideoBody& b) { b.metadataBytes = 1u << 31; });
-  videoWith([](VideoBody& b) { b.frameFormatType = -1; });
-  videoWith([](VideoBody&) {}, 1);
-  videoWith([](VideoBody&) {}, -1);
-  const auto audioWith = [&](auto change) {
-    AudioBody body = audio;
-    change(body);
-    cases.push_back({AudioMessage(body, 800, audioBody), false});
-  };
-  audioWith([](AudioBody& b) { b.channels = 0; });
-  audioWith([](AudioBody& b) { b.channels = 1000; });
-  audioWith([](AudioBody& b) { b.samples = -100; });
-  audioWith([](AudioBody& b) { b.sampleRate = 0; });
-  audioWith([](AudioBody& b) { b.samples = 101; });
-  cases.push_back({Encoded(EncodeHello(NDIlib_recv_bandwidth_highest)), false});  // wrong way
-  cases.push_back({Encoded(EncodeTally(true, true)), false});
-  cases.push_back({Header(MessageType::Video, UINT64_MAX), false});
-  // Truncated: whole header, part of the body, then the fake sender hangs up. The largest
-  // picture a header may announce is not allocated up front in full.
-  const VideoBody huge{8192, 8192, NDIlib_FourCC_video_type_BGRA, 30, 1, 1.0f, 1, 0, 0, 0};
-  cases.push_back({VideoMessage(huge, 1000, sizeof(VideoBody) + size_t{8192} * 8192 * 4), true});
-  cases.push_back({VideoMessage(video, pixels / 2, videoBody), true});
-  cases.push_back({AudioMessage(audio, 10, audioBody), true});
-  cases.push_back({Header(MessageType::Metadata, sizeof(MetadataBody) + 10), true});
-  std::mt19937 random(777);
-  while (cases.size() < 100) {
-    Bytes message = VideoMessage(video, pixels, videoBody);
-    // Flip a few bytes of the header and the fixed record, where every field is checked.
-    for (int flips = 0; flips < 3; ++flips)
-      message[random() % (sizeof(MessageHeader) + sizeof(VideoBody))] ^=
-          static_cast<uint8_t>(1 + random() % 255);
-    const bool truncated = random() % 2;
-    if (truncated) {
-      message.resize(random() % message.size());
-    } else {
-      // Flips of unchecked fields (timecodes, rate) can leave a sound message: not a case.
-      MessageHeader header;
-      VideoBody body;
-      std::memcpy(&header, message.data(), sizeof header);
-      std::memcpy(&body, message.data() + sizeof header, sizeof body);
-      if (IsValidHeader(header) && header.type == uint32_t(MessageType::Video) &&
-          CheckVideo(body, header.bodyBytes))
-        continue;
+std::vector<BrokenSenderCase> BrokenSenderMessages()
+{
+    const VideoBody video{64, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 8.0f, 1, 0, 0, 0};
+    const size_t pixels = 64 * 8 * 2;
+    const uint64_t videoBody = sizeof(VideoBody) + pixels;
+    const AudioBody audio{48000, 2, 100, 0, 0, 0};
+    const uint64_t audioBody = sizeof(AudioBody) + 800;
+    std::vector<BrokenSenderCase> cases;
+    const auto videoWith = [&](auto change, int64_t bodyDelta = 0) {
+        VideoBody body = video;
+        change(body);
+        cases.push_back({VideoMessage(body, pixels, videoBody + bodyDelta), false});
+    };
+    videoWith([](VideoBody& b) { b.xres = 0; });
+    videoWith([](VideoBody& b) { b.yres = -8; });
+    videoWith([](VideoBody& b) { b.xres = 65; });
+    videoWith([](VideoBody& b) { b.xres = 1 << 30; });
+    videoWith([](VideoBody& b) { b.fourCC = 0; });
+    videoWith([](VideoBody& b) { b.metadataBytes = 1u << 31; });
+    videoWith([](VideoBody& b) { b.frameFormatType = -1; });
+    videoWith([](VideoBody&) {}, 1);
+    videoWith([](VideoBody&) {}, -1);
+    const auto audioWith = [&](auto change) {
+        AudioBody body = audio;
+        change(body);
+        cases.push_back({AudioMessage(body, 800, audioBody), false});
+    };
+    audioWith([](AudioBody& b) { b.channels = 0; });
+    audioWith([](AudioBody& b) { b.channels = 1000; });
+    audioWith([](AudioBody& b) { b.samples = -100; });
+    audioWith([](AudioBody& b) { b.sampleRate = 0; });
+    audioWith([](AudioBody& b) { b.samples = 101; });
+    cases.push_back({Encoded(EncodeHello(NDIlib_recv_bandwidth_highest)), false});  // wrong way
+    cases.push_back({Encoded(EncodeTally(true, true)), false});
+    cases.push_back({Header(MessageType::Video, UINT64_MAX), false});
+    // Truncated: whole header, part of the body, then the fake sender hangs up. The largest
+    // picture a header may announce is not allocated up front in full.
+    const VideoBody huge{8192, 8192, NDIlib_FourCC_video_type_BGRA, 30, 1, 1.0f, 1, 0, 0, 0};
+    cases.push_back({VideoMessage(huge, 1000, sizeof(VideoBody) + size_t{8192} * 8192 * 4), true});
+    cases.push_back({VideoMessage(video, pixels / 2, videoBody), true});
+    cases.push_back({AudioMessage(audio, 10, audioBody), true});
+    cases.push_back({Header(MessageType::Metadata, sizeof(MetadataBody) + 10), true});
+    std::mt19937 random(777);
+    while (cases.size() < 100)
+    {
+        Bytes message = VideoMessage(video, pixels, videoBody);
+        // Flip a few bytes of the header and the fixed record, where every field is checked.
+        for (int flips = 0; flips < 3; ++flips)
+            message[random() % (sizeof(MessageHeader) + sizeof(VideoBody))] ^= static_cast<uint8_t>(1 + random() % 255);
+        const bool truncated = random() % 2;
+        if (truncated)
+        {
+            message.resize(random() % message.size());
+        }
+        else
+        {
+            // Flips of unchecked fields (timecodes, rate) can leave a sound message: not a case.
+            MessageHeader header;
+            VideoBody body;
+            std::memcpy(&header, message.data(), sizeof header);
+            std::memcpy(&body, message.data() + sizeof header, sizeof body);
+            if (IsValidHeader(header) && header.type == uint32_t(MessageType::Video) &&
+                CheckVideo(body, header.bodyBytes))
+                continue;
+        }
+        cases.push_back({message, truncated});
     }
-    cases.push_back({message, truncated});
-  }
-  return cases;
+    return cases;
 }
 
-TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects) {
-  ndi_test::ScopedRegistry registry;
-  const SourceEntry entry{ndi_test::FullSourceName("forged"), registry.Folder() + "/forged.sock"};
-  const int listener = ListenUnix(entry.address);
-  ASSERT_GE(listener, 0);
-  auto registration = SourceRegistration::Claim(registry.Folder(), entry);
-  ASSERT_TRUE(registration);
-  NDIlib_recv_instance_t receiver = CreateReceiver(entry.name);
-  const auto acceptGreeted = [&] {
-    const int fd = AcceptConnection(listener);
-    MessageHeader header;
-    HelloBody hello;
-    EXPECT_TRUE(ReadBody(fd, header) && ReadBody(fd, hello));
-    EXPECT_EQ(header.type, uint32_t(MessageType::Hello));
-    return fd;
-  };
+TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects)
+{
+    ndi_test::ScopedRegistry registry;
+    const SourceEntry entry{ndi_test::FullSourceName("forged"), registry.Folder() + "/forged.sock"};
+    const int listener = ListenUnix(entry.address);
+    ASSERT_GE(listener, 0);
+    auto registration = SourceRegistration::Claim(registry.Folder(), entry);
+    ASSERT_TRUE(registration);
+    NDIlib_recv_instance_t receiver = CreateReceiver(entry.name);
+    const auto acceptGreeted = [&] {
+        const int fd = AcceptConnection(listener);
+        MessageHeader header;
+        HelloBody hello;
+        EXPECT_TRUE(ReadBody(fd, header) && ReadBody(fd, hello));
+        EXPECT_EQ(header.type, uint32_t(MessageType::Hello));
+        return fd;
+    };
 
-  int index = 0;
-  int framesDelivered = 0;
-  for (const auto& broken : BrokenSenderMessages()) {
+    int index = 0;
+    int framesDelivered = 0;
+    for (const auto& broken : BrokenSenderMessages())
+    {
+        const int fd = acceptGreeted();
+        WriteAll(fd, broken.bytes.data(), broken.bytes.size());
+        if (broken.truncated)
+        {
+            CloseSocket(fd);
+        }
+        else
+        {
+            EXPECT_TRUE(PeerCloses(fd)) << "case " << index;
+            CloseSocket(fd);
+        }
+        NDIlib_video_frame_v2_t frame;
+        while (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 0) == NDIlib_frame_type_video)
+        {
+            ++framesDelivered;
+            NDIlib_recv_free_video_v2(receiver, &frame);
+        }
+        ++index;
+    }
+    // A sound sender is served after all that.
     const int fd = acceptGreeted();
-    WriteAll(fd, broken.bytes.data(), broken.bytes.size());
-    if (broken.truncated) {
-      CloseSocket(fd);
-    } else {
-      EXPECT_TRUE(PeerCloses(fd)) << "case " << index;
-      CloseSocket(fd);
-    }
-    NDIlib_video_frame_v2_t frame;
-    while (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 0) == NDIlib_frame_type_video) {
-      ++framesDelivered;
-      NDIlib_recv_free_video_v2(receiver, &frame);
-    }
-    ++index;
-  }
-  // A sound sender is served after all that.
-  const int fd = acceptGreeted();
-  std::vector<uint8_t> picture(96 * 8 * 2, 7);
-  const VideoBody good{96, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 12.0f, 1, 0, 0, 0};
-  const auto message = EncodeVideo(good, PlaneLayout(good.fourCC, 96, 8, 0), picture.data(), "");
-  ASSERT_TRUE(WriteAll(fd, message->data(), message->size()));
-  EXPECT_TRUE(ReceivesFrameOfWidth(receiver, 96));
-  EXPECT_EQ(framesDelivered, 0) << "no broken message may become a frame";
-  NDIlib_recv_destroy(receiver);
-  CloseSocket(fd);
-  CloseSocket(listener);
+    std::vector<uint8_t> picture(96 * 8 * 2, 7);
+    const VideoBody good{96, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 12.0f, 1, 0, 0, 0};
+    const auto message = EncodeVideo(good, PlaneLayout(good.fourCC, 96, 8, 0), picture.data(), "");
+    ASSERT_TRUE(WriteAll(fd, message->data(), message->size()));
+    EXPECT_TRUE(ReceivesFrameOfWidth(receiver, 96));
+    EXPECT_EQ(framesDelivered, 0) << "no broken message may become a frame";
+    NDIlib_recv_destroy(receiver);
+    CloseSocket(fd);
+    CloseSocket(listener);
 }
 
 }  // namespace

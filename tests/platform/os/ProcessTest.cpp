@@ -55,7 +55,8 @@ TEST(ParentProcessId, ReadsTheParentEvenWhenTheNameHoldsParenthesesAndBlanks)
     const std::string statPath = "/proc/" + std::to_string(child.pid) + "/stat";
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string stat;
-    while (stat.find("(a) 1 2 (b)") == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
+    while (stat.find("(a) 1 2 (b)") == std::string::npos && std::chrono::steady_clock::now() < giveUp)
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::getline(std::ifstream(statPath), stat);
     }

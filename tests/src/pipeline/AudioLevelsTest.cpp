@@ -18,13 +18,13 @@ TEST(AudioLevels, PeakMapsToMeterLevel)
         float level;
     };
     const Case cases[] = {
-        {1.0f, 0.75f},      // 0 dB
-        {0.1f, 0.5f},       // -20 dB
-        {10.0f, 1.0f},      // +20 dB
-        {1000.0f, 1.0f},    // above +20 dB is clamped
-        {0.001f, 0.0f},     // -60 dB
-        {0.0001f, 0.0f},    // below -60 dB is clamped
-        {0.0f, 0.0f},       // silence
+        {1.0f, 0.75f},    // 0 dB
+        {0.1f, 0.5f},     // -20 dB
+        {10.0f, 1.0f},    // +20 dB
+        {1000.0f, 1.0f},  // above +20 dB is clamped
+        {0.001f, 0.0f},   // -60 dB
+        {0.0001f, 0.0f},  // below -60 dB is clamped
+        {0.0f, 0.0f},     // silence
         {std::numeric_limits<float>::quiet_NaN(), 0.0f},
     };
     for (const Case& c : cases)

@@ -67,7 +67,8 @@ TEST(FrameQueue, EntriesComeOutInPushOrderAcrossTheWrap)
     int32_t pushed = 0;
     int32_t expected = 0;
     // Batches of 2, 3, 1 and 3 move the indices round the ring several times.
-    for (int batch : {2, 3, 1, 3}) {
+    for (int batch : {2, 3, 1, 3})
+    {
         for (int i = 0; i < batch; ++i)
             ASSERT_TRUE(queue.TryPush(Chunk(++pushed)));
         for (int i = 0; i < batch; ++i)

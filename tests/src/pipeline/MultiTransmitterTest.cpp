@@ -47,10 +47,13 @@ struct SolidSource
     SolidSource(const std::string& name, Yuv colour, int width = 1920, int height = 1080, const char* pattern = "solid",
                 bool audio = false)
     {
-        std::vector<std::string> arguments{"-n", name, "--width", std::to_string(width), "--height",
-                                           std::to_string(height), "--fps", "30", "--pattern", pattern,
-                                           "--color", std::to_string(colour.y) + "," + std::to_string(colour.cb) + "," +
-                                                          std::to_string(colour.cr)};
+        std::vector<std::string> arguments{
+            "-n",        name,
+            "--width",   std::to_string(width),
+            "--height",  std::to_string(height),
+            "--fps",     "30",
+            "--pattern", pattern,
+            "--color",   std::to_string(colour.y) + "," + std::to_string(colour.cb) + "," + std::to_string(colour.cr)};
         if (audio)
             arguments.push_back("--audio");
         process = std::make_unique<ndi_test::ToolProcess>("ndi-testsrc", arguments);
@@ -103,7 +106,8 @@ TEST(MultiTransmitterEndToEnd, FourSolidSourcesFillTheirCellsExactly)
     const Yuv colours[] = {kRed, kGreen, kBlue, kYellow};
     std::vector<std::unique_ptr<SolidSource>> sources;
     std::vector<std::string> names;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         sources.push_back(std::make_unique<SolidSource>("E2E four " + std::to_string(i), colours[i]));
         ASSERT_FALSE(sources.back()->fullName.empty());
         names.push_back(sources.back()->fullName);
@@ -117,17 +121,19 @@ TEST(MultiTransmitterEndToEnd, FourSolidSourcesFillTheirCellsExactly)
         if (frame.xres != 1920 || frame.yres != 1080 || frame.FourCC != NDIlib_FourCC_video_type_UYVY)
             return false;
         // Below the number blocks along each source's top edge, every pixel of each cell.
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             const int left = 960 * (i % 2), top = 540 * (i / 2);
-            if (!InsideRingIs(frame, left, top + 8, left + 960, top + 540, colours[i])) {
+            if (!InsideRingIs(frame, left, top + 8, left + 960, top + 540, colours[i]))
+            {
                 lastProblem = "cell " + std::to_string(i);
                 return false;
             }
         }
         // The output carries the capture time of its reference source, a recent moment.
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+        const auto now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         EXPECT_NEAR(static_cast<double>(frame.timecode) / 1e7, static_cast<double>(now), 60.0);
         return true;
     });
@@ -178,16 +184,18 @@ TEST(MultiTransmitterEndToEnd, OutputFollowsTheSourceFrameByFrame)
     OutputReceiver output("E2E numbers out");
     // The full-size cell shows the source one to one, so its frame number can be read back.
     std::vector<uint32_t> numbers;
-    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
-        // Until the source connects the cell shows its black placeholder.
-        if (frame.xres != 1280 || PixelOf(frame, 640, 360) == kBlack)
-            return false;
-        const auto number =
-            ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
-        if (number)
-            numbers.push_back(*number);
-        return numbers.size() >= 5;
-    }, 120s));
+    EXPECT_TRUE(output.WaitForPicture(
+        [&](const NDIlib_video_frame_v2_t& frame) {
+            // Until the source connects the cell shows its black placeholder.
+            if (frame.xres != 1280 || PixelOf(frame, 640, 360) == kBlack)
+                return false;
+            const auto number =
+                ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
+            if (number)
+                numbers.push_back(*number);
+            return numbers.size() >= 5;
+        },
+        120s));
     ASSERT_GE(numbers.size(), 5u);
     for (size_t i = 1; i < numbers.size(); ++i)
         EXPECT_GE(numbers[i], numbers[i - 1]) << i;
@@ -220,7 +228,8 @@ TEST(MultiTransmitterEndToEnd, AudioOnlyModeSendsAudioAndNoVideo)
     EXPECT_TRUE(WaitUntil([&] {
         NDIlib_video_frame_v2_t video;
         NDIlib_audio_frame_v3_t audio;
-        switch (NDIlib_recv_capture_v3(output.Get(), &video, &audio, nullptr, 100)) {
+        switch (NDIlib_recv_capture_v3(output.Get(), &video, &audio, nullptr, 100))
+        {
         case NDIlib_frame_type_video:
             ++videoFrames;
             NDIlib_recv_free_video_v2(output.Get(), &video);
@@ -287,7 +296,8 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
     // After twenty ticks the transmit thread waits in its next capture until released, so the
     // preview thread can work through every picture made so far.
     seams.Capture = [&](int, CNdiReceiver& receiver, VideoFrame& frame) {
-        if (++captures > 2 * 20) {
+        if (++captures > 2 * 20)
+        {
             waiting = true;
             while (held)
                 std::this_thread::sleep_for(1ms);
@@ -300,7 +310,8 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
 
     std::vector<VideoFrame> images;
     const auto popAll = [&] {
-        for (bool empty = false;;) {
+        for (bool empty = false;;)
+        {
             VideoFrame frame = compositor->GetPreviewQueue().TryPop(empty);
             if (empty)
                 return images.size();
@@ -309,7 +320,8 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
     };
     ASSERT_TRUE(WaitUntil([&] { return waiting && compositor->GetPreviewBacklog() == 0; }, 120s));
     EXPECT_EQ(popAll(), 3u);
-    for (VideoFrame& frame : images) {
+    for (VideoFrame& frame : images)
+    {
         ASSERT_EQ(frame.Width, 1280);
         ASSERT_EQ(frame.Height, 720);
         // The empty cell's dark blue and the clock's black, in BT.601 video range.

@@ -23,8 +23,7 @@ bool Listed(const std::string& fullName)
     CNdiFinder* finder = CNdiFinder::Instance();
     std::shared_lock lock(finder->GetSourcesLock());
     const auto found = finder->GetSources().find(fullName);
-    return found != finder->GetSources().end() && found->second.Name == fullName &&
-           !found->second.UrlAddress.empty();
+    return found != finder->GetSources().end() && found->second.Name == fullName && !found->second.UrlAddress.empty();
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start)

@@ -26,12 +26,16 @@ VideoFrame Capture(CNdiReceiver& receiver)
     return frame;
 }
 
-bool HasPicture(CNdiReceiver& receiver) { return Capture(receiver).HasPicture(); }
+bool HasPicture(CNdiReceiver& receiver)
+{
+    return Capture(receiver).HasPicture();
+}
 
 // Index of the first log line that contains text; -1 when none does.
 int LineIndex(const std::vector<std::string>& lines, const std::string& text)
 {
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         if (lines[i].find(text) != std::string::npos)
             return static_cast<int>(i);
     }
@@ -43,7 +47,8 @@ bool LevelsAre(const CNdiReceiver& receiver, const std::vector<float>& expected)
     const std::vector<float> levels = receiver.GetAudioLevels();
     if (levels.size() != expected.size())
         return false;
-    for (size_t i = 0; i < levels.size(); ++i) {
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
         if (std::fabs(levels[i] - expected[i]) > 1e-3f)
             return false;
     }
@@ -54,7 +59,8 @@ bool LevelsAre(const CNdiReceiver& receiver, const std::vector<float>& expected)
 template <class Inspect>
 void DrainAudio(CNdiReceiver& receiver, Inspect inspect)
 {
-    for (;;) {
+    for (;;)
+    {
         bool empty = false;
         AudioFrame chunk = receiver.GetAudioQueue().TryPop(empty);
         if (empty)
@@ -156,7 +162,8 @@ TEST(NdiReceiverCache, TallyMetadataReachesEveryReceiverOfTheConnection)
         {R"(<ndi_tally on_program="TRUE"/>)", true, false},
         {R"(<ndi_tally/>)", false, false},
     };
-    for (const Step& step : steps) {
+    for (const Step& step : steps)
+    {
         // Sent until it has arrived, since the connection may still be coming up.
         EXPECT_TRUE(WaitUntil([&] {
             source.SendMetadata(step.metadata);
@@ -214,13 +221,16 @@ TEST(NdiReceiverCache, ReceiversLeavingWhileTheirConnectionComesUp)
 {
     CLogCapture log("debug");
     // A source that is not on the network: its connection is still polling when it goes.
-    { CNdiReceiver nowhere("HOST (CACHE NOWHERE)", false, false, false); }
+    {
+        CNdiReceiver nowhere("HOST (CACHE NOWHERE)", false, false, false);
+    }
 
     // A real source, left at varying moments of its connection coming up; each new receiver
     // finds the old connection gone or going and gets a new one.
     CTestSource source("CACHE LEAVING");
     constexpr int kRounds = 12;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds; ++round)
+    {
         CNdiReceiver receiver(source.FullName(), false, true, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(round * 15));
     }

@@ -43,12 +43,15 @@ bool SendUntilReceived(NDIlib_recv_instance_t receiver, Send send, Inspect inspe
     return ndi_test::WaitUntil([&] {
         send();
         Frame frame;
-        if constexpr (std::is_same_v<Frame, NDIlib_video_frame_v2_t>) {
+        if constexpr (std::is_same_v<Frame, NDIlib_video_frame_v2_t>)
+        {
             if (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
                 return false;
             inspect(frame);
             NDIlib_recv_free_video_v2(receiver, &frame);
-        } else {
+        }
+        else
+        {
             if (NDIlib_recv_capture_v3(receiver, nullptr, &frame, nullptr, 100) != NDIlib_frame_type_audio)
                 return false;
             inspect(frame);
@@ -103,8 +106,8 @@ TEST(NdiSender, ComposedPictureLeavesAsUyvyWithItsTimecode)
     const bool received = SendUntilReceived<NDIlib_video_frame_v2_t>(
         receiver.get(),
         [&] {
-            sender.SendVideo(picture.data(), static_cast<int>(picture.size()), kWidth, kHeight, 60000, 1001,
-                             123456789, NDIlib_frame_format_type_progressive, PixelFormatYuyv422, false);
+            sender.SendVideo(picture.data(), static_cast<int>(picture.size()), kWidth, kHeight, 60000, 1001, 123456789,
+                             NDIlib_frame_format_type_progressive, PixelFormatYuyv422, false);
         },
         [&](const NDIlib_video_frame_v2_t& frame) {
             EXPECT_EQ(frame.FourCC, NDIlib_FourCC_video_type_UYVY);
@@ -142,8 +145,8 @@ TEST(NdiSender, CopiesAlternateBuffersAndSkipsMissingPictures)
     send(nullptr);
     EXPECT_EQ(sender.GetFrameCounter(), 2);
     // A size too small for the rows is refused rather than read past its end.
-    sender.SendVideo(picture.data(), 100, 64, 16, 30, 1, 0, NDIlib_frame_format_type_progressive,
-                     PixelFormatUyvy422, false);
+    sender.SendVideo(picture.data(), 100, 64, 16, 30, 1, 0, NDIlib_frame_format_type_progressive, PixelFormatUyvy422,
+                     false);
     EXPECT_EQ(sender.GetFrameCounter(), 2);
 }
 
@@ -153,7 +156,8 @@ TEST(NdiSender, AudioChunksArriveWithTheirShapeAndTimecode)
     Receiver receiver = Receive("Sender audio");
     ASSERT_TRUE(receiver);
 
-    for (const int samples : {1600, 1470}) {
+    for (const int samples : {1600, 1470})
+    {
         std::vector<float> chunk(samples * 2);
         for (int i = 0; i < samples * 2; ++i)
             chunk[i] = static_cast<float>(i % 100) / 100.0f - (i >= samples ? 0.5f : 0.0f);

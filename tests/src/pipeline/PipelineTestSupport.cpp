@@ -26,7 +26,8 @@ constexpr auto kSendInterval = std::chrono::milliseconds(20);
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
+    while (!condition())
+    {
         if (std::chrono::steady_clock::now() >= deadline)
             return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -71,12 +72,16 @@ void CTestSource::SendMetadata(const std::string& text)
     NDIlib_send_send_metadata(m_sender, &metadata);
 }
 
-int CTestSource::Connections() { return NDIlib_send_get_no_connections(m_sender, 0); }
+int CTestSource::Connections()
+{
+    return NDIlib_send_get_no_connections(m_sender, 0);
+}
 
 void CTestSource::Run()
 {
     std::vector<uint8_t> picture(kWidth * kHeight * 2);
-    for (size_t i = 0; i < picture.size(); i += 4) {
+    for (size_t i = 0; i < picture.size(); i += 4)
+    {
         picture[i] = 10;
         picture[i + 1] = 20;
         picture[i + 2] = 30;
@@ -91,7 +96,8 @@ void CTestSource::Run()
     video.p_data = picture.data();
     video.line_stride_in_bytes = kWidth * 2;
     auto next = std::chrono::steady_clock::now();
-    while (!m_stop) {
+    while (!m_stop)
+    {
         if (!m_videoPaused)
             NDIlib_send_send_video_v2(m_sender, &video);
         SendAudio();
@@ -107,7 +113,8 @@ void CTestSource::SendAudio()
         return;
     const int samples = m_sampleRate / 50;
     std::vector<float> planar(static_cast<size_t>(samples) * m_peaks.size());
-    for (size_t c = 0; c < m_peaks.size(); ++c) {
+    for (size_t c = 0; c < m_peaks.size(); ++c)
+    {
         for (int i = 0; i < samples; ++i)
             planar[c * samples + i] = (i % 2 == 0) ? m_peaks[c] : -m_peaks[c];
     }

@@ -17,8 +17,7 @@ namespace pipeline_test
 
 // Polls until the condition holds or the time-out passes; the condition's last value. The
 // time-out only guards against a hang.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // A source published by this process: a small UYVY picture (bytes Cb Y0 Cr Y1 = 10 20 30 40)
 // and, once set, square-wave audio of the given per-channel peaks, sent every 20 ms.

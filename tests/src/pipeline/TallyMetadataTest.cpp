@@ -18,14 +18,15 @@ TEST(TallyMetadata, AttributesGiveProgramAndPreview)
         {R"(<ndi_tally on_program="true" on_preview="false"/>)", true, false},
         {R"(<ndi_tally on_program="false" on_preview="true"/>)", false, true},
         {R"(<ndi_tally on_program="True" on_preview="tRUE"/>)", true, true},
-        {R"(<ndi_tally on_program="TRUE"/>)", true, false},            // no preview attribute
+        {R"(<ndi_tally on_program="TRUE"/>)", true, false},  // no preview attribute
         {R"(<ndi_tally/>)", false, false},
         {R"(<ndi_tally on_program="yes" on_preview="1"/>)", false, false},
         {R"(<ndi_tally on_program="truex" on_preview=" true"/>)", false, false},
-        {R"(<ndi_tally on_program="true)", true, false},               // value runs to the end
-        {R"(<ndi_tally on_program='true'/>)", false, false},           // only double quotes
+        {R"(<ndi_tally on_program="true)", true, false},      // value runs to the end
+        {R"(<ndi_tally on_program='true'/>)", false, false},  // only double quotes
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const auto tally = ParseTallyMetadata(c.text);
         ASSERT_TRUE(tally.has_value()) << c.text;
         EXPECT_EQ(tally->OnProgram, c.program) << c.text;

@@ -14,10 +14,10 @@ namespace
 
 struct NetworkPicture
 {
-    NetworkPicture(int width, int height, int stride)
-        : bytes(static_cast<size_t>(stride) * height)
+    NetworkPicture(int width, int height, int stride) : bytes(static_cast<size_t>(stride) * height)
     {
-        for (size_t i = 0; i < bytes.size(); i += 4) {
+        for (size_t i = 0; i < bytes.size(); i += 4)
+        {
             bytes[i] = 128;      // Cb
             bytes[i + 1] = 16;   // Y0
             bytes[i + 2] = 130;  // Cr
@@ -78,7 +78,8 @@ TEST(VideoFrameShare, FramesItCannotReadGiveNoPictureAndGoBackAtOnce)
         {"stride shorter than a row", [](NDIlib_video_frame_v2_t& f) { f.line_stride_in_bytes = 15; }},
         {"not packed 4:2:2", [](NDIlib_video_frame_v2_t& f) { f.FourCC = NDIlib_FourCC_video_type_BGRA; }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         NetworkPicture source(8, 2, 16);
         c.spoil(source.frame);
         int released = 0;
