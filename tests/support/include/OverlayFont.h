@@ -2,12 +2,13 @@
 // Points the overlay font at the system's copy of the same typeface, for tests and benchmarks of
 // code that makes its own overlay labels.
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
-#include <vector>
+#include <string>
+#include <utility>
 
 #include "FontData.h"
+#include "WholeFile.h"
 
 namespace multiviewer::testing
 {
@@ -16,15 +17,15 @@ inline constexpr const char* kSystemOverlayFontPath = "/usr/share/fonts/truetype
 
 inline void UseSystemOverlayFont()
 {
-    static const std::vector<unsigned char> bytes = [] {
-        std::ifstream file(kSystemOverlayFontPath, std::ios::binary);
-        if (!file)
+    static const std::string bytes = [] {
+        std::optional<std::string> content = ReadWholeFile(kSystemOverlayFontPath);
+        if (!content)
         {
             throw std::runtime_error("cannot open the test font");
         }
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
+        return std::move(*content);
     }();
-    SetFontData(bytes.data(), static_cast<int>(bytes.size()));
+    SetFontData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 }  // namespace multiviewer::testing
