@@ -246,14 +246,12 @@ void BlendGlyph422(const AVPicture& picture, const FT_Bitmap& bitmap, int x, int
         {
             return;
         }
-        std::uint8_t* pair = row + 4 * (column / 2);
         if (a == 1.0f)
         {
-            row[2 * column] = colour[0];
-            pair[1] = colour[1];
-            pair[3] = colour[2];
+            SetPixel(row, static_cast<unsigned>(column), colour);
             return;
         }
+        std::uint8_t* pair = row + 4 * (column / 2);
         row[2 * column] = BlendByte(row[2 * column], colour[0], a);
         pair[1] = BlendByte(pair[1], colour[1], a);
         pair[3] = BlendByte(pair[3], colour[2], a);
