@@ -39,7 +39,7 @@ bool CCellOverlays::UpdateSourceLabel(const SourceSettings& source, bool showAna
     // label already shows the name. Those ticks build no text.
     if (m_nameLabel)
     {
-        const std::string& name = source.CustomSourceName.empty() ? source.SourceName : source.CustomSourceName;
+        const std::string& name = DisplayedSourceName(source);
         if (showAnalytics && source.ShowSourceName ? !statisticsDue : m_nameLabel->GetText() == name)
         {
             return false;

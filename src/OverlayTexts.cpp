@@ -17,10 +17,15 @@ std::string ToFixedString(double value, int decimals)
     return stream.str();
 }
 
+const std::string& DisplayedSourceName(const SourceSettings& source)
+{
+    return source.CustomSourceName.empty() ? source.SourceName : source.CustomSourceName;
+}
+
 std::string SourceLabelText(const SourceSettings& source, bool showAnalytics, bool statisticsDue,
                             const FrameFormat& frame, const std::string* currentText)
 {
-    std::string text = source.CustomSourceName.empty() ? source.SourceName : source.CustomSourceName;
+    std::string text = DisplayedSourceName(source);
     if (!showAnalytics || !source.ShowSourceName)
     {
         return text;

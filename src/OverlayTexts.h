@@ -21,10 +21,13 @@ struct FrameFormat
     int32_t FrameRateD = 0;
 };
 
-// The text of a cell's name label: the custom name when set, else the source name. With
-// analytics and the cell's name flag on, the once-a-second refresh (statisticsDue) turns it into
-// "1920x1080 - CAM 2 - 59.94" for a picture with a known rate; between refreshes the label keeps
-// currentText (null while the cell has no label yet).
+// The name a cell shows for its source: the custom name when set, else the source name.
+const std::string& DisplayedSourceName(const SourceSettings& source);
+
+// The text of a cell's name label: the displayed source name. With analytics and the cell's name
+// flag on, the once-a-second refresh (statisticsDue) turns it into "1920x1080 - CAM 2 - 59.94"
+// for a picture with a known rate; between refreshes the label keeps currentText (null while the
+// cell has no label yet).
 std::string SourceLabelText(const SourceSettings& source, bool showAnalytics, bool statisticsDue,
                             const FrameFormat& frame, const std::string* currentText);
 
