@@ -95,17 +95,9 @@ CMultiTransmitter::~CMultiTransmitter()
     }
     m_receivers.clear();
     SetAudioSource("", false);
-    for (bool empty = false; !empty;)
-    {
-        AudioFrame chunk = m_audioQueue.TryPop(empty);
-        chunk.FreeSamples();
-    }
-    for (auto* queue : {&m_composedQueue, &m_previewQueue})
-        for (bool empty = false; !empty;)
-        {
-            VideoFrame frame = queue->TryPop(empty);
-            FreeComposedFrame(frame);
-        }
+    m_audioQueue.DrainEach([](AudioFrame& chunk) { chunk.FreeSamples(); });
+    m_composedQueue.DrainEach(FreeComposedFrame);
+    m_previewQueue.DrainEach(FreeComposedFrame);
 }
 
 void CMultiTransmitter::Start()
@@ -300,12 +292,7 @@ void CMultiTransmitter::ForwardAudio()
     std::lock_guard audioLock(m_audioMutex);
     if (!m_audioSourceReceiver)
         return;
-    CFrameQueue<AudioFrame>& queue = m_audioSourceReceiver->GetAudioQueue();
-    for (bool empty = false;;)
-    {
-        AudioFrame chunk = queue.TryPop(empty);
-        if (empty)
-            break;
+    m_audioSourceReceiver->GetAudioQueue().DrainEach([this](AudioFrame& chunk) {
         {
             std::lock_guard senderLock(m_senderMutex);
             if (m_sender)
@@ -313,7 +300,7 @@ void CMultiTransmitter::ForwardAudio()
                                     chunk.CaptureTime);
         }
         chunk.FreeSamples();
-    }
+    });
 }
 
 void CMultiTransmitter::UpdateStatsTimer()
