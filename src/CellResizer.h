@@ -25,8 +25,6 @@ public:
     int Resize(int interpolation, const uint8_t* source, PixelOrder order, IppiSize sourceSize, int sourceStep,
                uint8_t* destination, IppiSize destinationSize, int destinationStep);
 
-    int GetBufferSize() const { return m_size; }
-
 private:
     uint8_t* m_buffer = nullptr;
     int32_t m_size = 0;

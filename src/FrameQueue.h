@@ -45,6 +45,20 @@ public:
         return entry;
     }
 
+    // Pops every entry, oldest first, and hands each to use, which then owns it.
+    template <class Use>
+    void DrainEach(Use use)
+    {
+        for (;;)
+        {
+            bool empty = false;
+            Entry entry = TryPop(empty);
+            if (empty)
+                return;
+            use(entry);
+        }
+    }
+
 private:
     std::mutex m_mutex;
     std::vector<Entry> m_slots;

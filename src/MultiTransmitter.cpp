@@ -47,21 +47,19 @@ void FreeComposedFrame(VideoFrame& frame)
 }
 
 CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams)
-    : m_settings(settings), m_layout(GetResolutionPreset(settings->VevizerorResolution).Width,
-                                     GetResolutionPreset(settings->VevizerorResolution).Height, settings->Layout),
-      m_name(name), m_seams(std::move(seams)),
-      m_timer(static_cast<double>(static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateN) /
-                                  static_cast<float>(GetResolutionPreset(settings->VevizerorResolution).FrameRateD)),
-              1, m_seams.Clock ? *m_seams.Clock : SystemClock()),
+    : CMultiTransmitter(settings, name, std::move(seams), GetResolutionPreset(settings->VevizerorResolution))
+{}
+
+CMultiTransmitter::CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams,
+                                     const ResolutionPreset& preset)
+    : m_rate(static_cast<float>(preset.FrameRateN) / static_cast<float>(preset.FrameRateD)), m_settings(settings),
+      m_layout(preset.Width, preset.Height, settings->Layout), m_name(name), m_rateN(preset.FrameRateN),
+      m_rateD(preset.FrameRateD), m_pictureSize(avpicture_get_size(PixelFormatUyvy422, preset.Width, preset.Height)),
+      m_seams(std::move(seams)), m_timer(m_rate, 1, m_seams.Clock ? *m_seams.Clock : SystemClock()),
+      m_picturePool(CComposedPicturePool::Create(preset.Width, preset.Height)),
       m_cellOverlays(m_layout.GetTiles().size()), m_cellOverlayInputs(m_layout.GetTiles().size()),
-      m_frameRateBox(GetResolutionPreset(settings->VevizerorResolution).Height)
+      m_frameRateBox(preset.Height)
 {
-    const ResolutionPreset& preset = GetResolutionPreset(settings->VevizerorResolution);
-    m_rate = static_cast<float>(preset.FrameRateN) / static_cast<float>(preset.FrameRateD);
-    m_rateN = preset.FrameRateN;
-    m_rateD = preset.FrameRateD;
-    m_pictureSize = avpicture_get_size(PixelFormatUyvy422, preset.Width, preset.Height);
-    m_picturePool = CComposedPicturePool::Create(preset.Width, preset.Height);
     m_resizers.resize(m_layout.GetTiles().size());
     for (auto& resizer : m_resizers)
         resizer = std::make_unique<CCellResizer>();
@@ -95,17 +93,9 @@ CMultiTransmitter::~CMultiTransmitter()
     }
     m_receivers.clear();
     SetAudioSource("", false);
-    for (bool empty = false; !empty;)
-    {
-        AudioFrame chunk = m_audioQueue.TryPop(empty);
-        chunk.FreeSamples();
-    }
-    for (auto* queue : {&m_composedQueue, &m_previewQueue})
-        for (bool empty = false; !empty;)
-        {
-            VideoFrame frame = queue->TryPop(empty);
-            FreeComposedFrame(frame);
-        }
+    m_audioQueue.DrainEach([](AudioFrame& chunk) { chunk.FreeSamples(); });
+    m_composedQueue.DrainEach(FreeComposedFrame);
+    m_previewQueue.DrainEach(FreeComposedFrame);
 }
 
 void CMultiTransmitter::Start()
@@ -300,12 +290,7 @@ void CMultiTransmitter::ForwardAudio()
     std::lock_guard audioLock(m_audioMutex);
     if (!m_audioSourceReceiver)
         return;
-    CFrameQueue<AudioFrame>& queue = m_audioSourceReceiver->GetAudioQueue();
-    for (bool empty = false;;)
-    {
-        AudioFrame chunk = queue.TryPop(empty);
-        if (empty)
-            break;
+    m_audioSourceReceiver->GetAudioQueue().DrainEach([this](AudioFrame& chunk) {
         {
             std::lock_guard senderLock(m_senderMutex);
             if (m_sender)
@@ -313,7 +298,7 @@ void CMultiTransmitter::ForwardAudio()
                                     chunk.CaptureTime);
         }
         chunk.FreeSamples();
-    }
+    });
 }
 
 void CMultiTransmitter::UpdateStatsTimer()

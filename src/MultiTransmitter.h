@@ -28,6 +28,7 @@ namespace multiviewer
 
 class CNdiReceiver;
 class CNdiSender;
+struct ResolutionPreset;
 
 // Gives a composed frame's picture memory back (to its pool). Whoever pops a frame from the
 // preview queue owns it and calls this, or simply drops every copy of the frame.
@@ -104,6 +105,10 @@ public:
     void UpdateFpsLabel();
 
 protected:
+    // The slot's output size and rate come from its resolution preset, looked up once.
+    CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams,
+                      const ResolutionPreset& preset);
+
     // The transmit thread's body.
     virtual void Transmit();
     // Fits and resizes the source frame into its cell, then draws the cell's overlays.

@@ -53,8 +53,7 @@ CNdiReceiver::~CNdiReceiver()
         if (CNdiReceiverCache* cache = CNdiReceiverCache::Instance())
             cache->UnregisterNdiReiver(this);
     }
-    for (bool empty = false; !empty;)
-        m_audioQueue.TryPop(empty).FreeSamples();
+    m_audioQueue.DrainEach([](AudioFrame& chunk) { chunk.FreeSamples(); });
 }
 
 void CNdiReceiver::GetVideoFrame(VideoFrame& frame, NDIlib_frame_format_type_e fieldType)

@@ -1,6 +1,7 @@
 // The threads of one shared connection: connect, metadata, audio, and its teardown.
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include <easylogging++.h>
 
@@ -98,6 +99,7 @@ void CNdiReceiverCache::AudioThread(CacheEntry& entry)
     NDIlib_framesync_instance_t frameSync = entry.FrameSync;
     CIntervalTimer timer(kAudioChunksPerSecond, kAudioTimerMarginMs);
     int samplesPerChunk = kDefaultSamplesPerChunk;
+    std::vector<float> levels;  // reused from chunk to chunk
     while (!entry.Stop)
     {
         timer.BeginTick();
@@ -114,7 +116,6 @@ void CNdiReceiverCache::AudioThread(CacheEntry& entry)
             captured = true;
         }
         AudioFrame chunk;
-        std::vector<float> levels;
         if (captured && ComputeAudioLevels(received, chunk, levels))
         {
             if (received.sample_rate > 0 && received.sample_rate <= kMaxSampleRate)

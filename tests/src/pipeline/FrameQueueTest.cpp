@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Frames.h"
 
 using multiviewer::AudioFrame;
@@ -94,4 +96,27 @@ TEST(FrameQueue, VideoFramesShareTheirPixelsWithTheCaller)
     EXPECT_EQ(popped.Pixels.get(), frame.Pixels.get());
     // The slot keeps nothing of what it handed out.
     EXPECT_EQ(frame.Pixels.use_count(), 2);
+}
+
+TEST(FrameQueue, DrainEachHandsOverEveryEntryOldestFirstAndLeavesTheQueueEmpty)
+{
+    CFrameQueue<AudioFrame> queue(3);
+    // Across the wrap, so the drain follows the ring's order rather than the slots'.
+    ASSERT_TRUE(queue.TryPush(Chunk(1)));
+    ASSERT_TRUE(queue.TryPush(Chunk(2)));
+    EXPECT_EQ(PopTag(queue), 1);
+    ASSERT_TRUE(queue.TryPush(Chunk(3)));
+    ASSERT_TRUE(queue.TryPush(Chunk(4)));
+
+    std::vector<int32_t> drained;
+    queue.DrainEach([&](AudioFrame& chunk) {
+        drained.push_back(chunk.SamplesPerChannel);
+        chunk.FreeSamples();
+    });
+    EXPECT_EQ(drained, (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(PopTag(queue), -1);
+    // Room for a whole ring again.
+    for (int32_t tag = 5; tag <= 7; ++tag)
+        EXPECT_TRUE(queue.TryPush(Chunk(tag)));
+    queue.DrainEach([](AudioFrame& chunk) { chunk.FreeSamples(); });
 }

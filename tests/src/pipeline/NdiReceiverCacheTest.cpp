@@ -59,15 +59,10 @@ bool LevelsAre(const CNdiReceiver& receiver, const std::vector<float>& expected)
 template <class Inspect>
 void DrainAudio(CNdiReceiver& receiver, Inspect inspect)
 {
-    for (;;)
-    {
-        bool empty = false;
-        AudioFrame chunk = receiver.GetAudioQueue().TryPop(empty);
-        if (empty)
-            return;
+    receiver.GetAudioQueue().DrainEach([&](AudioFrame& chunk) {
         inspect(chunk);
         chunk.FreeSamples();
-    }
+    });
 }
 
 }  // namespace
