@@ -57,6 +57,11 @@ CNdiReceiverCache::~CNdiReceiverCache()
     }
     for (EntryPointer& entry : remaining)
         DestroyEntry(*entry);
+    WaitForTeardowns();
+}
+
+void CNdiReceiverCache::WaitForTeardowns()
+{
     std::unique_lock lock(m_teardownMutex);
     m_teardownsDone.wait(lock, [this] { return m_teardownsRunning == 0; });
 }

@@ -43,8 +43,10 @@ public:
     // connection is not up. False when the receiver is not registered.
     bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame, NDIlib_frame_format_type_e fieldType);
     // True when received video stays in page-locked memory for the GPU compositor. That memory
-    // pool does not exist yet, so every capture is copied into the CPU compositor's byte order.
+    // pool does not exist yet, so captures always share the frame synchroniser's pictures.
     bool IsGpuMode() const { return false; }
+    // Returns once no connection is being torn down, so all of their threads have ended.
+    void WaitForTeardowns();
 
 private:
     struct CacheKey

@@ -235,4 +235,6 @@ TEST(NdiReceiverCache, ReceiversLeavingWhileTheirConnectionComesUp)
               static_cast<size_t>(kRounds));
     // Every network receiver that a connection made is destroyed by its teardown.
     EXPECT_TRUE(WaitUntil([&] { return source.Connections() == 0; }));
+    // The teardowns' threads may still log; they end before the log capture goes.
+    multiviewer::CNdiReceiverCache::Instance()->WaitForTeardowns();
 }
