@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace ndi_pattern
 {
@@ -75,6 +76,18 @@ std::optional<PatternKind> ParsePatternKind(const std::string& text)
     if (text == "moving")
         return PatternKind::MovingBar;
     return std::nullopt;
+}
+
+bool ParseSolidColour(const std::string& text, PatternSettings& settings)
+{
+    unsigned y, cb, cr;
+    char end;
+    if (std::sscanf(text.c_str(), "%u,%u,%u%c", &y, &cb, &cr, &end) != 3 || y > 255 || cb > 255 || cr > 255)
+        return false;
+    settings.solidY = static_cast<uint8_t>(y);
+    settings.solidCb = static_cast<uint8_t>(cb);
+    settings.solidCr = static_cast<uint8_t>(cr);
+    return true;
 }
 
 size_t PictureBytes(const PatternSettings& settings)

@@ -28,6 +28,8 @@ struct PatternSettings
 };
 
 std::optional<PatternKind> ParsePatternKind(const std::string& text);
+// Reads "Y,Cb,Cr" (each 0..255) into the solid colour; false, leaving it alone, when malformed.
+bool ParseSolidColour(const std::string& text, PatternSettings& settings);
 
 // Smallest picture that can carry the frame number.
 constexpr int kMinWidth = 64;

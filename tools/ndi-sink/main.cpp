@@ -136,17 +136,13 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     {
         ndi_pattern::PatternSettings pattern;
         const auto kind = ndi_pattern::ParsePatternKind(verify.getValue());
-        unsigned y, cb, cr;
-        char end;
-        if (!kind || std::sscanf(colour.getValue().c_str(), "%u,%u,%u%c", &y, &cb, &cr, &end) != 3 || y > 255 ||
-            cb > 255 || cr > 255)
+        if (!kind || !ndi_pattern::ParseSolidColour(colour.getValue(), pattern))
         {
             problem = "bad --verify or --color";
         }
         else
         {
             pattern.kind = *kind;
-            pattern.solidY = uint8_t(y), pattern.solidCb = uint8_t(cb), pattern.solidCr = uint8_t(cr);
             pattern.alpha = alpha.getValue();
             pattern.width = pattern.height = 0;  // taken from the frames
             options.pattern = pattern;

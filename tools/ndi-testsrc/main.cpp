@@ -52,18 +52,6 @@ bool ParseRate(const std::string& text, int& numerator, int& denominator)
     return true;
 }
 
-bool ParseColour(const std::string& text, ndi_pattern::PatternSettings& pattern)
-{
-    unsigned y, cb, cr;
-    char end;
-    if (std::sscanf(text.c_str(), "%u,%u,%u%c", &y, &cb, &cr, &end) != 3 || y > 255 || cb > 255 || cr > 255)
-        return false;
-    pattern.solidY = static_cast<uint8_t>(y);
-    pattern.solidCb = static_cast<uint8_t>(cb);
-    pattern.solidCr = static_cast<uint8_t>(cr);
-    return true;
-}
-
 // "frame=dB,..." with as many levels as the channels that sound from the start.
 bool ParseLevelChange(const std::string& text, size_t channels, Options& options)
 {
@@ -140,7 +128,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         problem = "bad --fps";
     else if (!kind)
         problem = "bad --pattern";
-    else if (!ParseColour(colour.getValue(), options.pattern))
+    else if (!ndi_pattern::ParseSolidColour(colour.getValue(), options.pattern))
         problem = "bad --color";
     else if (!parsedLevels || parsedLevels->size() > 64)
         problem = "bad --levels";

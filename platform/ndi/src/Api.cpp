@@ -8,6 +8,7 @@
 #include "Sender.h"
 
 using ndi_layer::Finder;
+using ndi_layer::FrameSync;
 using ndi_layer::Receiver;
 using ndi_layer::Sender;
 
@@ -25,6 +26,10 @@ Sender* AsSender(NDIlib_send_instance_t instance)
 Receiver* AsReceiver(NDIlib_recv_instance_t instance)
 {
     return reinterpret_cast<Receiver*>(instance);
+}
+FrameSync* AsFrameSync(NDIlib_framesync_instance_t instance)
+{
+    return reinterpret_cast<FrameSync*>(instance);
 }
 
 }  // namespace
@@ -192,21 +197,6 @@ extern "C"
         return p_instance ? AsReceiver(p_instance)->Connections() : 0;
     }
 
-}  // extern "C"
-
-namespace
-{
-
-ndi_layer::FrameSync* AsFrameSync(NDIlib_framesync_instance_t instance)
-{
-    return reinterpret_cast<ndi_layer::FrameSync*>(instance);
-}
-
-}  // namespace
-
-extern "C"
-{
-
     bool NDIlib_recv_set_video_allocator(NDIlib_recv_instance_t p_instance, void* p_opaque,
                                          NDIlib_video_alloc_t p_allocator, NDIlib_video_free_t p_deallocator)
     {
@@ -217,8 +207,7 @@ extern "C"
     {
         if (!p_receiver)
             return nullptr;
-        return reinterpret_cast<NDIlib_framesync_instance_t>(
-            ndi_layer::FrameSync::Create(*AsReceiver(p_receiver)).release());
+        return reinterpret_cast<NDIlib_framesync_instance_t>(FrameSync::Create(*AsReceiver(p_receiver)).release());
     }
 
     void NDIlib_framesync_destroy(NDIlib_framesync_instance_t p_instance)

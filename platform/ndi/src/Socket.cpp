@@ -12,14 +12,16 @@ namespace ndi_layer
 namespace
 {
 
-bool FillAddress(const std::string& path, sockaddr_un& address)
+// An unconnected stream socket and the address of path; -1 when the path does not fit an
+// address or no socket can be had.
+int OpenUnixSocket(const std::string& path, sockaddr_un& address)
 {
     address = {};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
+        return -1;
     std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
 }  // namespace
@@ -27,9 +29,7 @@ bool FillAddress(const std::string& path, sockaddr_un& address)
 int ListenUnix(const std::string& path)
 {
     sockaddr_un address;
-    if (!FillAddress(path, address))
-        return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenUnixSocket(path, address);
     if (fd < 0)
         return -1;
     unlink(path.c_str());
@@ -44,9 +44,7 @@ int ListenUnix(const std::string& path)
 int ConnectUnix(const std::string& path)
 {
     sockaddr_un address;
-    if (!FillAddress(path, address))
-        return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenUnixSocket(path, address);
     if (fd < 0)
         return -1;
     while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)

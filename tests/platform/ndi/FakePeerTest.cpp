@@ -157,26 +157,24 @@ TEST(FakePeer, ASenderDropsBrokenReceiversAndServesTheOthers)
     NDIlib_send_destroy(sender);
 }
 
-Bytes VideoMessage(VideoBody body, size_t payloadBytes, uint64_t bodyBytes)
+// A header that claims bodyBytes, then the body record and the payload as they really are.
+template <typename Body>
+Bytes Message(MessageType type, const Body& body, const Bytes& payload, uint64_t bodyBytes)
 {
-    return Concat({Header(MessageType::Video, bodyBytes),
-                   [&] {
-                       Bytes b;
-                       Append(b, body);
-                       return b;
-                   }(),
-                   Bytes(payloadBytes, 0x42)});
+    Bytes bytes = Header(type, bodyBytes);
+    Append(bytes, body);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
 }
 
-Bytes AudioMessage(AudioBody body, size_t payloadBytes, uint64_t bodyBytes)
+Bytes VideoMessage(const VideoBody& body, size_t payloadBytes, uint64_t bodyBytes)
 {
-    return Concat({Header(MessageType::Audio, bodyBytes),
-                   [&] {
-                       Bytes b;
-                       Append(b, body);
-                       return b;
-                   }(),
-                   Bytes(payloadBytes, 0)});
+    return Message(MessageType::Video, body, Bytes(payloadBytes, 0x42), bodyBytes);
+}
+
+Bytes AudioMessage(const AudioBody& body, size_t payloadBytes, uint64_t bodyBytes)
+{
+    return Message(MessageType::Audio, body, Bytes(payloadBytes, 0), bodyBytes);
 }
 
 struct BrokenSenderCase

@@ -1,6 +1,5 @@
 #include "NdiTestSupport.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,26 +20,11 @@ namespace ndi_test
 
 ScopedRegistry::ScopedRegistry()
 {
-    char pattern[] = "/tmp/ndi-test-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    setenv("NDI_LAYER_DIR", folder_.c_str(), 1);
+    setenv("NDI_LAYER_DIR", folder_.Path().c_str(), 1);
 }
 
 ScopedRegistry::~ScopedRegistry()
 {
-    if (DIR* dir = opendir(folder_.c_str()))
-    {
-        while (const dirent* item = readdir(dir))
-        {
-            const std::string name = item->d_name;
-            if (name != "." && name != "..")
-                unlink((folder_ + "/" + name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(folder_.c_str());
     unsetenv("NDI_LAYER_DIR");
 }
 

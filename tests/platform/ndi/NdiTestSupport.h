@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NDIlib.h"
+#include "TempFolder.h"
 
 namespace ndi_test
 {
@@ -20,10 +21,10 @@ class ScopedRegistry
 public:
     ScopedRegistry();
     ~ScopedRegistry();
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.Path(); }
 
 private:
-    std::string folder_;
+    CTempFolder folder_;
 };
 
 // A tool of the build started with arguments; its standard output is read line by line.
