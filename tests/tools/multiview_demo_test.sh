@@ -11,7 +11,8 @@ trap cleanup EXIT
 
 "$testsrc" -n "A" -n "B" --pattern solid --fps 25 --audio >/dev/null &
 pids+=($!)
-source_a=$("$sink" --list --wait 3 | grep -m1 ' (A)$')
+sources=$("$sink" --list --wait 3)
+source_a=$(grep -m1 ' (A)$' <<<"$sources")
 host=${source_a% (A)}
 
 "$demo" -s "$host (A)" -s "$host (B)" -n "Demo" --seconds 60 >/dev/null &
