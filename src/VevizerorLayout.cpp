@@ -69,11 +69,15 @@ int VevizerorLayout::IndexOf(const Rectangle& tile) const
     return static_cast<int>(&tile - first);
 }
 
-int VevizerorLayout::GetMeterBarWidth(const Rectangle& tile) const
+bool VevizerorLayout::IsLargeCell(const Rectangle& tile) const
 {
     const int index = IndexOf(tile);
-    const bool largeCell = m_layoutType == 1 && (index == 0 || index == 1);
-    return largeCell ? LargeCellMeterWidth : MeterWidth;
+    return m_layoutType == 1 && (index == 0 || index == 1);
+}
+
+int VevizerorLayout::GetMeterBarWidth(const Rectangle& tile) const
+{
+    return IsLargeCell(tile) ? LargeCellMeterWidth : MeterWidth;
 }
 
 int VevizerorLayout::GetBorderWidth(const Rectangle& tile) const
@@ -81,10 +85,7 @@ int VevizerorLayout::GetBorderWidth(const Rectangle& tile) const
     switch (m_layoutType)
     {
     case 1:
-    {
-        const int index = IndexOf(tile);
-        return (index == 0 || index == 1) ? 10 : 3;
-    }
+        return IsLargeCell(tile) ? 10 : 3;
     case 3:
         return 5;
     case 4:

@@ -45,6 +45,8 @@ private:
     void AddGrid(int columns, int firstRow, int rows, int rowsInPicture);
     // Index of tile inside m_tiles, or -1 when it is not one of ours.
     int IndexOf(const Rectangle& tile) const;
+    // One of the two large cells of layout type 1.
+    bool IsLargeCell(const Rectangle& tile) const;
 
     int32_t m_width;
     int32_t m_height;

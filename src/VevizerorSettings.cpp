@@ -21,15 +21,9 @@ VevizerorSettings::VevizerorSettings(int layout) : Layout(layout), Sources(CellC
 
 bool VevizerorSettings::operator!=(const VevizerorSettings& other) const
 {
-    if (Layout != other.Layout || VevizerorResolution != other.VevizerorResolution || NdiMode != other.NdiMode ||
-        Name != other.Name || Sources.size() != other.Sources.size())
-        return true;
-    for (size_t i = 0; i < Sources.size(); ++i)
-    {
-        if (!(Sources[i] == other.Sources[i]))
-            return true;
-    }
-    return false;
+    // Sources compare cell by cell with SourceSettings::operator==, sizes first.
+    return Layout != other.Layout || VevizerorResolution != other.VevizerorResolution || NdiMode != other.NdiMode ||
+           Name != other.Name || Sources != other.Sources;
 }
 
 }  // namespace multiviewer

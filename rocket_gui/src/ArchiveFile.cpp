@@ -1,5 +1,7 @@
 #include "ArchiveFile.h"
 
+#include "SeekPosition.h"
+
 #include <algorithm>
 
 namespace multiviewer
@@ -26,13 +28,8 @@ size_t CArchiveFile::Size()
 
 void CArchiveFile::Seek(int64_t offset, int origin)
 {
-    if (origin == 2)
-    {
-        if (__builtin_add_overflow(m_size, offset, &offset))
-            return;
-        origin = 0;
-    }
-    m_filter->Seek(m_archive, offset, origin);
+    if (const auto position = SeekPosition(offset, origin, Tell(), m_size))
+        m_filter->Seek(m_archive, *position);
 }
 
 int64_t CArchiveFile::Tell()

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 namespace multiviewer
@@ -41,22 +40,7 @@ public:
 
     void Seek(int64_t offset, int origin) override
     {
-        int64_t base = 0;
-        switch (origin)
-        {
-        case 0:
-            base = 0;
-            break;
-        case 1:
-            base = Tell();
-            break;
-        case 2:
-            base = static_cast<int64_t>(m_size);
-            break;
-        default:
-            throw std::runtime_error("unsupported seekdir");
-        }
-        if (const auto position = SeekPosition(base, offset))
+        if (const auto position = SeekPosition(offset, origin, Tell(), static_cast<int64_t>(m_size)))
         {
             m_stream.clear();
             m_stream.seekg(*position);

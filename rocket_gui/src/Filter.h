@@ -15,9 +15,8 @@ class IFilter
 public:
     virtual ~IFilter() = default;
     virtual size_t Read(std::istream& archive, char* buffer, size_t count) = 0;
-    // origin 0: from the range start, 1: from the current position; others throw
-    // std::runtime_error.
-    virtual void Seek(std::istream& archive, int64_t offset, int origin) = 0;
+    // Moves to position (not negative) from the range start.
+    virtual void Seek(std::istream& archive, int64_t position) = 0;
     virtual int64_t Tell(std::istream& archive) = 0;
     // Passes count bytes of the range from the current position to out.
     virtual void Copy(std::ostream& out, std::istream& archive, int count) = 0;

@@ -1,9 +1,6 @@
 #include "PlainFilter.h"
 
-#include "SeekPosition.h"
-
 #include <algorithm>
-#include <stdexcept>
 
 namespace multiviewer
 {
@@ -31,23 +28,10 @@ size_t CPlainFilter::Read(std::istream& archive, char* buffer, size_t count)
     return static_cast<size_t>(archive.gcount());
 }
 
-void CPlainFilter::Seek(std::istream& archive, int64_t offset, int origin)
+void CPlainFilter::Seek(std::istream& archive, int64_t position)
 {
-    int64_t base = 0;
-    switch (origin)
-    {
-    case 0:
-        base = 0;
-        break;
-    case 1:
-        base = Tell(archive);
-        break;
-    default:
-        throw std::runtime_error("unsupported seekdir");
-    }
-    const auto position = SeekPosition(base, offset);
     int64_t archivePosition = 0;
-    if (!position || __builtin_add_overflow(m_start, *position, &archivePosition))
+    if (__builtin_add_overflow(m_start, position, &archivePosition))
         return;
     archive.clear();
     archive.seekg(archivePosition);

@@ -15,7 +15,7 @@ public:
     CPlainFilter(int64_t offset, int64_t size);
 
     size_t Read(std::istream& archive, char* buffer, size_t count) override;
-    void Seek(std::istream& archive, int64_t offset, int origin) override;
+    void Seek(std::istream& archive, int64_t position) override;
     // 0 until the stream has been positioned in the range.
     int64_t Tell(std::istream& archive) override;
     void Copy(std::ostream& out, std::istream& archive, int count) override;

@@ -8,10 +8,7 @@
 #include "FileText.h"
 #include "TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 class SettingsFolder : public ::testing::Test
