@@ -131,6 +131,7 @@ void CMultiTransmitter::Transmit()
     while (!m_stop)
     {
         m_timer.BeginTick();
+        m_tickWallTicks = WallClock().NowTicks();
         VideoFrame composed = NewComposedFrame();
         if (composed.Picture)
         {
@@ -303,7 +304,7 @@ void CMultiTransmitter::ForwardAudio()
 
 void CMultiTransmitter::UpdateStatsTimer()
 {
-    m_statisticsDeadline.Advance(NowInMilliseconds());
+    m_statisticsDeadline.Advance(TickMilliseconds());
 }
 
 bool CMultiTransmitter::HasNdiSender()

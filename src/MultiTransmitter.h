@@ -122,7 +122,9 @@ protected:
                           const FittedArea& fitted, int index);
 
     IWallClock& WallClock() { return m_seams.WallClock ? *m_seams.WallClock : SystemWallClock(); }
-    int64_t NowInMilliseconds() { return WallClock().NowTicks() / 10000; }
+    // The wall-clock time of the current tick, read once before its cells are composed, so every
+    // cell shows the same time and agrees on whether the once-a-second refresh is due.
+    int64_t TickMilliseconds() const { return m_tickWallTicks / 10000; }
 
     void PreviewThread();
     // One compose worker's cell: its latest frame, composed into the picture.
@@ -158,6 +160,7 @@ protected:
     std::vector<CellOverlayInput> m_cellOverlayInputs;
     CFrameRateBox m_frameRateBox;  // drawn by cell 0's worker
     CStatisticsDeadline m_statisticsDeadline;
+    int64_t m_tickWallTicks = 0;  // 100 ns ticks since 1970; written by the transmit thread between ticks
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
     std::atomic<bool> m_previewEnabled{true};
     std::atomic<int> m_previewBacklog{0};

@@ -13,7 +13,7 @@ bool CMultiTransmitter::UpdateSourceLabel(CNdiReceiver*, const VideoFrame& frame
         static_cast<size_t>(index) < m_settings->Sources.size() ? m_settings->Sources[index] : kNoSource;
     const FrameFormat format{frame.Width, frame.Height, frame.FrameRateN, frame.FrameRateD};
     return m_cellOverlays[index].UpdateSourceLabel(source, m_settings->ShowAnalytics,
-                                                   m_statisticsDeadline.IsDue(NowInMilliseconds()), format);
+                                                   m_statisticsDeadline.IsDue(TickMilliseconds()), format);
 }
 
 void CMultiTransmitter::UpdateFpsLabel()
@@ -29,7 +29,6 @@ void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFram
     UpdateSourceLabel(receiver, frame, index);
 
     const Rectangle& cell = m_layout.GetTiles()[index];
-    const int64_t nowTicks = WallClock().NowTicks();
     CellOverlayInput& input = m_cellOverlayInputs[index];
     input.Cell = cell;
     input.CellIndex = index;
@@ -53,10 +52,10 @@ void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFram
         input.SourceName.clear();
     input.ShowAnalytics = m_settings->ShowAnalytics;
     input.FrameRateBox = &m_frameRateBox;
-    input.StatisticsDue = m_statisticsDeadline.IsDue(nowTicks / 10000);
+    input.StatisticsDue = m_statisticsDeadline.IsDue(TickMilliseconds());
     input.MeasuredRate = m_timer.GetMeasuredRate();
     input.TargetRate = m_rate;
-    m_cellOverlays[index].Draw(*composed.Picture, input, nowTicks);
+    m_cellOverlays[index].Draw(*composed.Picture, input, m_tickWallTicks);
 }
 
 }  // namespace multiviewer
