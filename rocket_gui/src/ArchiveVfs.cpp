@@ -39,7 +39,7 @@ CArchiveVfs::CArchiveVfs(const std::string& archivePath) : m_archivePath(archive
     if (m_archive.gcount() != sizeof(magic) || std::memcmp(magic, archive::kMagic, sizeof(magic)) != 0)
         ThrowInvalidArchive();
 
-    IndexTable(ReadTableOfContents(archiveSize));
+    IndexTable(ReadTableOfContents(archiveSize), archiveSize);
 }
 
 std::unique_ptr<IFilter> CArchiveVfs::CreateFilter(int64_t offset, int64_t size)
@@ -63,7 +63,7 @@ std::string CArchiveVfs::ReadTableOfContents(int64_t archiveSize)
     return table;
 }
 
-void CArchiveVfs::IndexTable(const std::string& table)
+void CArchiveVfs::IndexTable(const std::string& table, int64_t archiveSize)
 {
     // All arithmetic in 64 bits: a name length near the 32-bit limit must not wrap past the
     // check that the entry fits in the table.
@@ -81,7 +81,9 @@ void CArchiveVfs::IndexTable(const std::string& table)
             ThrowInvalidArchive();
         const int64_t nameStart = entryStart + archive::kIntegerSize;
         const int64_t dataSize = archive::DecodeInt32(table.data() + nameStart + nameLength);
-        if (dataSize < 0)
+        // Data that runs past the end of the archive is refused here, before a reader sizes a
+        // buffer by it.
+        if (dataSize < 0 || dataOffset + storage->GetStoredSize(dataSize) > archiveSize)
             ThrowInvalidArchive();
 
         const std::string name = table.substr(static_cast<size_t>(nameStart), static_cast<size_t>(nameLength));

@@ -17,7 +17,8 @@ class CArchiveVfs : public CVirtualFileSystem
 {
 public:
     // Throws std::runtime_error "Cannot open archive" when the archive is not a readable file,
-    // and "Invalid archive file" when its magic or its table of contents is wrong.
+    // and "Invalid archive file" when its magic or its table of contents is wrong, or an entry's
+    // data runs past the end of the archive.
     explicit CArchiveVfs(const std::string& archivePath);
 
     // A filter over the archive bytes [offset, offset + size), owned by the caller.
@@ -32,7 +33,7 @@ protected:
 
 private:
     std::string ReadTableOfContents(int64_t archiveSize);
-    void IndexTable(const std::string& table);
+    void IndexTable(const std::string& table, int64_t archiveSize);
     void AddToFolders(const std::string& name);
 
     std::string m_archivePath;

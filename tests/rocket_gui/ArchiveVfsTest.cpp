@@ -138,24 +138,6 @@ TEST(ArchiveVfs, FileOpensAfterItsArchiveObjectIsGone)
     EXPECT_EQ(ReadAll(*file), "kept");
 }
 
-TEST(ArchiveVfs, DataRunningPastTheEndOfTheArchiveReadsShort)
-{
-    CTempFolder folder;
-    std::string bytes = ArchiveBytes({{"/x", "0123456789"}});
-    bytes.resize(bytes.size() - 4);
-    CArchiveVfs archive(folder.Write("data.dat", bytes));
-    auto file = archive.Open("x");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->Size(), 10u);
-    EXPECT_EQ(ReadAll(*file), "012345");
-    EXPECT_EQ(file->Tell(), 6);
-    char byte = 0;
-    EXPECT_EQ(file->Read(&byte, 1), 0u);
-    file->Seek(2, 0);
-    EXPECT_EQ(file->Tell(), 2);
-    EXPECT_EQ(ReadAll(*file), "2345");
-}
-
 struct InvalidArchive
 {
     const char* what;
@@ -184,6 +166,14 @@ TEST(ArchiveVfs, InvalidArchiveIsRefusedAndTheFolderServesAlone)
         // 4 + L + 4 wraps to a small number in 32 bits; the entry must still be refused.
         {"name length near the 32-bit limit",
          "QXMV" + LittleEndian32(16) + LittleEndian32(0x7FFFFFFC) + "/abc" + LittleEndian32(0) + LittleEndian32(0)},
+        // The data area holds 3 bytes; the entry claims more, up to the 31-bit limit, which a
+        // reader would size its buffer by.
+        {"data one byte past the end",
+         "QXMV" + LittleEndian32(10) + LittleEndian32(2) + "/a" + LittleEndian32(4) + "abc"},
+        {"data to the 31-bit limit",
+         "QXMV" + LittleEndian32(10) + LittleEndian32(2) + "/a" + LittleEndian32(0x7FFFFFFF) + "abc"},
+        {"second entry's data past the end",
+         "QXMV" + LittleEndian32(20) + entryA + LittleEndian32(2) + "/b" + LittleEndian32(1) + "abc"},
         {"second entry past the table",
          "QXMV" + LittleEndian32(20) + entryA + LittleEndian32(6) + "/b" + std::string(4, '\0') + "abc"},
     };
