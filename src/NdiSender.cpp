@@ -8,6 +8,7 @@
 #include <ipp.h>
 
 #include "AvPicture.h"
+#include "FatalExit.h"
 
 namespace multiviewer
 {
@@ -41,9 +42,10 @@ CNdiSender::CNdiSender(const std::string& name) : m_name(name)
     }
     if (!m_instance)
     {
+        // The compositor's other threads still run: exit handlers must not destroy what they use.
         std::printf("Could not create NDI source: %s\n", name.c_str());
         std::fflush(stdout);
-        std::exit(1);
+        ExitAfterFatalError();
     }
     m_audioFrame.sample_rate = 0;
     m_audioFrame.no_channels = 0;

@@ -72,14 +72,26 @@ TEST(NdiSender, TakenNameFallsBackToNumberedNames)
     EXPECT_EQ(second.GetName(), "Sender fallback");
 }
 
-TEST(NdiSenderDeathTest, NoAcceptedNameEndsTheProcess)
+// An exit handler that would run when the process ends through exit(): its own exit code shows
+// that handlers destroyed what other threads may still have been using.
+[[noreturn]] void ExitHandlersRan()
+{
+    std::_Exit(7);
+}
+
+TEST(NdiSenderDeathTest, NoAcceptedNameEndsTheProcessWithoutExitHandlers)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::vector<std::unique_ptr<CNdiSender>> holders;
     for (int i = 0; i < 10; ++i)
         holders.push_back(std::make_unique<CNdiSender>("Sender busy"));
     ASSERT_EQ(holders.back()->GetRegisteredName(), "Sender busy_9");
-    EXPECT_EXIT(CNdiSender("Sender busy"), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            std::atexit(ExitHandlersRan);
+            CNdiSender("Sender busy");
+        },
+        testing::ExitedWithCode(1), "");
     // The console line, checked in a child whose standard output is the pipe of a death test.
     EXPECT_EXIT(
         {
@@ -88,6 +100,20 @@ TEST(NdiSenderDeathTest, NoAcceptedNameEndsTheProcess)
             CNdiSender("Sender busy");
         },
         testing::ExitedWithCode(1), "Could not create NDI source: Sender busy\n");
+}
+
+TEST(NdiSender, NamesOfAnyLengthAndContentArePublishedAsGiven)
+{
+    std::string japanese;
+    for (int i = 0; i < 27; ++i)
+        japanese += "\xE3\x83\x9E";  // 27 characters, 81 bytes
+    for (const std::string& name : {japanese, std::string(300, 'v'), std::string("two\nlines")})
+    {
+        CNdiSender sender(name);
+        EXPECT_EQ(sender.GetRegisteredName(), name);
+        Receiver receiver = Receive(name);
+        EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_recv_get_no_connections(receiver.get()) == 1; }));
+    }
 }
 
 TEST(NdiSender, ComposedPictureLeavesAsUyvyWithItsTimecode)
