@@ -55,6 +55,10 @@ CNdiReceiverCache::~CNdiReceiverCache()
         m_entries.clear();
         m_receivers.clear();
     }
+    // Every connection is told to stop before any is waited for, so their threads wind down
+    // side by side rather than one after another.
+    for (EntryPointer& entry : remaining)
+        StopEntry(*entry);
     for (EntryPointer& entry : remaining)
         DestroyEntry(*entry);
     WaitForTeardowns();

@@ -71,6 +71,8 @@ private:
     void FanOutAudio(CacheEntry& entry, const AudioFrame& chunk, const std::vector<float>& levels);
     void FanOutTally(CacheEntry& entry, const TallyState& tally);
     void TeardownThread(EntryPointer entry);
+    // Sets the stop flag of every thread of the entry; they end on their own.
+    static void StopEntry(CacheEntry& entry);
     static void DestroyEntry(CacheEntry& entry);
 
     std::shared_mutex m_lock;  // over both maps and every entry's receiver list

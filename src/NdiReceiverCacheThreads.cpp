@@ -18,7 +18,9 @@ namespace
 
 constexpr auto kConnectRetryPause = std::chrono::milliseconds(100);
 constexpr uint32_t kMetadataWaitMs = 100;
-constexpr uint32_t kAudioOnlyWaitMs = 2000;
+// An audio-only capture waits no longer than the metadata capture, so that a stopping entry
+// sees its stop flag at once rather than after a silent source's full wait.
+constexpr uint32_t kAudioOnlyWaitMs = 100;
 constexpr double kAudioChunksPerSecond = 30.0;
 constexpr int kAudioTimerMarginMs = 1;
 constexpr int kDefaultSamplesPerChunk = 1600;  // 48 kHz
@@ -138,7 +140,7 @@ void CNdiReceiverCache::AudioThread(CacheEntry& entry)
 
 void CNdiReceiverCache::DestroyEntry(CacheEntry& entry)
 {
-    entry.Stop = true;
+    StopEntry(entry);
     // The connect thread first: once it has ended, no other thread or instance can appear.
     for (std::thread* thread : {&entry.ConnectThread, &entry.MetadataThread, &entry.AudioThread})
     {
@@ -149,6 +151,11 @@ void CNdiReceiverCache::DestroyEntry(CacheEntry& entry)
     entry.FrameSync = nullptr;
     entry.Receiver = nullptr;
     entry.Picture.Detach();
+}
+
+void CNdiReceiverCache::StopEntry(CacheEntry& entry)
+{
+    entry.Stop = true;
 }
 
 }  // namespace multiviewer

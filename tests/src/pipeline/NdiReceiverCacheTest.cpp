@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "LogCapture.h"
 #include "NdiReceiver.h"
+#include "NdiTestSupport.h"
 #include "PipelineTestSupport.h"
 
 using multiviewer::AudioFrame;
@@ -237,4 +240,43 @@ TEST(NdiReceiverCache, ReceiversLeavingWhileTheirConnectionComesUp)
     EXPECT_TRUE(WaitUntil([&] { return source.Connections() == 0; }));
     // The teardowns' threads may still log; they end before the log capture goes.
     multiviewer::CNdiReceiverCache::Instance()->WaitForTeardowns();
+}
+
+TEST(NdiReceiverCache, ShutdownDoesNotWaitOutSilentAudioOnlySources)
+{
+    // Sources that never send audio: every audio-only capture of their connections waits in vain.
+    constexpr int kSources = 12;
+    std::vector<NDIlib_send_instance_t> sources;
+    std::vector<std::unique_ptr<CNdiReceiver>> receivers;
+    // A cache of the test's own, so that its shutdown can be watched; the receivers also join
+    // the process's cache, as every receiver does.
+    auto cache = std::make_unique<multiviewer::CNdiReceiverCache>();
+    for (int i = 0; i < kSources; ++i)
+    {
+        const std::string name = "CACHE SILENT " + std::to_string(i);
+        sources.push_back(ndi_test::CreateSender(name.c_str()));
+        ASSERT_TRUE(sources.back());
+        receivers.push_back(std::make_unique<CNdiReceiver>(ndi_test::FullSourceName(name), false, true, true));
+        cache->RegisterNdiReceiver(receivers.back().get());
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(sources.begin(), sources.end(), [](NDIlib_send_instance_t source) {
+            return NDIlib_send_get_no_connections(source, 0) == 2;
+        });
+    }));
+
+    // Waiting out a whole audio capture per connection, one after the other, would take
+    // seconds per source.
+    auto shutdown = std::async(std::launch::async, [&] { cache.reset(); });
+    EXPECT_EQ(shutdown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    shutdown.wait();
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(sources.begin(), sources.end(), [](NDIlib_send_instance_t source) {
+            return NDIlib_send_get_no_connections(source, 0) == 1;
+        });
+    })) << "the process's own connections go on";
+    receivers.clear();
+    multiviewer::CNdiReceiverCache::Instance()->WaitForTeardowns();
+    for (NDIlib_send_instance_t source : sources)
+        NDIlib_send_destroy(source);
 }
