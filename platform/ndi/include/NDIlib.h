@@ -4,7 +4,8 @@
 // The implementation is a local transport: senders announce themselves in a registry folder
 // (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else /tmp/ndi-layer-<uid>) and serve their
 // receivers over Unix stream sockets. NDI_LAYER_FAIL (a comma-separated list of initialize,
-// finder, sender, receiver, framesync) makes the named creation calls fail, for tests.
+// finder, sender, receiver, framesync, and pipe for the wake-up pipe of a sender) makes the
+// named creation calls fail, for tests.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +22,26 @@ std::string EnvOrEmpty(const char* name)
     return value ? value : "";
 }
 
-bool EnsureFolder(const std::string& folder)
+// Creates the folder when missing; true when it is a real folder (not a link) of this user that
+// nobody else may enter.
+bool EnsurePrivateFolder(const std::string& folder)
 {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    {
+        ReportProblemOnce("cannot create the registry folder " + folder);
         return false;
+    }
     struct stat info
     {};
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    {
+        ReportProblemOnce("the registry folder " + folder +
+                          " is not a private folder of this user (a link, another owner, or open to others); "
+                          "no source is published or received through it");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -36,9 +52,9 @@ std::string RegistryFolder()
     if (folder.empty())
     {
         const std::string runtime = EnvOrEmpty("XDG_RUNTIME_DIR");
-        folder = runtime.empty() ? "/tmp/ndi-layer-" + std::to_string(getuid()) : runtime + "/ndi-layer";
+        folder = runtime.empty() ? "/tmp/ndi-layer-" + std::to_string(geteuid()) : runtime + "/ndi-layer";
     }
-    return EnsureFolder(folder) ? folder : std::string();
+    return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
 bool FailureRequested(std::string_view operation)
@@ -55,6 +71,15 @@ bool FailureRequested(std::string_view operation)
         rest.remove_prefix(comma + 1);
     }
     return false;
+}
+
+void ReportProblemOnce(const std::string& problem)
+{
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(problem).second)
+        std::fprintf(stderr, "NDI layer: %s\n", problem.c_str());
 }
 
 std::string HostName()

@@ -10,11 +10,16 @@ namespace ndi_layer
 {
 
 // The registry folder (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else
-// /tmp/ndi-layer-<uid>), created private to the user when missing; empty when unusable.
+// /tmp/ndi-layer-<uid>), created private to the user when missing. Empty when unusable,
+// including when it is not a real folder of this user closed to everyone else: whoever could
+// write there could fake sources, remove entries or take over sockets.
 std::string RegistryFolder();
 
 // True when NDI_LAYER_FAIL names this operation (a comma-separated list).
 bool FailureRequested(std::string_view operation);
+
+// Writes the problem to standard error the first time it is reported in this process.
+void ReportProblemOnce(const std::string& problem);
 
 // The host name in upper case, as it prefixes every source name.
 std::string HostName();

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
 
 #include "ColourConversion.h"
 #include "Environment.h"
@@ -32,15 +35,26 @@ std::unique_ptr<Receiver> Receiver::Create(const NDIlib_recv_create_v3_t& settin
     const auto& source = settings.source_to_connect_to;
     if ((!source.p_ndi_name || !*source.p_ndi_name) && (!source.p_url_address || !*source.p_url_address))
         return nullptr;
-    auto receiver = std::unique_ptr<Receiver>(new Receiver(settings));
-    receiver->thread_ = std::thread([r = receiver.get()] { r->Run(); });
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
+        return nullptr;
+    auto receiver = std::unique_ptr<Receiver>(new Receiver(settings, wakeFd));
+    try
+    {
+        receiver->thread_ = std::thread([r = receiver.get()] { r->Run(); });
+    }
+    catch (const std::system_error&)
+    {
+        ReportProblemOnce("cannot start the thread of a receiver");
+        return nullptr;
+    }
     return receiver;
 }
 
-Receiver::Receiver(const NDIlib_recv_create_v3_t& settings)
+Receiver::Receiver(const NDIlib_recv_create_v3_t& settings, int wakeFd)
     : sourceName_(CopyOrEmpty(settings.source_to_connect_to.p_ndi_name)),
       sourceAddress_(CopyOrEmpty(settings.source_to_connect_to.p_url_address)), colorFormat_(settings.color_format),
-      bandwidth_(settings.bandwidth)
+      bandwidth_(settings.bandwidth), wakeFd_(wakeFd)
 {}
 
 Receiver::~Receiver()
@@ -50,8 +64,12 @@ Receiver::~Receiver()
         stopping_ = true;
         ShutdownSocket(fd_);
     }
+    const uint64_t stop = 1;
+    (void)!write(wakeFd_, &stop, sizeof stop);
     arrived_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
+    close(wakeFd_);
 }
 
 int Receiver::ConnectToSource()
@@ -61,12 +79,12 @@ int Receiver::ConnectToSource()
         const std::string folder = RegistryFolder();
         if (auto entry = folder.empty() ? std::nullopt : FindLiveSource(folder, sourceName_))
         {
-            const int fd = ConnectUnix(entry->address);
+            const int fd = ConnectUnix(entry->address, kConnectTimeout, wakeFd_);
             if (fd >= 0)
                 return fd;
         }
     }
-    return sourceAddress_.empty() ? -1 : ConnectUnix(sourceAddress_);
+    return sourceAddress_.empty() ? -1 : ConnectUnix(sourceAddress_, kConnectTimeout, wakeFd_);
 }
 
 void Receiver::Run()
@@ -96,8 +114,8 @@ void Receiver::Run()
             std::lock_guard writing(writeMutex_);
             const auto hello = EncodeHello(bandwidth_);
             const auto tallyMessage = EncodeTally(tally.on_program, tally.on_preview);
-            healthy =
-                WriteAll(fd, hello->data(), hello->size()) && WriteAll(fd, tallyMessage->data(), tallyMessage->size());
+            healthy = WriteAllWithin(fd, hello->data(), hello->size(), kWriteStallLimit) &&
+                      WriteAllWithin(fd, tallyMessage->data(), tallyMessage->size(), kWriteStallLimit);
         }
         while (healthy && ReadMessage(fd))
         {}
@@ -310,7 +328,14 @@ bool Receiver::WriteToSender(const std::vector<uint8_t>& message)
         std::lock_guard lock(mutex_);
         fd = fd_;
     }
-    return fd >= 0 && WriteAll(fd, message.data(), message.size());
+    if (fd < 0)
+        return false;
+    if (WriteAllWithin(fd, message.data(), message.size(), kWriteStallLimit))
+        return true;
+    // Part of a message may have gone: the stream is out of step, so the connection ends and
+    // the receiver connects afresh.
+    ShutdownSocket(fd);
+    return false;
 }
 
 bool Receiver::SetTally(const NDIlib_tally_t& tally)

@@ -5,6 +5,7 @@
 // capture takes them; captured frames stay valid until freed.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,8 +29,13 @@ public:
     static constexpr size_t kMaxQueuedVideo = 4;
     static constexpr size_t kMaxQueuedAudio = 64;
     static constexpr size_t kMaxQueuedMetadata = 64;
+    // A sender that takes no byte of a greeting, tally or metadata for this long is dropped and
+    // connected again later, so none of these writes can hang.
+    static constexpr std::chrono::milliseconds kWriteStallLimit{1000};
+    // A connect that the sender does not take up within this time is given up and tried again.
+    static constexpr std::chrono::milliseconds kConnectTimeout{2000};
 
-    // nullptr when creation is switched to fail or no source is named.
+    // nullptr when creation is switched to fail, no source is named or its thread cannot start.
     static std::unique_ptr<Receiver> Create(const NDIlib_recv_create_v3_t& settings);
     ~Receiver();
     Receiver(const Receiver&) = delete;
@@ -50,7 +56,7 @@ public:
     void DetachFrameSync(FrameSync* frameSync);
 
 private:
-    explicit Receiver(const NDIlib_recv_create_v3_t& settings);
+    Receiver(const NDIlib_recv_create_v3_t& settings, int wakeFd);
     void Run();
     int ConnectToSource();
     bool ReadMessage(int fd);
@@ -60,7 +66,8 @@ private:
     // Moves a picture into a buffer of the custom allocator, when one is set. False when the
     // allocator refuses or describes a buffer that does not fit: the frame is then dropped.
     bool PlaceInCustomBuffer(ReceivedVideo& video);
-    // Writes to the connected sender, if any.
+    // Writes to the connected sender, if any; a sender that does not take the message is
+    // disconnected.
     bool WriteToSender(const std::vector<uint8_t>& message);
     template <typename Queue, typename Item>
     void Enqueue(Queue& queue, size_t limit, Item item);
@@ -69,6 +76,7 @@ private:
     const std::string sourceAddress_;
     const NDIlib_recv_color_format_e colorFormat_;
     const NDIlib_recv_bandwidth_e bandwidth_;
+    const int wakeFd_;  // readable once the receiver stops: ends a connect in progress
 
     std::mutex mutex_;
     std::condition_variable arrived_;  // a frame was queued, or the receiver stops

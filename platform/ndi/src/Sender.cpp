@@ -1,12 +1,14 @@
 #include "Sender.h"
 
-#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <system_error>
 #include <poll.h>
 #include <unistd.h>
 
 #include "Environment.h"
+#include "GreetingQueue.h"
 #include "ProxyPicture.h"
 #include "Socket.h"
 #include "Wire.h"
@@ -17,10 +19,13 @@ namespace ndi_layer
 namespace
 {
 
-std::string NewSocketPath(const std::string& folder)
+// How long the accept thread leaves the listener alone when the process is out of descriptors:
+// the listener stays readable meanwhile, and retrying at once would spin.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+
+bool IsOutOfResources(int error)
 {
-    static std::atomic<unsigned> counter{0};
-    return folder + "/s" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".sock";
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 int64_t TimecodeOrNow(int64_t timecode)
@@ -42,41 +47,51 @@ std::unique_ptr<Sender> Sender::Create(const NDIlib_send_create_t& settings)
     const std::string folder = RegistryFolder();
     if (folder.empty())
         return nullptr;
-    SourceEntry entry{HostName() + " (" + settings.p_ndi_name + ")", NewSocketPath(folder)};
-    const int listener = ListenUnix(entry.address);
-    if (listener < 0)
-        return nullptr;
-    auto registration = SourceRegistration::Claim(folder, entry);
-    if (!registration)
+    int wakePipe[2] = {-1, -1};
+    if (FailureRequested("pipe") || pipe2(wakePipe, O_CLOEXEC) != 0)
     {
-        CloseSocket(listener);
-        unlink(entry.address.c_str());
+        ReportProblemOnce("cannot make the wake-up pipe of a sender");
         return nullptr;
     }
-    return std::unique_ptr<Sender>(
-        new Sender(std::move(entry), std::move(registration), listener, settings.clock_video));
+    SourceEntry entry{HostName() + " (" + settings.p_ndi_name + ")", NewSocketPath(folder)};
+    const int listener = ListenUnix(entry.address);
+    // From here on the sender owns the pipe and the listener, and its destructor undoes
+    // whatever part of the start was done.
+    auto sender = std::unique_ptr<Sender>(new Sender(std::move(entry), listener, wakePipe, settings.clock_video));
+    if (listener < 0)
+        return nullptr;
+    sender->registration_ = SourceRegistration::Claim(folder, sender->entry_);
+    if (!sender->registration_)
+        return nullptr;
+    try
+    {
+        sender->acceptThread_ = std::thread([s = sender.get()] { s->AcceptLoop(); });
+    }
+    catch (const std::system_error&)
+    {
+        ReportProblemOnce("cannot start the thread of a sender");
+        return nullptr;
+    }
+    return sender;
 }
 
-Sender::Sender(SourceEntry entry, std::unique_ptr<SourceRegistration> registration, int listener, bool clockVideo)
-    : entry_(std::move(entry)), registration_(std::move(registration)), listener_(listener), clockVideo_(clockVideo)
+Sender::Sender(SourceEntry entry, int listener, const int wakePipe[2], bool clockVideo)
+    : entry_(std::move(entry)), listener_(listener), wakePipe_{wakePipe[0], wakePipe[1]}, clockVideo_(clockVideo)
 {
     source_.p_ndi_name = entry_.name.c_str();
     source_.p_url_address = entry_.address.c_str();
-    if (pipe2(wakePipe_, O_CLOEXEC) != 0)
-        wakePipe_[0] = wakePipe_[1] = -1;
-    acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
 Sender::~Sender()
 {
     // Withdraw the source first, so no finder lists it while it shuts down.
     registration_.reset();
-    if (wakePipe_[1] >= 0)
+    if (acceptThread_.joinable())
     {
         const char stop = 1;
         (void)!write(wakePipe_[1], &stop, 1);
+        acceptThread_.join();
     }
-    acceptThread_.join();
     std::list<std::shared_ptr<SenderConnection>> connections;
     {
         std::lock_guard lock(mutex_);
@@ -91,24 +106,53 @@ Sender::~Sender()
 
 void Sender::AcceptLoop()
 {
+    GreetingQueue greetings;
+    auto backOffUntil = std::chrono::steady_clock::time_point{};
+    std::vector<pollfd> waiting;
     for (;;)
     {
-        pollfd waiting[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        const int ready = poll(waiting, wakePipe_[0] >= 0 ? 2 : 1, 100);
-        if (waiting[1].revents)
+        const bool backingOff = std::chrono::steady_clock::now() < backOffUntil;
+        waiting.assign({{wakePipe_[0], POLLIN, 0}, {backingOff ? -1 : listener_, POLLIN, 0}});
+        greetings.AppendPollFds(waiting);
+        poll(waiting.data(), waiting.size(), 100);
+        if (waiting[0].revents)
             return;
-        if (ready > 0 && (waiting[0].revents & POLLIN))
+        for (const auto& greeted : greetings.Collect(waiting, 2))
+            Admit(greeted.fd, greeted.bandwidth);
+        if (waiting[1].revents & POLLIN)
         {
             const int fd = AcceptConnection(listener_);
             if (fd >= 0)
-            {
-                auto connection = std::make_shared<SenderConnection>(fd, *this);
-                std::lock_guard lock(mutex_);
-                connections_.push_back(std::move(connection));
-            }
+                greetings.Add(fd);
+            else if (IsOutOfResources(errno))
+                backOffUntil = std::chrono::steady_clock::now() + kAcceptBackoff;
         }
         ReapClosedConnections();
     }
+}
+
+void Sender::Admit(int fd, NDIlib_recv_bandwidth_e bandwidth)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (static_cast<size_t>(CountOpen()) >= kMaxConnections)
+        {
+            CloseSocket(fd);
+            return;
+        }
+    }
+    try
+    {
+        auto connection = std::make_shared<SenderConnection>(fd, *this, bandwidth);
+        std::lock_guard lock(mutex_);
+        connections_.push_back(std::move(connection));
+    }
+    catch (const std::system_error&)
+    {
+        ReportProblemOnce("cannot start the threads of a receiver's connection; such receivers are refused");
+        return;
+    }
+    OnConnectionChanged();
 }
 
 void Sender::ReapClosedConnections()
@@ -127,12 +171,12 @@ void Sender::ReapClosedConnections()
     // Destroyed outside the lock: their threads take it on their way out.
 }
 
-std::vector<std::shared_ptr<SenderConnection>> Sender::GreetedConnections()
+std::vector<std::shared_ptr<SenderConnection>> Sender::OpenConnections()
 {
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<SenderConnection>> greeted;
     for (const auto& connection : connections_)
-        if (connection->IsGreeted())
+        if (!connection->IsClosed())
             greeted.push_back(connection);
     return greeted;
 }
@@ -175,7 +219,7 @@ void Sender::SendVideo(const NDIlib_video_frame_v2_t& frame)
                               body.metadataBytes))
         return;
     PaceVideo(frame.frame_rate_N, frame.frame_rate_D);
-    const auto connections = GreetedConnections();
+    const auto connections = OpenConnections();
     // Each version of the picture is made once, and only when some receiver wants it.
     EncodedMessage full, proxy;
     bool proxyMade = false;
@@ -224,7 +268,7 @@ void Sender::SendAudio(const NDIlib_audio_frame_v2_t& frame)
         !CheckAudio(body, sizeof body + channelBytes * static_cast<size_t>(frame.no_channels) + body.metadataBytes))
         return;
     EncodedMessage message;
-    for (const auto& connection : GreetedConnections())
+    for (const auto& connection : OpenConnections())
     {
         if (connection->Bandwidth() == NDIlib_recv_bandwidth_metadata_only)
             continue;
@@ -242,7 +286,7 @@ void Sender::SendMetadata(const NDIlib_metadata_frame_t& frame)
     if (length > kMaxMetadataBytes)
         return;
     const auto message = EncodeMetadata(TimecodeOrNow(frame.timecode), frame.p_data, length);
-    for (const auto& connection : GreetedConnections())
+    for (const auto& connection : OpenConnections())
         connection->QueueMessage(message);
 }
 
@@ -308,11 +352,11 @@ NDIlib_tally_t Sender::CombinedTally()
     return combined;
 }
 
-int Sender::CountGreeted()
+int Sender::CountOpen()
 {
     int count = 0;
     for (const auto& connection : connections_)
-        count += connection->IsGreeted() ? 1 : 0;
+        count += connection->IsClosed() ? 0 : 1;
     return count;
 }
 
@@ -336,7 +380,7 @@ int Sender::GetConnections(uint32_t timeoutMs)
     std::unique_lock lock(mutex_);
     int count = 0;
     changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        count = CountGreeted();
+        count = CountOpen();
         return count > 0;
     });
     return count;

@@ -1,5 +1,5 @@
 // A published source: its registry entry, its listening socket, an accept thread and one
-// connection per receiver. Every send encodes the frame once into a message that all
+// connection per greeted receiver, at most kMaxConnections. Every send encodes the frame once into a message that all
 // connections share, so the caller's buffer is never read after a send returns.
 #pragma once
 
@@ -27,6 +27,8 @@ class Sender final : public ConnectionOwner
 public:
     // Queue bound for metadata from receivers that nobody captures.
     static constexpr size_t kMaxReceivedMetadata = 64;
+    // Receivers served at once; more are refused until one leaves or is dropped.
+    static constexpr size_t kMaxConnections = 32;
 
     // nullptr when the name is empty or taken, or the transport cannot start.
     static std::unique_ptr<Sender> Create(const NDIlib_send_create_t& settings);
@@ -45,20 +47,24 @@ public:
     void OnReceiverMetadata(std::string text, int64_t timecode) override;
 
 private:
-    Sender(SourceEntry entry, std::unique_ptr<SourceRegistration> registration, int listener, bool clockVideo);
+    // Takes over the listener and both ends of the wake-up pipe.
+    Sender(SourceEntry entry, int listener, const int wakePipe[2], bool clockVideo);
     void AcceptLoop();
+    // Starts serving a receiver that greeted, unless too many are served already or its
+    // threads cannot start.
+    void Admit(int fd, NDIlib_recv_bandwidth_e bandwidth);
     // Joins and drops the connections whose peer went away.
     void ReapClosedConnections();
-    std::vector<std::shared_ptr<SenderConnection>> GreetedConnections();
+    std::vector<std::shared_ptr<SenderConnection>> OpenConnections();
     NDIlib_tally_t CombinedTally();
-    int CountGreeted();
+    int CountOpen();
     void PaceVideo(int rateN, int rateD);
 
     const SourceEntry entry_;
     NDIlib_source_t source_;
     std::unique_ptr<SourceRegistration> registration_;
     const int listener_;
-    int wakePipe_[2] = {-1, -1};
+    const int wakePipe_[2];
     const bool clockVideo_;
     std::chrono::steady_clock::time_point nextVideoTime_{};
 

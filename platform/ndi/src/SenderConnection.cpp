@@ -5,10 +5,22 @@
 namespace ndi_layer
 {
 
-SenderConnection::SenderConnection(int fd, ConnectionOwner& owner) : fd_(fd), owner_(owner)
+SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth)
+    : fd_(fd), owner_(owner), bandwidth_(bandwidth)
 {
-    writer_ = std::thread([this] { WriteLoop(); });
-    reader_ = std::thread([this] { ReadLoop(); });
+    try
+    {
+        writer_ = std::thread([this] { WriteLoop(); });
+        reader_ = std::thread([this] { ReadLoop(); });
+    }
+    catch (...)
+    {
+        Close();
+        if (writer_.joinable())
+            writer_.join();
+        CloseSocket(fd_);
+        throw;
+    }
 }
 
 SenderConnection::~SenderConnection()
@@ -46,12 +58,6 @@ void SenderConnection::QueueMessage(EncodedMessage message)
     wake_.notify_all();
 }
 
-bool SenderConnection::IsGreeted() const
-{
-    std::lock_guard lock(mutex_);
-    return greeted_ && !closed_;
-}
-
 bool SenderConnection::IsClosed() const
 {
     std::lock_guard lock(mutex_);
@@ -60,7 +66,6 @@ bool SenderConnection::IsClosed() const
 
 NDIlib_recv_bandwidth_e SenderConnection::Bandwidth() const
 {
-    std::lock_guard lock(mutex_);
     return bandwidth_;
 }
 
@@ -96,7 +101,7 @@ void SenderConnection::WriteLoop()
             next = std::move(queue_.front().message);
             queue_.pop_front();
         }
-        if (!WriteAll(fd_, next->data(), next->size()))
+        if (!WriteAllWithin(fd_, next->data(), next->size(), kWriteStallLimit))
         {
             Close();
             owner_.OnConnectionChanged();
@@ -118,27 +123,8 @@ bool SenderConnection::ReadOneMessage()
     MessageHeader header;
     if (!ReadBody(fd_, header) || !IsValidHeader(header))
         return false;
-    const auto type = static_cast<MessageType>(header.type);
-    bool greeted;
+    switch (static_cast<MessageType>(header.type))
     {
-        std::lock_guard lock(mutex_);
-        greeted = greeted_;
-    }
-    // The greeting comes first and once.
-    if ((type == MessageType::Hello) == greeted)
-        return false;
-    switch (type)
-    {
-    case MessageType::Hello:
-    {
-        HelloBody body;
-        if (!ReadBody(fd_, body) || !CheckHello(body, header.bodyBytes))
-            return false;
-        std::lock_guard lock(mutex_);
-        greeted_ = true;
-        bandwidth_ = static_cast<NDIlib_recv_bandwidth_e>(body.bandwidth);
-        break;
-    }
     case MessageType::Tally:
     {
         TallyBody body;
@@ -159,7 +145,7 @@ bool SenderConnection::ReadOneMessage()
         return true;
     }
     default:
-        return false;  // video and audio only go from sender to receiver
+        return false;  // a second greeting, or video and audio, which only go to receivers
     }
     owner_.OnConnectionChanged();
     return true;

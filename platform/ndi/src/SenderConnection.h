@@ -1,10 +1,12 @@
-// One receiver's connection to a sender. A writer thread of its own sends what the sender
-// offers, in order, so a receiver that reads slowly only ever holds up itself: of the video it
-// keeps just the newest picture not yet written, and of audio and metadata a bounded number
-// whose oldest go first. A reader thread takes the receiver's greeting, tally and metadata; anything
-// malformed closes the connection.
+// One greeted receiver's connection to a sender. A writer thread of its own sends what the
+// sender offers, in order, so a receiver that reads slowly only ever holds up itself: of the
+// video it keeps just the newest picture not yet written, and of audio and metadata a bounded
+// number whose oldest go first. A receiver that takes no byte for kWriteStallLimit is dropped,
+// so one that stopped reading holds neither threads nor pictures for long. A reader thread takes
+// the receiver's tally and metadata; anything malformed closes the connection.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,8 +36,11 @@ class SenderConnection
 public:
     // Queue bound for audio and metadata messages not yet written.
     static constexpr size_t kMaxQueuedMessages = 64;
+    static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
 
-    SenderConnection(int fd, ConnectionOwner& owner);
+    // Takes over fd, whose receiver greeted asking for this bandwidth. Throws std::system_error
+    // when its threads cannot start; fd is closed then.
+    SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth);
     // Closes the socket and joins both threads.
     ~SenderConnection();
     SenderConnection(const SenderConnection&) = delete;
@@ -45,7 +50,6 @@ public:
     void OfferVideo(EncodedMessage video);
     void QueueMessage(EncodedMessage message);
 
-    bool IsGreeted() const;
     bool IsClosed() const;
     NDIlib_recv_bandwidth_e Bandwidth() const;
     NDIlib_tally_t Tally() const;
@@ -66,9 +70,8 @@ private:
         bool video;
     };
     std::deque<Pending> queue_;  // at most one picture, and kMaxQueuedMessages others
-    bool greeted_ = false;
     bool closed_ = false;
-    NDIlib_recv_bandwidth_e bandwidth_ = NDIlib_recv_bandwidth_highest;
+    const NDIlib_recv_bandwidth_e bandwidth_;
     NDIlib_tally_t tally_;
     std::thread writer_;
     std::thread reader_;

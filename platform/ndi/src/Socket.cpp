@@ -1,7 +1,10 @@
 #include "Socket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,6 +27,22 @@ int OpenUnixSocket(const std::string& path, sockaddr_un& address)
     return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Waits for events on fd (if not -1) or for wakeFd to become readable, up to the deadline or
+// the given slice, whichever comes first. False when woken or past the deadline.
+bool WaitFor(int fd, short events, int wakeFd, Clock::time_point deadline, std::chrono::milliseconds slice)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return false;
+    pollfd waiting[2] = {{wakeFd, POLLIN, 0}, {fd, events, 0}};
+    const int timeout = static_cast<int>(std::min(left, slice).count());
+    if (poll(waiting, 2, timeout) < 0 && errno != EINTR)
+        return false;
+    return waiting[0].revents == 0;
+}
+
 }  // namespace
 
 int ListenUnix(const std::string& path)
@@ -41,20 +60,71 @@ int ListenUnix(const std::string& path)
     return fd;
 }
 
-int ConnectUnix(const std::string& path)
+int ConnectUnix(const std::string& path, std::chrono::milliseconds timeout, int wakeFd)
 {
+    // A listener whose queue is full makes a Unix connect fail with EAGAIN rather than wait,
+    // so it is tried again every few milliseconds.
+    constexpr auto kFullQueueRetry = std::chrono::milliseconds(20);
     sockaddr_un address;
     const int fd = OpenUnixSocket(path, address);
     if (fd < 0)
         return -1;
-    while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
     {
-        if (errno == EINTR)
-            continue;
+        close(fd);
+        return -1;
+    }
+    const auto deadline = Clock::now() + timeout;
+    for (;;)
+    {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EISCONN)
+            break;
+        if (errno == EAGAIN)
+        {
+            if (WaitFor(-1, 0, wakeFd, deadline, kFullQueueRetry))
+                continue;
+        }
+        else if (errno == EINTR || errno == EINPROGRESS || errno == EALREADY)
+        {
+            // The connection goes on in the background; its outcome is the socket's error.
+            if (WaitFor(fd, POLLOUT, wakeFd, deadline, timeout))
+            {
+                int error = 0;
+                socklen_t length = sizeof error;
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                {
+                    pollfd done{fd, POLLOUT, 0};
+                    if (poll(&done, 1, 0) == 1 && (done.revents & POLLOUT))
+                        break;
+                    continue;  // still in progress: wait on
+                }
+            }
+        }
+        close(fd);
+        return -1;
+    }
+    if (fcntl(fd, F_SETFL, flags) != 0)
+    {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+bool HasListener(const std::string& path)
+{
+    sockaddr_un address;
+    const int fd = OpenUnixSocket(path, address);
+    if (fd < 0 || fcntl(fd, F_SETFL, O_NONBLOCK) != 0)
+    {
+        CloseSocket(fd);
+        return true;
+    }
+    const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
+    close(fd);
+    return !refused;
 }
 
 int AcceptConnection(int listener)
@@ -78,6 +148,29 @@ bool WriteAll(int fd, const void* data, size_t size)
             if (errno == EINTR)
                 continue;
             return false;
+        }
+        bytes += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN || !WaitFor(fd, POLLOUT, -1, Clock::now() + stallLimit, stallLimit))
+                return false;
+            pollfd writable{fd, POLLOUT, 0};
+            if (poll(&writable, 1, 0) != 1 || !(writable.revents & POLLOUT))
+                return false;  // no room came within the limit, or the peer hung up
+            continue;
         }
         bytes += sent;
         size -= static_cast<size_t>(sent);

@@ -1,7 +1,8 @@
-// Blocking Unix stream socket helpers. Writes never raise SIGPIPE; a peer that went away shows
-// up as a failed call.
+// Unix stream socket helpers. Reads block; connects and the writes that must never hang take a
+// time limit. Writes never raise SIGPIPE; a peer that went away shows up as a failed call.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -10,12 +11,19 @@ namespace ndi_layer
 
 // Listening socket bound at path (an existing file there is replaced); -1 on failure.
 int ListenUnix(const std::string& path);
-// Connected socket to the listener at path; -1 on failure.
-int ConnectUnix(const std::string& path);
+// Connected socket to the listener at path; -1 on failure. Waits for a listener whose queue
+// is full (a stopped process), for an interrupted connect to complete, and no longer than
+// timeout; gives up at once when wakeFd (if not -1) becomes readable.
+int ConnectUnix(const std::string& path, std::chrono::milliseconds timeout = std::chrono::seconds(2), int wakeFd = -1);
+// True unless the socket file at path is known to have no listener (a dead process's socket).
+bool HasListener(const std::string& path);
 // Accepted connection, or -1.
 int AcceptConnection(int listener);
 
 bool WriteAll(int fd, const void* data, size_t size);
+// Writes everything, failing when the peer takes no byte for stallLimit: a peer that stops
+// reading can neither hold the writer nor the locks it holds.
+bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit);
 // Fills the whole buffer; false on end of stream or error.
 bool ReadExact(int fd, void* data, size_t size);
 // Reads and drops size bytes.
