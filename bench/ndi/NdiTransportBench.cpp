@@ -1,6 +1,8 @@
 // 1080p UYVY through the network video layer from sender processes to receivers in this
 // process: frames per second received and CPU time (both sides together) per frame, for one
-// source and for eight at once, sent as fast as possible and paced at 60 frames per second.
+// source and for eight at once, sent as fast as possible and paced at 60 frames per second,
+// with pictures in shared memory and, beside them, through the sockets (shared memory
+// switched off).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -57,6 +59,9 @@ void Transport(benchmark::State& state)
 {
     const int sources = static_cast<int>(state.range(0));
     const bool paced = state.range(1) != 0;
+    const bool shared = state.range(2) != 0;
+    if (!shared)
+        setenv("NDI_LAYER_FAIL", "shm", 1);
     char folder[] = "/tmp/ndi-bench-XXXXXX";
     if (!mkdtemp(folder))
     {
@@ -134,15 +139,13 @@ void Transport(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     unsetenv("NDI_LAYER_DIR");
+    unsetenv("NDI_LAYER_FAIL");
     rmdir(folder);
 }
 
 BENCHMARK(Transport)
-    ->ArgNames({"sources", "paced60"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({8, 0})
-    ->Args({8, 1})
+    ->ArgNames({"sources", "paced60", "shared"})
+    ->ArgsProduct({{1, 8}, {0, 1}, {1, 0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

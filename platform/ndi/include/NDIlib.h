@@ -3,9 +3,10 @@
 //
 // The implementation is a local transport: senders announce themselves in a registry folder
 // (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else /tmp/ndi-layer-<uid>) and serve their
-// receivers over Unix stream sockets. NDI_LAYER_FAIL (a comma-separated list of initialize,
-// finder, sender, receiver, framesync, and pipe for the wake-up pipe of a sender) makes the
-// named creation calls fail, for tests.
+// receivers over Unix stream sockets; pictures lie in shared memory that receivers map
+// read-only, or go through the socket where shared memory cannot be had. NDI_LAYER_FAIL (a
+// comma-separated list of initialize, finder, sender, receiver, framesync, pipe for the wake-up
+// pipe of a sender, and shm for shared memory) makes the named operations fail, for tests.
 #pragma once
 
 #include <cstdint>
@@ -247,7 +248,8 @@ extern "C"
     // receiver first.
     void NDIlib_recv_destroy(NDIlib_recv_instance_t p_instance);
     // Waits up to the time-out for one frame of the kinds whose pointers are given (nullptr: not
-    // wanted) and fills that record. Threads may capture different kinds at the same time.
+    // wanted) and fills that record. Threads may capture different kinds at the same time. The
+    // bytes of a captured picture are read-only.
     NDIlib_frame_type_e NDIlib_recv_capture_v3(NDIlib_recv_instance_t p_instance, NDIlib_video_frame_v2_t* p_video_data,
                                                NDIlib_audio_frame_v3_t* p_audio_data,
                                                NDIlib_metadata_frame_t* p_metadata, uint32_t timeout_in_ms);

@@ -24,11 +24,10 @@ FrameSync::~FrameSync()
     receiver_.DetachFrameSync(this);
 }
 
-void FrameSync::OnVideo(std::shared_ptr<ReceivedVideo> video)
+std::shared_ptr<ReceivedVideo> FrameSync::OnVideo(std::shared_ptr<ReceivedVideo> video)
 {
-    std::shared_ptr<ReceivedVideo> previous;  // let go outside the lock
     std::lock_guard lock(mutex_);
-    previous = std::exchange(latest_, std::move(video));
+    return std::exchange(latest_, std::move(video));
 }
 
 void FrameSync::OnAudio(const ReceivedAudio& audio)

@@ -34,8 +34,9 @@ public:
     void CaptureAudio(NDIlib_audio_frame_v3_t& audio, int channels, int samples);
     void FreeAudio(const NDIlib_audio_frame_v3_t& audio);
 
-    // From the receiver's thread.
-    void OnVideo(std::shared_ptr<ReceivedVideo> video);
+    // From the receiver's thread. Returns the picture it replaces, for the caller to let go of
+    // outside its own lock.
+    std::shared_ptr<ReceivedVideo> OnVideo(std::shared_ptr<ReceivedVideo> video);
     void OnAudio(const ReceivedAudio& audio);
 
 private:

@@ -29,6 +29,7 @@ public:
     {
         int fd;
         NDIlib_recv_bandwidth_e bandwidth;
+        bool sharedVideo;  // the receiver takes pictures in shared memory
     };
 
     GreetingQueue() = default;

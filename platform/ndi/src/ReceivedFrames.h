@@ -24,7 +24,9 @@ struct ReceivedVideo
             freeBuffer(frame);
     }
 
-    NDIlib_video_frame_v2_t frame;  // p_data and p_metadata point into this record or freeBuffer's
+    NDIlib_video_frame_v2_t frame;  // p_data and p_metadata point into this record, freeBuffer's or lease's
+    // A sender's buffer in shared memory that p_data points into, given back once let go.
+    std::shared_ptr<void> lease;
     std::unique_ptr<uint8_t[]> pixels;
     std::string metadata;
     std::function<void(const NDIlib_video_frame_v2_t&)> freeBuffer;

@@ -54,7 +54,7 @@ std::unique_ptr<Receiver> Receiver::Create(const NDIlib_recv_create_v3_t& settin
 Receiver::Receiver(const NDIlib_recv_create_v3_t& settings, int wakeFd)
     : sourceName_(CopyOrEmpty(settings.source_to_connect_to.p_ndi_name)),
       sourceAddress_(CopyOrEmpty(settings.source_to_connect_to.p_url_address)), colorFormat_(settings.color_format),
-      bandwidth_(settings.bandwidth), wakeFd_(wakeFd)
+      bandwidth_(settings.bandwidth), wakeFd_(wakeFd), link_(std::make_shared<SenderLink>(kWriteStallLimit))
 {}
 
 Receiver::~Receiver()
@@ -106,90 +106,170 @@ void Receiver::Run()
             break;
         }
         fd_ = fd;
-        const NDIlib_tally_t tally = tally_;
         lock.unlock();
-        // The greeting and the tally go out before anything else from this receiver.
-        bool healthy;
-        {
-            std::lock_guard writing(writeMutex_);
-            const auto hello = EncodeHello(bandwidth_);
-            const auto tallyMessage = EncodeTally(tally.on_program, tally.on_preview);
-            healthy = WriteAllWithin(fd, hello->data(), hello->size(), kWriteStallLimit) &&
-                      WriteAllWithin(fd, tallyMessage->data(), tallyMessage->size(), kWriteStallLimit);
-        }
-        while (healthy && ReadMessage(fd))
-        {}
-        {
-            std::lock_guard writing(writeMutex_);
-            lock.lock();
-            fd_ = -1;
-            CloseSocket(fd);
-        }
+        Serve(fd);
+        lock.lock();
+        fd_ = -1;
+        lock.unlock();
+        link_->Detach();
+        CloseSocket(fd);
+        lock.lock();
         if (!stopping_)
             arrived_.wait_for(lock, kReconnectDelay, [this] { return stopping_; });
     }
 }
 
-bool Receiver::ReadMessage(int fd)
+void Receiver::Serve(int fd)
+{
+    NDIlib_tally_t tally;
+    {
+        std::lock_guard lock(mutex_);
+        tally = tally_;
+    }
+    const uint64_t connection = link_->Attach(fd);
+    const bool sharedVideo = !sharedVideoRefused_ && !FailureRequested("shm");
+    // The greeting and the tally go out before anything else from this receiver.
+    const bool greeted = link_->Write(connection, *EncodeHello(bandwidth_, sharedVideo ? kFeatureSharedVideo : 0)) &&
+                         link_->Write(connection, *EncodeTally(tally.on_program, tally.on_preview));
+    InboundStream in(fd);
+    while (greeted && ReadMessage(in, connection))
+    {}
+    pools_.clear();  // pictures still held keep their pool mapped
+}
+
+bool Receiver::ReadMessage(InboundStream& in, uint64_t connection)
 {
     MessageHeader header;
-    if (!ReadBody(fd, header) || !IsValidHeader(header))
+    if (!in.ReadBody(header) || !IsValidHeader(header))
         return false;
+    bool sound;
     switch (static_cast<MessageType>(header.type))
     {
     case MessageType::Video:
-        return ReadVideo(fd, header.bodyBytes);
+        sound = ReadVideo(in, header.bodyBytes);
+        break;
+    case MessageType::Pool:
+        sound = ReadPool(in, header.bodyBytes);
+        break;
+    case MessageType::SharedVideo:
+        sound = ReadSharedVideo(in, header.bodyBytes, connection);
+        break;
     case MessageType::Audio:
-        return ReadAudio(fd, header.bodyBytes);
+        sound = ReadAudio(in, header.bodyBytes);
+        break;
     case MessageType::Metadata:
-        return ReadMetadata(fd, header.bodyBytes);
+        sound = ReadMetadata(in, header.bodyBytes);
+        break;
     default:
-        return false;  // greetings and tally only go from receiver to sender
+        return false;  // greetings, tally and give-backs only go from receiver to sender
     }
+    // Only a pool comes with a descriptor, and it takes it.
+    return sound && !in.HoldsDescriptors();
 }
 
 template <typename Queue, typename Item>
 void Receiver::Enqueue(Queue& queue, size_t limit, Item item)
 {
+    Item dropped;  // let go outside the lock
     {
         std::lock_guard lock(mutex_);
         if (queue.size() >= limit)
+        {
+            dropped = std::move(queue.front());
             queue.pop_front();
+        }
         queue.push_back(std::move(item));
     }
     arrived_.notify_all();
 }
 
-bool Receiver::ReadVideo(int fd, uint64_t bodyBytes)
+bool Receiver::WantsVideo() const
+{
+    return bandwidth_ != NDIlib_recv_bandwidth_audio_only && bandwidth_ != NDIlib_recv_bandwidth_metadata_only;
+}
+
+bool Receiver::ReadVideo(InboundStream& in, uint64_t bodyBytes)
 {
     VideoBody body;
-    if (!ReadBody(fd, body))
+    if (!in.ReadBody(body))
         return false;
     const auto pixelBytes = CheckVideo(body, bodyBytes);
     // A sender that was asked for no video must not send any.
-    if (!pixelBytes || bandwidth_ == NDIlib_recv_bandwidth_audio_only ||
-        bandwidth_ == NDIlib_recv_bandwidth_metadata_only)
+    if (!pixelBytes || !WantsVideo())
         return false;
-    // Left uninitialised: only the bytes that actually arrive touch memory.
-    auto wire = std::unique_ptr<uint8_t[]>(new uint8_t[*pixelBytes]);
-    std::vector<char> metadata;
-    if (!ReadExact(fd, wire.get(), *pixelBytes) || !ReadText(fd, body.metadataBytes, metadata))
-        return false;
-
     auto video = std::make_shared<ReceivedVideo>();
+    // Left uninitialised: only the bytes that actually arrive touch memory.
+    video->pixels = std::unique_ptr<uint8_t[]>(new uint8_t[*pixelBytes]);
+    std::vector<char> metadata;
+    if (!in.Read(video->pixels.get(), *pixelBytes) || !in.ReadText(body.metadataBytes, metadata))
+        return false;
+    video->frame.p_data = video->pixels.get();
+    Deliver(body, metadata, std::move(video));
+    return true;
+}
+
+bool Receiver::ReadPool(InboundStream& in, uint64_t bodyBytes)
+{
+    constexpr size_t kMaxPools = 4;
+    PoolBody body;
+    const int descriptor = in.TakeDescriptor();
+    if (descriptor < 0 || !in.ReadBody(body) || !CheckPool(body, bodyBytes) || sharedVideoRefused_)
+    {
+        CloseSocket(descriptor);
+        return false;
+    }
+    auto pool = MappedPool::Map(descriptor, body);
+    if (!pool)
+    {
+        // From now on this receiver asks its senders for pictures through the socket.
+        ReportProblemOnce("a sender's shared memory cannot be used; pictures go through the socket");
+        sharedVideoRefused_ = true;
+        return false;
+    }
+    // Pools are replaced when the picture size changes; only the newest few are kept.
+    pools_[body.poolId] = std::move(pool);
+    if (pools_.size() > kMaxPools)
+        pools_.erase(pools_.begin());
+    return true;
+}
+
+bool Receiver::ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t connection)
+{
+    SharedVideoBody body;
+    std::vector<char> metadata;
+    if (!in.ReadBody(body) || !in.ReadText(body.video.metadataBytes, metadata))
+        return false;
+    const auto pixelBytes = CheckSharedVideo(body, bodyBytes);
+    const auto pool = pools_.find(body.poolId);
+    // Nothing outside the named buffer may be read.
+    if (!pixelBytes || !WantsVideo() || pool == pools_.end() || body.bufferIndex >= pool->second->Count() ||
+        *pixelBytes > pool->second->BufferBytes())
+        return false;
+    auto video = std::make_shared<ReceivedVideo>();
+    video->frame.p_data = const_cast<uint8_t*>(pool->second->Buffer(body.bufferIndex));
+    // Holds the pool mapped, and gives the buffer back to this connection once let go.
+    video->lease = std::shared_ptr<void>(nullptr, [pool = pool->second, link = link_, connection,
+                                                   release = EncodeRelease(body.poolId, body.bufferIndex)](void*) {
+        link->Write(connection, *release);
+    });
+    Deliver(body.video, metadata, std::move(video));
+    return true;
+}
+
+void Receiver::Deliver(const VideoBody& body, const std::vector<char>& metadata, std::shared_ptr<ReceivedVideo> video)
+{
     const auto sent = static_cast<NDIlib_FourCC_video_type_e>(body.fourCC);
     const auto delivered = DeliveredFourCC(colorFormat_, sent);
-    const auto wirePlanes = PlaneLayout(sent, body.xres, body.yres, 0);
-    if (delivered == sent)
-    {
-        video->pixels = std::move(wire);
-    }
-    else
+    if (delivered != sent)
     {
         const auto planes = PlaneLayout(delivered, body.xres, body.yres, 0);
-        video->pixels = std::make_unique<uint8_t[]>(BufferBytes(planes));
-        if (!ConvertPicture(sent, wirePlanes, wire.get(), delivered, planes, video->pixels.get()))
-            return true;  // not a fault of the peer: this picture is just not deliverable
+        auto converted = std::make_unique<uint8_t[]>(BufferBytes(planes));
+        if (!ConvertPicture(sent, PlaneLayout(sent, body.xres, body.yres, 0), video->frame.p_data, delivered, planes,
+                            converted.get()))
+            return;  // not a fault of the peer: this picture is just not deliverable
+        video->pixels = std::move(converted);
+        video->frame.p_data = video->pixels.get();
+        video->lease.reset();
     }
     NDIlib_video_frame_v2_t& frame = video->frame;
     frame.xres = body.xres;
@@ -202,27 +282,26 @@ bool Receiver::ReadVideo(int fd, uint64_t bodyBytes)
     frame.timecode = body.timecode;
     frame.timestamp = body.timestamp;
     frame.line_stride_in_bytes = static_cast<int>(TightStride(delivered, body.xres));
-    frame.p_data = video->pixels.get();
     video->metadata.assign(metadata.data(), body.metadataBytes);
     frame.p_metadata = body.metadataBytes ? video->metadata.c_str() : nullptr;
     if (!PlaceInCustomBuffer(*video))
-        return true;  // dropped; the connection is sound
+        return;                                // dropped; the connection is sound
+    std::shared_ptr<ReceivedVideo> displaced;  // let go outside the lock
     {
         std::lock_guard lock(mutex_);
         if (frameSync_)
         {
-            frameSync_->OnVideo(std::move(video));
-            return true;
+            displaced = frameSync_->OnVideo(std::move(video));
+            return;
         }
     }
     Enqueue(videoQueue_, kMaxQueuedVideo, std::move(video));
-    return true;
 }
 
-bool Receiver::ReadAudio(int fd, uint64_t bodyBytes)
+bool Receiver::ReadAudio(InboundStream& in, uint64_t bodyBytes)
 {
     AudioBody body;
-    if (!ReadBody(fd, body))
+    if (!in.ReadBody(body))
         return false;
     const auto sampleBytes = CheckAudio(body, bodyBytes);
     if (!sampleBytes || bandwidth_ == NDIlib_recv_bandwidth_metadata_only)
@@ -230,7 +309,7 @@ bool Receiver::ReadAudio(int fd, uint64_t bodyBytes)
     auto audio = std::make_unique<ReceivedAudio>();
     audio->samples.resize(*sampleBytes / sizeof(float));
     std::vector<char> metadata;
-    if (!ReadExact(fd, audio->samples.data(), *sampleBytes) || !ReadText(fd, body.metadataBytes, metadata))
+    if (!in.Read(audio->samples.data(), *sampleBytes) || !in.ReadText(body.metadataBytes, metadata))
         return false;
     NDIlib_audio_frame_v3_t& frame = audio->frame;
     frame.sample_rate = body.sampleRate;
@@ -255,11 +334,11 @@ bool Receiver::ReadAudio(int fd, uint64_t bodyBytes)
     return true;
 }
 
-bool Receiver::ReadMetadata(int fd, uint64_t bodyBytes)
+bool Receiver::ReadMetadata(InboundStream& in, uint64_t bodyBytes)
 {
     MetadataBody body;
     auto metadata = std::make_unique<ReceivedMetadata>();
-    if (!ReadBody(fd, body) || !CheckMetadata(body, bodyBytes) || !ReadText(fd, body.textBytes, metadata->text))
+    if (!in.ReadBody(body) || !CheckMetadata(body, bodyBytes) || !in.ReadText(body.textBytes, metadata->text))
         return false;
     metadata->frame.length = static_cast<int>(body.textBytes);
     metadata->frame.timecode = body.timecode;
@@ -320,31 +399,13 @@ void Receiver::FreeMetadata(const NDIlib_metadata_frame_t& metadata)
     capturedMetadata_.erase(metadata.p_data);
 }
 
-bool Receiver::WriteToSender(const std::vector<uint8_t>& message)
-{
-    std::lock_guard writing(writeMutex_);
-    int fd;
-    {
-        std::lock_guard lock(mutex_);
-        fd = fd_;
-    }
-    if (fd < 0)
-        return false;
-    if (WriteAllWithin(fd, message.data(), message.size(), kWriteStallLimit))
-        return true;
-    // Part of a message may have gone: the stream is out of step, so the connection ends and
-    // the receiver connects afresh.
-    ShutdownSocket(fd);
-    return false;
-}
-
 bool Receiver::SetTally(const NDIlib_tally_t& tally)
 {
     {
         std::lock_guard lock(mutex_);
         tally_ = tally;
     }
-    WriteToSender(*EncodeTally(tally.on_program, tally.on_preview));
+    link_->Write(*EncodeTally(tally.on_program, tally.on_preview));
     return true;
 }
 
@@ -357,7 +418,7 @@ bool Receiver::SendMetadata(const NDIlib_metadata_frame_t& metadata)
     if (length > kMaxMetadataBytes)
         return false;
     const int64_t timecode = metadata.timecode == NDIlib_send_timecode_synthesize ? NowTicks() : metadata.timecode;
-    return WriteToSender(*EncodeMetadata(timecode, metadata.p_data, length));
+    return link_->Write(*EncodeMetadata(timecode, metadata.p_data, length));
 }
 
 bool Receiver::PlaceInCustomBuffer(ReceivedVideo& video)
@@ -396,6 +457,7 @@ bool Receiver::PlaceInCustomBuffer(ReceivedVideo& video)
     buffer.p_metadata = picture.p_metadata;
     video.frame = buffer;
     video.pixels.reset();
+    video.lease.reset();
     video.freeBuffer = giveBack;
     return true;
 }

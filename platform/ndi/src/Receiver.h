@@ -2,21 +2,28 @@
 // connects, greets the sender with the wanted bandwidth, then reads and checks every message;
 // when the sender goes away or breaks the protocol it drops the connection and looks the name up
 // again until the source is back. Frames wait in bounded queues (the oldest go first) until a
-// capture takes them; captured frames stay valid until freed.
+// capture takes them; captured frames stay valid until freed. Pictures that come in shared
+// memory are handed out where they lie, read-only, and their buffers go back to the sender once
+// the last holder lets go of them.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 
+#include "InboundStream.h"
+#include "MappedPool.h"
 #include "NDIlib.h"
 #include "ReceivedFrames.h"
+#include "SenderLink.h"
+#include "Wire.h"
 
 namespace ndi_layer
 {
@@ -59,16 +66,21 @@ private:
     Receiver(const NDIlib_recv_create_v3_t& settings, int wakeFd);
     void Run();
     int ConnectToSource();
-    bool ReadMessage(int fd);
-    bool ReadVideo(int fd, uint64_t bodyBytes);
-    bool ReadAudio(int fd, uint64_t bodyBytes);
-    bool ReadMetadata(int fd, uint64_t bodyBytes);
+    // Serves one connection until it ends.
+    void Serve(int fd);
+    bool ReadMessage(InboundStream& in, uint64_t connection);
+    bool ReadVideo(InboundStream& in, uint64_t bodyBytes);
+    bool ReadPool(InboundStream& in, uint64_t bodyBytes);
+    bool ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t connection);
+    bool ReadAudio(InboundStream& in, uint64_t bodyBytes);
+    bool ReadMetadata(InboundStream& in, uint64_t bodyBytes);
+    bool WantsVideo() const;
+    // Fills in the frame of a picture whose pixels video already points at (tight planes as
+    // sent), converts it to the wanted format, and hands it on.
+    void Deliver(const VideoBody& body, const std::vector<char>& metadata, std::shared_ptr<ReceivedVideo> video);
     // Moves a picture into a buffer of the custom allocator, when one is set. False when the
     // allocator refuses or describes a buffer that does not fit: the frame is then dropped.
     bool PlaceInCustomBuffer(ReceivedVideo& video);
-    // Writes to the connected sender, if any; a sender that does not take the message is
-    // disconnected.
-    bool WriteToSender(const std::vector<uint8_t>& message);
     template <typename Queue, typename Item>
     void Enqueue(Queue& queue, size_t limit, Item item);
 
@@ -77,6 +89,11 @@ private:
     const NDIlib_recv_color_format_e colorFormat_;
     const NDIlib_recv_bandwidth_e bandwidth_;
     const int wakeFd_;  // readable once the receiver stops: ends a connect in progress
+    const std::shared_ptr<SenderLink> link_;
+
+    // The receiver thread's own.
+    std::map<uint32_t, std::shared_ptr<const MappedPool>> pools_;  // of the current connection
+    bool sharedVideoRefused_ = false;                              // a sender's pool could not be used
 
     std::mutex mutex_;
     std::condition_variable arrived_;  // a frame was queued, or the receiver stops
@@ -94,7 +111,6 @@ private:
     std::unordered_multimap<const void*, std::shared_ptr<ReceivedVideo>> capturedVideo_;
     std::unordered_map<const void*, std::unique_ptr<ReceivedAudio>> capturedAudio_;
     std::unordered_map<const void*, std::unique_ptr<ReceivedMetadata>> capturedMetadata_;
-    std::mutex writeMutex_;  // one message at a time to the sender
     std::thread thread_;
 };
 

@@ -118,7 +118,7 @@ void Sender::AcceptLoop()
         if (waiting[0].revents)
             return;
         for (const auto& greeted : greetings.Collect(waiting, 2))
-            Admit(greeted.fd, greeted.bandwidth);
+            Admit(greeted);
         if (waiting[1].revents & POLLIN)
         {
             const int fd = AcceptConnection(listener_);
@@ -131,19 +131,19 @@ void Sender::AcceptLoop()
     }
 }
 
-void Sender::Admit(int fd, NDIlib_recv_bandwidth_e bandwidth)
+void Sender::Admit(const GreetingQueue::Greeted& greeted)
 {
     {
         std::lock_guard lock(mutex_);
         if (static_cast<size_t>(CountOpen()) >= kMaxConnections)
         {
-            CloseSocket(fd);
+            CloseSocket(greeted.fd);
             return;
         }
     }
     try
     {
-        auto connection = std::make_shared<SenderConnection>(fd, *this, bandwidth);
+        auto connection = std::make_shared<SenderConnection>(greeted.fd, *this, greeted.bandwidth, greeted.sharedVideo);
         std::lock_guard lock(mutex_);
         connections_.push_back(std::move(connection));
     }
@@ -219,11 +219,11 @@ void Sender::SendVideo(const NDIlib_video_frame_v2_t& frame)
                               body.metadataBytes))
         return;
     PaceVideo(frame.frame_rate_N, frame.frame_rate_D);
-    const auto connections = OpenConnections();
     // Each version of the picture is made once, and only when some receiver wants it.
     EncodedMessage full, proxy;
     bool proxyMade = false;
-    for (const auto& connection : connections)
+    std::vector<std::shared_ptr<SenderConnection>> sharing;
+    for (const auto& connection : OpenConnections())
     {
         const auto bandwidth = connection->Bandwidth();
         if (bandwidth == NDIlib_recv_bandwidth_audio_only || bandwidth == NDIlib_recv_bandwidth_metadata_only)
@@ -245,9 +245,64 @@ void Sender::SendVideo(const NDIlib_video_frame_v2_t& frame)
             connection->OfferVideo(proxy);
             continue;
         }
+        if (connection->TakesSharedVideo())
+        {
+            sharing.push_back(connection);
+            continue;
+        }
         if (!full)
             full = EncodeVideo(body, planes, frame.p_data, frame.p_metadata);
         connection->OfferVideo(full);
+    }
+    if (!sharing.empty())
+        OfferShared(sharing, body, planes, frame.p_data, frame.p_metadata);
+}
+
+void Sender::OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& connections, const VideoBody& body,
+                         const std::vector<Plane>& planes, const uint8_t* pixels, const char* metadata)
+{
+    std::lock_guard sending(sendMutex_);
+    const auto tight = PlaneLayout(body.fourCC, body.xres, body.yres, 0);
+    const auto index = AcquireSharedBuffer(BufferBytes(tight));
+    if (!index)
+    {
+        // The socket copy stands in whenever shared memory cannot be had.
+        const auto message = EncodeVideo(body, planes, pixels, metadata);
+        for (const auto& connection : connections)
+            connection->OfferVideo(message);
+        return;
+    }
+    CopyPlanes(planes, pixels, tight, pool_->Buffer(*index));
+    const auto message = EncodeSharedVideo(SharedVideoBody{body, pool_->Id(), *index}, metadata);
+    for (const auto& connection : connections)
+        connection->OfferSharedVideo(message, pool_, *index);
+    pool_->Release(*index);  // the sender's own hold while it wrote
+}
+
+std::optional<uint32_t> Sender::AcquireSharedBuffer(size_t pictureBytes)
+{
+    if (pictureBytes != poolPictureBytes_)
+    {
+        // Buffers of the old pool live on while receivers hold them.
+        poolPictureBytes_ = pictureBytes;
+        pool_ = VideoPool::Create(nextPoolId_++, pictureBytes);
+        if (!pool_)
+            ReportProblemOnce("shared memory for pictures cannot be set up; they go through the sockets");
+    }
+    if (!pool_)
+        return std::nullopt;
+    for (;;)
+    {
+        if (const auto index = pool_->Acquire())
+            return index;
+        // Every buffer is held: the receivers that hold the most are the slowest to give back.
+        std::shared_ptr<SenderConnection> slowest;
+        for (const auto& connection : OpenConnections())
+            if (!slowest || connection->HeldBuffers() > slowest->HeldBuffers())
+                slowest = connection;
+        if (!slowest || slowest->HeldBuffers() == 0)
+            return std::nullopt;
+        slowest->Drop();
     }
 }
 

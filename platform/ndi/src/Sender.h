@@ -9,6 +9,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,8 +17,12 @@
 #include <vector>
 
 #include "NDIlib.h"
+#include "GreetingQueue.h"
 #include "Registry.h"
 #include "SenderConnection.h"
+#include "VideoLayout.h"
+#include "VideoPool.h"
+#include "Wire.h"
 
 namespace ndi_layer
 {
@@ -52,7 +57,14 @@ private:
     void AcceptLoop();
     // Starts serving a receiver that greeted, unless too many are served already or its
     // threads cannot start.
-    void Admit(int fd, NDIlib_recv_bandwidth_e bandwidth);
+    void Admit(const GreetingQueue::Greeted& greeted);
+    // A buffer of the pool for pictures of this size, held by the caller until it has offered
+    // the picture; none when shared memory cannot be had. When every buffer is held, the
+    // connections that hold the most are dropped.
+    std::optional<uint32_t> AcquireSharedBuffer(size_t pictureBytes);
+    // Offers the picture in shared memory to these connections.
+    void OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& connections, const VideoBody& body,
+                     const std::vector<Plane>& planes, const uint8_t* pixels, const char* metadata);
     // Joins and drops the connections whose peer went away.
     void ReapClosedConnections();
     std::vector<std::shared_ptr<SenderConnection>> OpenConnections();
@@ -77,6 +89,12 @@ private:
     std::deque<std::pair<std::string, int64_t>> receivedMetadata_;
     std::unordered_map<const char*, std::unique_ptr<char[]>> capturedMetadata_;
     std::thread acceptThread_;
+
+    // Used by the sending thread only.
+    std::mutex sendMutex_;
+    std::shared_ptr<VideoPool> pool_;  // for the current picture size, once made
+    uint32_t nextPoolId_ = 1;
+    size_t poolPictureBytes_ = 0;  // the size that pool_ (or the failure to make one) is for
 };
 
 }  // namespace ndi_layer

@@ -5,8 +5,8 @@
 namespace ndi_layer
 {
 
-SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth)
-    : fd_(fd), owner_(owner), bandwidth_(bandwidth)
+SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo)
+    : fd_(fd), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo)
 {
     try
     {
@@ -33,14 +33,51 @@ SenderConnection::~SenderConnection()
 
 void SenderConnection::OfferVideo(EncodedMessage video)
 {
+    ReplaceQueuedVideo(std::move(video), nullptr);
+}
+
+void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index)
+{
+    bool holdsTooMany;
+    {
+        std::lock_guard lock(mutex_);
+        holdsTooMany = held_.size() >= kMaxHeldBuffers;
+    }
+    // A receiver that keeps what it was sent would keep the sender from reusing its buffers:
+    // it goes, like a receiver that stopped reading.
+    if (holdsTooMany)
+    {
+        Drop();
+        return;
+    }
+    ReplaceQueuedVideo(std::move(video), std::make_unique<HeldBuffer>(pool, index));
+}
+
+void SenderConnection::ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
+{
     {
         std::lock_guard lock(mutex_);
         if (closed_)
             return;
         std::erase_if(queue_, [](const Pending& pending) { return pending.video; });
-        queue_.push_back({std::move(video), true});
+        queue_.push_back({std::move(video), true, std::move(held)});
     }
     wake_.notify_all();
+}
+
+void SenderConnection::Drop()
+{
+    Close();
+    owner_.OnConnectionChanged();
+}
+
+size_t SenderConnection::HeldBuffers() const
+{
+    std::lock_guard lock(mutex_);
+    size_t queued = 0;
+    for (const auto& pending : queue_)
+        queued += pending.held ? 1 : 0;
+    return held_.size() + queued;
 }
 
 void SenderConnection::QueueMessage(EncodedMessage message)
@@ -83,6 +120,7 @@ void SenderConnection::Close()
             return;
         closed_ = true;
         queue_.clear();
+        held_.clear();
     }
     ShutdownSocket(fd_);
     wake_.notify_all();
@@ -92,22 +130,40 @@ void SenderConnection::WriteLoop()
 {
     for (;;)
     {
-        EncodedMessage next;
+        Pending next;
+        std::shared_ptr<VideoPool> pool;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return closed_ || !queue_.empty(); });
             if (closed_)
                 return;
-            next = std::move(queue_.front().message);
+            next = std::move(queue_.front());
             queue_.pop_front();
+            // Held from before the write on, so that a receiver's quick give-back finds it.
+            if (next.held)
+            {
+                pool = next.held->Pool();
+                held_.push_back(std::move(next.held));
+            }
         }
-        if (!WriteAllWithin(fd_, next->data(), next->size(), kWriteStallLimit))
+        const bool announce = pool && announcedPools_.insert(pool->Id()).second;
+        if (announce)
         {
-            Close();
-            owner_.OnConnectionChanged();
-            return;
+            const auto message = EncodePool(PoolBody{pool->Id(), VideoPool::kBuffers, pool->BufferBytes()});
+            if (!Write(message, pool->ReadOnlyDescriptor()))
+                return;
         }
+        if (!Write(next.message))
+            return;
     }
+}
+
+bool SenderConnection::Write(const EncodedMessage& message, int descriptor)
+{
+    if (WriteAllWithin(fd_, message->data(), message->size(), kWriteStallLimit, descriptor))
+        return true;
+    Drop();
+    return false;
 }
 
 void SenderConnection::ReadLoop()
@@ -135,6 +191,11 @@ bool SenderConnection::ReadOneMessage()
         tally_.on_preview = body.onPreview != 0;
         break;
     }
+    case MessageType::Release:
+    {
+        ReleaseBody body;
+        return ReadBody(fd_, body) && CheckRelease(body, header.bodyBytes) && GiveBack(body);
+    }
     case MessageType::Metadata:
     {
         MetadataBody body;
@@ -148,6 +209,19 @@ bool SenderConnection::ReadOneMessage()
         return false;  // a second greeting, or video and audio, which only go to receivers
     }
     owner_.OnConnectionChanged();
+    return true;
+}
+
+bool SenderConnection::GiveBack(const ReleaseBody& release)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = std::find_if(held_.begin(), held_.end(), [&](const std::unique_ptr<HeldBuffer>& held) {
+        return held->Pool()->Id() == release.poolId && held->Index() == release.bufferIndex;
+    });
+    // Giving back what it does not hold is a fault of the receiver.
+    if (found == held_.end())
+        return false;
+    held_.erase(found);
     return true;
 }
 

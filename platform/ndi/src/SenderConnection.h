@@ -4,17 +4,25 @@
 // number whose oldest go first. A receiver that takes no byte for kWriteStallLimit is dropped,
 // so one that stopped reading holds neither threads nor pictures for long. A reader thread takes
 // the receiver's tally and metadata; anything malformed closes the connection.
+//
+// A receiver that takes pictures in shared memory is sent each pool's descriptor once and then
+// only the buffer of each picture. The connection holds every buffer it sent until the receiver
+// gives it back; one that holds more than kMaxHeldBuffers, or gives back what it does not hold,
+// is dropped, and a dropped connection lets go of all it held.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "NDIlib.h"
+#include "VideoPool.h"
 #include "Wire.h"
 
 namespace ndi_layer
@@ -37,10 +45,12 @@ public:
     // Queue bound for audio and metadata messages not yet written.
     static constexpr size_t kMaxQueuedMessages = 64;
     static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
+    static constexpr size_t kMaxHeldBuffers = 8;
 
-    // Takes over fd, whose receiver greeted asking for this bandwidth. Throws std::system_error
-    // when its threads cannot start; fd is closed then.
-    SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth);
+    // Takes over fd, whose receiver greeted asking for this bandwidth and saying whether it
+    // takes pictures in shared memory. Throws std::system_error when its threads cannot start;
+    // fd is closed then.
+    SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo);
     // Closes the socket and joins both threads.
     ~SenderConnection();
     SenderConnection(const SenderConnection&) = delete;
@@ -48,9 +58,16 @@ public:
 
     // Replaces a picture that was offered but not yet written.
     void OfferVideo(EncodedMessage video);
+    // The same for a picture in a buffer of a pool, which the connection holds from now on.
+    void OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index);
     void QueueMessage(EncodedMessage message);
+    // Drops the connection, as if its receiver had gone.
+    void Drop();
 
     bool IsClosed() const;
+    bool TakesSharedVideo() const { return sharedVideo_; }
+    // Buffers held, written or waiting to be.
+    size_t HeldBuffers() const;
     NDIlib_recv_bandwidth_e Bandwidth() const;
     NDIlib_tally_t Tally() const;
 
@@ -59,6 +76,9 @@ private:
     void ReadLoop();
     bool ReadOneMessage();
     void Close();
+    void ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held);
+    bool Write(const EncodedMessage& message, int descriptor = -1);
+    bool GiveBack(const ReleaseBody& release);
 
     const int fd_;
     ConnectionOwner& owner_;
@@ -68,10 +88,14 @@ private:
     {
         EncodedMessage message;
         bool video;
+        std::unique_ptr<HeldBuffer> held;  // for a picture in shared memory
     };
-    std::deque<Pending> queue_;  // at most one picture, and kMaxQueuedMessages others
+    std::deque<Pending> queue_;                      // at most one picture, and kMaxQueuedMessages others
+    std::vector<std::unique_ptr<HeldBuffer>> held_;  // written and not given back
+    std::set<uint32_t> announcedPools_;              // pools whose descriptor went out (writer only)
     bool closed_ = false;
     const NDIlib_recv_bandwidth_e bandwidth_;
+    const bool sharedVideo_;
     NDIlib_tally_t tally_;
     std::thread writer_;
     std::thread reader_;

@@ -43,6 +43,24 @@ bool WaitFor(int fd, short events, int wakeFd, Clock::time_point deadline, std::
     return waiting[0].revents == 0;
 }
 
+// One non-blocking send whose first byte carries the descriptor.
+ssize_t SendWithDescriptor(int fd, const char* bytes, size_t size, int descriptor)
+{
+    iovec data{const_cast<char*>(bytes), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+    return sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 }  // namespace
 
 int ListenUnix(const std::string& path)
@@ -155,12 +173,15 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit)
+bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit, int descriptor)
 {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0)
     {
-        const ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = descriptor >= 0 ? SendWithDescriptor(fd, bytes, size, descriptor)
+                                             : send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0)
+            descriptor = -1;
         if (sent < 0)
         {
             if (errno == EINTR)

@@ -22,8 +22,9 @@ int AcceptConnection(int listener);
 
 bool WriteAll(int fd, const void* data, size_t size);
 // Writes everything, failing when the peer takes no byte for stallLimit: a peer that stops
-// reading can neither hold the writer nor the locks it holds.
-bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit);
+// reading can neither hold the writer nor the locks it holds. A descriptor other than -1 goes
+// along with the first byte.
+bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit, int descriptor = -1);
 // Fills the whole buffer; false on end of stream or error.
 bool ReadExact(int fd, void* data, size_t size);
 // Reads and drops size bytes.

@@ -41,16 +41,51 @@ std::optional<size_t> IfAddsUp(size_t fixed, size_t payload, size_t metadata, ui
     return payload;
 }
 
+constexpr size_t kLargestPicture = size_t{kMaxPictureSide} * kMaxPictureSide * 4;
+
 std::vector<Plane> TightPlanes(const VideoBody& body)
 {
     return PlaneLayout(body.fourCC, body.xres, body.yres, 0);
 }
 
+// The bytes of the picture's planes when every field of the record is in range.
+std::optional<size_t> PictureBytes(const VideoBody& body)
+{
+    if (body.metadataBytes > kMaxMetadataBytes || body.frameRateN < 0 || body.frameRateD < 0 ||
+        body.frameFormatType < NDIlib_frame_format_type_interleaved ||
+        body.frameFormatType > NDIlib_frame_format_type_field_1)
+        return std::nullopt;
+    const auto planes = TightPlanes(body);
+    if (planes.empty())
+        return std::nullopt;
+    return BufferBytes(planes);
+}
+
 }  // namespace
 
-EncodedMessage EncodeHello(int32_t bandwidth)
+EncodedMessage EncodeHello(int32_t bandwidth, uint32_t features)
 {
-    return FixedMessage(MessageType::Hello, HelloBody{kWireVersion, bandwidth});
+    return FixedMessage(MessageType::Hello, HelloBody{kWireVersion, bandwidth, features, 0});
+}
+
+EncodedMessage EncodePool(const PoolBody& body)
+{
+    return FixedMessage(MessageType::Pool, body);
+}
+
+EncodedMessage EncodeSharedVideo(const SharedVideoBody& body, const char* metadata)
+{
+    const uint32_t metadataBytes = body.video.metadataBytes;
+    auto message = StartMessage(MessageType::SharedVideo, sizeof body + metadataBytes);
+    uint8_t* payload = PutBody(message, body);
+    if (metadataBytes)
+        std::memcpy(payload, metadata, metadataBytes);
+    return std::make_shared<const std::vector<uint8_t>>(std::move(message));
+}
+
+EncodedMessage EncodeRelease(uint32_t poolId, uint32_t bufferIndex)
+{
+    return FixedMessage(MessageType::Release, ReleaseBody{poolId, bufferIndex});
 }
 
 EncodedMessage EncodeTally(bool onProgram, bool onPreview)
@@ -111,10 +146,13 @@ bool IsValidHeader(const MessageHeader& header)
     case MessageType::Audio:
         return length >= sizeof(AudioBody) && length <= sizeof(AudioBody) + kMaxAudioDataBytes + kMaxMetadataBytes;
     case MessageType::Video:
-    {
-        const size_t largestPicture = size_t{kMaxPictureSide} * kMaxPictureSide * 4;
-        return length >= sizeof(VideoBody) && length <= sizeof(VideoBody) + largestPicture + kMaxMetadataBytes;
-    }
+        return length >= sizeof(VideoBody) && length <= sizeof(VideoBody) + kLargestPicture + kMaxMetadataBytes;
+    case MessageType::Pool:
+        return length == sizeof(PoolBody);
+    case MessageType::SharedVideo:
+        return length >= sizeof(SharedVideoBody) && length <= sizeof(SharedVideoBody) + kMaxMetadataBytes;
+    case MessageType::Release:
+        return length == sizeof(ReleaseBody);
     }
     return false;
 }
@@ -124,21 +162,39 @@ std::optional<size_t> CheckHello(const HelloBody& body, uint64_t bodyBytes)
     const bool knownBandwidth =
         body.bandwidth == NDIlib_recv_bandwidth_metadata_only || body.bandwidth == NDIlib_recv_bandwidth_audio_only ||
         body.bandwidth == NDIlib_recv_bandwidth_lowest || body.bandwidth == NDIlib_recv_bandwidth_highest;
-    if (body.version != kWireVersion || !knownBandwidth)
+    if (body.version != kWireVersion || !knownBandwidth || (body.features & ~kFeatureSharedVideo) != 0 ||
+        body.reserved != 0)
         return std::nullopt;
     return IfAddsUp(sizeof body, 0, 0, bodyBytes);
 }
 
 std::optional<size_t> CheckVideo(const VideoBody& body, uint64_t bodyBytes)
 {
-    if (body.metadataBytes > kMaxMetadataBytes || body.frameRateN < 0 || body.frameRateD < 0 ||
-        body.frameFormatType < NDIlib_frame_format_type_interleaved ||
-        body.frameFormatType > NDIlib_frame_format_type_field_1)
+    const auto pixelBytes = PictureBytes(body);
+    if (!pixelBytes)
         return std::nullopt;
-    const auto planes = TightPlanes(body);
-    if (planes.empty())
+    return IfAddsUp(sizeof body, *pixelBytes, body.metadataBytes, bodyBytes);
+}
+
+std::optional<size_t> CheckSharedVideo(const SharedVideoBody& body, uint64_t bodyBytes)
+{
+    const auto pixelBytes = PictureBytes(body.video);
+    if (!pixelBytes || !IfAddsUp(sizeof body, 0, body.video.metadataBytes, bodyBytes))
         return std::nullopt;
-    return IfAddsUp(sizeof body, BufferBytes(planes), body.metadataBytes, bodyBytes);
+    return pixelBytes;
+}
+
+std::optional<size_t> CheckPool(const PoolBody& body, uint64_t bodyBytes)
+{
+    if (body.bufferCount < 1 || body.bufferCount > kMaxPoolBuffers || body.bufferBytes < 1 ||
+        body.bufferBytes > kLargestPicture)
+        return std::nullopt;
+    return IfAddsUp(sizeof body, 0, 0, bodyBytes);
+}
+
+std::optional<size_t> CheckRelease(const ReleaseBody& body, uint64_t bodyBytes)
+{
+    return IfAddsUp(sizeof body, 0, 0, bodyBytes);
 }
 
 std::optional<size_t> CheckAudio(const AudioBody& body, uint64_t bodyBytes)

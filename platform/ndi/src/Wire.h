@@ -19,7 +19,7 @@ namespace ndi_layer
 {
 
 constexpr uint32_t kWireMagic = 0x314C444E;  // "NDL1"
-constexpr uint32_t kWireVersion = 1;
+constexpr uint32_t kWireVersion = 2;
 
 enum class MessageType : uint32_t
 {
@@ -28,7 +28,15 @@ enum class MessageType : uint32_t
     Audio = 3,     // sender to receiver
     Metadata = 4,  // both ways
     Tally = 5,     // receiver to sender
+    // Video in shared memory: a sender announces each pool once per connection, its descriptor
+    // riding along, then names the buffer of each picture; the receiver gives every buffer back.
+    Pool = 6,         // sender to receiver, with the pool's descriptor
+    SharedVideo = 7,  // sender to receiver
+    Release = 8,      // receiver to sender
 };
+
+// What a receiver can take besides the plain messages.
+constexpr uint32_t kFeatureSharedVideo = 1;
 
 struct MessageHeader
 {
@@ -41,6 +49,8 @@ struct HelloBody
 {
     uint32_t version;
     int32_t bandwidth;  // NDIlib_recv_bandwidth_e
+    uint32_t features;  // kFeature* bits
+    uint32_t reserved;
 };
 
 struct VideoBody
@@ -77,6 +87,28 @@ struct MetadataBody
     // Then the text, without a terminating zero.
 };
 
+// A pool of equal buffers, back to back in one sealed shared memory file.
+struct PoolBody
+{
+    uint32_t poolId;
+    uint32_t bufferCount;
+    uint64_t bufferBytes;
+};
+
+struct SharedVideoBody
+{
+    VideoBody video;  // as for Video, but the planes lie in the buffer
+    uint32_t poolId;
+    uint32_t bufferIndex;
+    // Then the metadata text.
+};
+
+struct ReleaseBody
+{
+    uint32_t poolId;
+    uint32_t bufferIndex;
+};
+
 struct TallyBody
 {
     uint8_t onProgram;
@@ -90,17 +122,21 @@ constexpr int kMaxAudioChannels = 64;
 constexpr int kMaxAudioSamples = 1 << 20;
 constexpr int kMaxSampleRate = 768000;
 constexpr size_t kMaxAudioDataBytes = size_t{64} << 20;
+constexpr uint32_t kMaxPoolBuffers = 64;
 
 // A message ready to write: header and body in one buffer, shared by every connection that
 // sends it.
 using EncodedMessage = std::shared_ptr<const std::vector<uint8_t>>;
 
-EncodedMessage EncodeHello(int32_t bandwidth);
+EncodedMessage EncodeHello(int32_t bandwidth, uint32_t features = 0);
 EncodedMessage EncodeTally(bool onProgram, bool onPreview);
 EncodedMessage EncodeMetadata(int64_t timecode, const char* text, size_t textBytes);
 // Packs the picture rows without padding. planes describes the caller's buffer.
 EncodedMessage EncodeVideo(const VideoBody& body, const std::vector<Plane>& planes, const uint8_t* pixels,
                            const char* metadata);
+EncodedMessage EncodePool(const PoolBody& body);
+EncodedMessage EncodeSharedVideo(const SharedVideoBody& body, const char* metadata);
+EncodedMessage EncodeRelease(uint32_t poolId, uint32_t bufferIndex);
 // channelStride: bytes from one channel's first sample to the next one's.
 EncodedMessage EncodeAudio(const AudioBody& body, const float* samples, size_t channelStride, const char* metadata);
 
@@ -114,6 +150,10 @@ std::optional<size_t> CheckVideo(const VideoBody& body, uint64_t bodyBytes);
 std::optional<size_t> CheckAudio(const AudioBody& body, uint64_t bodyBytes);
 std::optional<size_t> CheckMetadata(const MetadataBody& body, uint64_t bodyBytes);
 std::optional<size_t> CheckTally(const TallyBody& body, uint64_t bodyBytes);
+// For a picture in shared memory: the bytes of its planes in the buffer.
+std::optional<size_t> CheckSharedVideo(const SharedVideoBody& body, uint64_t bodyBytes);
+std::optional<size_t> CheckPool(const PoolBody& body, uint64_t bodyBytes);
+std::optional<size_t> CheckRelease(const ReleaseBody& body, uint64_t bodyBytes);
 
 // Reads a fixed record of a message whose header was read; false when the stream ends.
 template <typename Body>
