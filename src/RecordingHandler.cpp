@@ -107,15 +107,8 @@ void CRecordingHandler::StartRecording(SourceSettings& source, const std::string
 
     SourceRecording* reader = &recording;  // kept alive by m_recorders while the process lives
     recording.Process = new process::Process(
-        arguments, [this, reader](const char* bytes, size_t length) { ParseRecorderOutput(*reader, bytes, length); },
-        [reader](const char*, size_t) {
-            // A waiting recorder speaks on standard error once it runs; the GUI thread may have
-            // moved the state on meanwhile, and that state stands.
-            if (!reader->SelectedForSynchronizedRecording)
-                return;
-            RecordingState expected = RecordingState::Launched;
-            reader->State.compare_exchange_strong(expected, RecordingState::Ready);
-        });
+        arguments, [this, reader](const char* bytes, size_t length) { OnRecorderStdout(*reader, bytes, length); },
+        [reader](const char*, size_t) { OnRecorderStderr(*reader); });
     if (recording.Process->StartError() != 0)
         LOG(ERROR) << "Could not start the recorder: "
                    << std::generic_category().message(recording.Process->StartError());
@@ -284,6 +277,21 @@ void CRecordingHandler::TickSource(int vevizeror, int sourceIndex, SourceRecordi
         ForcedStop(recording);
         stateChanged(RecordingState::Idle);
     }
+}
+
+void CRecordingHandler::OnRecorderStdout(SourceRecording& recording, const char* bytes, size_t length)
+{
+    ParseRecorderOutput(recording, bytes, length);
+}
+
+void CRecordingHandler::OnRecorderStderr(SourceRecording& recording)
+{
+    // A waiting recorder speaks on standard error once it runs. The GUI thread may have moved
+    // the state on meanwhile (a stop, a failure); that state stands.
+    if (!recording.SelectedForSynchronizedRecording)
+        return;
+    RecordingState expected = RecordingState::Launched;
+    recording.State.compare_exchange_strong(expected, RecordingState::Ready);
 }
 
 void CRecordingHandler::ParseRecorderOutput(SourceRecording& recording, const char* bytes, size_t length)

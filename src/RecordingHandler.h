@@ -72,6 +72,9 @@ public:
     void ParseRecorderOutput(SourceRecording& recording, const char* bytes, size_t length);
 
 private:
+    // The recorder's output callbacks, on its reader threads.
+    void OnRecorderStdout(SourceRecording& recording, const char* bytes, size_t length);
+    static void OnRecorderStderr(SourceRecording& recording);
     void SynchronizedRecordingTick();
     // One source's row of the state machine; the source is (vevizeror, sourceIndex).
     void TickSource(int vevizeror, int sourceIndex, SourceRecording& recording, int64_t nowMs);
