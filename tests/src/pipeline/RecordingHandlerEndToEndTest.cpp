@@ -215,8 +215,9 @@ TEST_F(RecordingEndToEnd, SynchronizedStartOfThreeSendsTheCommonStartOnceAllAreR
 {
     StartSynchronized({0, 1, 2});
     EXPECT_EQ(multiviews[0].PendingSynchronizedRecorders, 3);
+    // A recorder may speak while the next ones are still being launched; none starts early.
     for (size_t j = 0; j < 3; ++j)
-        EXPECT_EQ(Recording(j).State, RecordingState::Launched);
+        EXPECT_TRUE(Recording(j).State == RecordingState::Launched || Recording(j).State == RecordingState::Ready);
 
     ASSERT_TRUE(TickUntil([&] {
         return Recording(0).State == RecordingState::Recording && Recording(1).State == RecordingState::Recording &&
@@ -246,6 +247,29 @@ TEST_F(RecordingEndToEnd, SynchronizedStartOfThreeSendsTheCommonStartOnceAllAreR
     for (const auto& entry : std::filesystem::directory_iterator(recordings.Path()))
         files += entry.path().filename().string().rfind("qxmv_iso_Studio_", 0) == 0;
     EXPECT_EQ(files, 3u);
+}
+
+TEST_F(RecordingEndToEnd, ASynchronizedStartGoesOnWithoutARecorderThatNeverSpeaks)
+{
+    StartSynchronized({0});
+    environment.SetFaults("no-stderr");
+    StartSynchronized({1});
+    multiviews[0].PendingSynchronizedRecorders = 2;
+    const int64_t launched = Recording(1).StartTimeMs;
+    ASSERT_TRUE(TickUntilState(0, RecordingState::Ready));
+    EXPECT_EQ(multiviews[0].PendingSynchronizedRecorders, 1);
+
+    // The silent one fails at the start limit; the ready one then starts, with a start limit of
+    // its own from the common start.
+    ReachLimit(1, launched, CRecordingHandler::kStartLimitMs);
+    EXPECT_EQ(Recording(1).State, RecordingState::Idle);
+    ASSERT_TRUE(TickUntilState(0, RecordingState::Recording));
+    EXPECT_EQ(multiviews[0].PendingSynchronizedRecorders, -1);
+    EXPECT_EQ(sink.Calls, (std::vector<std::string>{
+                              "error 0 1 Recording could not be started:\nStudio\n" + DisplayName(1),
+                              StateCall(0, 0, RecordingState::StartRequested),
+                              StateCall(0, 0, RecordingState::Recording),
+                          }));
 }
 
 TEST_F(RecordingEndToEnd, EachFaultOfTheRecorderEndsInItsOutcome)
