@@ -83,6 +83,25 @@ int PresetIndex(const std::string& name)
 
 double composeOnlyCores = 0;
 
+// One registry folder for the whole run: the process's finder watches the folder it first saw.
+class RegistryFolder
+{
+public:
+    RegistryFolder()
+    {
+        if (mkdtemp(path_) != nullptr)
+            setenv("NDI_LAYER_DIR", path_, 1);
+    }
+    ~RegistryFolder()
+    {
+        std::error_code ignored;  // killed sources leave their entries; the folder goes with them
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+private:
+    char path_[64] = "/tmp/ndi-multiview-bench-XXXXXX";
+};
+
 // Arguments: sources from the network (1) or in memory (0); pictures in shared memory (1) or
 // through the sockets (0).
 void Multiview(benchmark::State& state)
@@ -93,13 +112,7 @@ void Multiview(benchmark::State& state)
     multiviewer::testing::UseSystemOverlayFont();
     const bool network = state.range(0) != 0;
     const bool shared = state.range(1) != 0;
-    char folder[] = "/tmp/ndi-multiview-bench-XXXXXX";
-    if (!mkdtemp(folder))
-    {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    setenv("NDI_LAYER_DIR", folder, 1);
+    static RegistryFolder registry;
     if (!shared)
         setenv("NDI_LAYER_FAIL", "shm", 1);
 
@@ -179,9 +192,6 @@ void Multiview(benchmark::State& state)
         }
     }
     unsetenv("NDI_LAYER_FAIL");
-    unsetenv("NDI_LAYER_DIR");
-    std::error_code ignored;  // the killed sources leave their entries; the folder goes with them
-    std::filesystem::remove_all(folder, ignored);
 }
 
 BENCHMARK(Multiview)
