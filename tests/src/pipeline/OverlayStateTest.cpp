@@ -229,6 +229,21 @@ TEST_F(OverlayStateTest, MeterBarsStandInTheirTileAndStopBeforeItsRightEdge)
     EXPECT_EQ(m_state->GetMaxMeterHeight(), 0);
 }
 
+TEST_F(OverlayStateTest, FortyChannelsInAWideTileGiveThirtyTwoBars)
+{
+    Make(5);  // one 1280 x 720 cell
+    Start();
+    Receiver(0).SetShowAudioMeter(true);
+    Receiver(0).SetAudioLevels(std::vector<float>(40, 0.5f));
+    Tick();
+    const std::vector<AudioMeterBarInfo>& bars = m_state->GetMeterBars();
+    ASSERT_EQ(bars.size(), 32u);
+    EXPECT_EQ(bars.front().channel, 31);
+    EXPECT_EQ(bars.front().x, 630);
+    EXPECT_EQ(bars.back().channel, 0);
+    EXPECT_EQ(m_settings->Sources[0].AudioChannelCount, 32);
+}
+
 TEST_F(OverlayStateTest, NameImageFollowsTheTextAndItsVisibilityFollowsTheFlag)
 {
     Make();
