@@ -52,6 +52,9 @@ void UseXvfbDisplay()
         setenv("DISPLAY", started->Name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Mesa's software rasteriser draws the tests' small windows on the calling thread
+        // instead of starting a thread per core in every test process.
+        setenv("LP_NUM_THREADS", "0", 0);
         return started;
     }();
 }
