@@ -47,6 +47,19 @@ std::unique_lock<std::recursive_mutex> CSettings::Lock()
     return std::unique_lock(m_mutex);
 }
 
+void CSettings::RequestSave()
+{
+    m_saveRequested = true;
+}
+
+bool CSettings::SaveIfRequested()
+{
+    if (!m_saveRequested.exchange(false))
+        return false;
+    Save();
+    return true;
+}
+
 std::string CSettings::SettingsFilePath() const
 {
     return PrefPath + "settings.json";

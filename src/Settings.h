@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -54,10 +55,16 @@ public:
     // True when a session file was removed.
     bool DeleteSession(const std::string& name) const;
 
-    // Save runs on the main thread and on the audio thread. A thread other than the main
-    // thread holds this lock while it changes members and saves; Save takes it as well, so
-    // two saves never interleave.
+    // Members that another thread changes (AudioPlaybackDevice, by the audio output) are read
+    // and written under this lock on every thread; Save takes it as well.
     [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock();
+
+    // Asks the main thread to save: a thread other than the main thread changes members under
+    // Lock and calls this instead of Save, since Save reads the six multiview records that
+    // only the main thread may touch.
+    void RequestSave();
+    // On the main thread, once a turn: saves when a save was requested. True when it saved.
+    bool SaveIfRequested();
 
     std::string SessionsPath;         // folder of the session files
     std::string PrefPath;             // folder of "settings.json", the log and crash dumps; ends in "/"
@@ -83,6 +90,7 @@ private:
     void ReadVevizerors(const nlohmann::json& vevizerors, std::vector<std::string>& faults);
 
     std::recursive_mutex m_mutex;
+    std::atomic<bool> m_saveRequested = false;
 };
 
 }  // namespace multiviewer
