@@ -107,7 +107,7 @@ TEST_F(AudioSink, StereoBlocksOfTwoSizesArePlayedSampleForSampleInOrder)
         ASSERT_NE(sink.GetDevice(), 0u);
         EXPECT_EQ(CountLines(m_log, "DEBUG", "Opened audio device (format: 8120, channels: 2, freq: 48000"), 1);
 
-        // A ramp that never touches 0, so the device's leading and trailing silence stand apart.
+        // A ramp that never touches 0, so the device's silence stands apart.
         for (int frames : {1600, 1764, 1600, 1764})
         {
             std::vector<float> samples(static_cast<size_t>(frames) * 2);
@@ -121,12 +121,15 @@ TEST_F(AudioSink, StereoBlocksOfTwoSizesArePlayedSampleForSampleInOrder)
         ASSERT_TRUE(WaitUntil([&] { return SDL_GetQueuedAudioSize(sink.GetDevice()) == 0; }));
     }
 
-    const std::vector<float> played = Played();
-    auto first = std::find_if(played.begin(), played.end(), [](float sample) { return sample != 0.0f; });
-    ASSERT_GE(played.end() - first, static_cast<ptrdiff_t>(expected.size()));
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first));
-    EXPECT_TRUE(std::all_of(first + static_cast<ptrdiff_t>(expected.size()), played.end(),
-                            [](float sample) { return sample == 0.0f; }));
+    // The device plays silence whenever its queue runs dry, before, between and after the blocks
+    // on a loaded machine; everything else must be the ramp, whole and in order.
+    std::vector<float> sound;
+    for (float sample : Played())
+    {
+        if (sample != 0.0f)
+            sound.push_back(sample);
+    }
+    EXPECT_EQ(sound, expected);
 }
 
 // Five seconds handed over at once: blocks are skipped while the device holds about 200 ms, so
