@@ -1,6 +1,6 @@
 #include "SdlAudioSink.h"
 
-#include "Settings.h"
+#include "AudioDeviceSetting.h"
 
 #include <easylogging++.h>
 
@@ -33,10 +33,7 @@ bool IsPlayable(const AudioFrame& block)
 
 }  // namespace
 
-CSdlAudioSink::CSdlAudioSink(int channels, int frequency) : CSdlAudioSink(channels, frequency, *CSettings::Instance())
-{}
-
-CSdlAudioSink::CSdlAudioSink(int channels, int frequency, CSettings& settings)
+CSdlAudioSink::CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& device)
 {
     m_spec.format = AUDIO_F32SYS;
     m_spec.channels = static_cast<Uint8>(channels);
@@ -44,7 +41,7 @@ CSdlAudioSink::CSdlAudioSink(int channels, int frequency, CSettings& settings)
     m_spec.samples = 0;
     m_spec.callback = nullptr;
 
-    m_device = OpenDevice(settings);
+    m_device = OpenDevice(device);
     if (m_device == 0)
         return;
 
@@ -63,13 +60,9 @@ CSdlAudioSink::CSdlAudioSink(int channels, int frequency, CSettings& settings)
                << ", freq: " << m_spec.freq;
 }
 
-SDL_AudioDeviceID CSdlAudioSink::OpenDevice(CSettings& settings)
+SDL_AudioDeviceID CSdlAudioSink::OpenDevice(IAudioDeviceSetting& setting)
 {
-    std::string name;
-    {
-        auto lock = settings.Lock();
-        name = settings.AudioPlaybackDevice;
-    }
+    const std::string name = setting.GetAudioPlaybackDevice();
 
     const SDL_AudioSpec wanted = m_spec;
     SDL_AudioDeviceID device = 0;
@@ -90,18 +83,9 @@ SDL_AudioDeviceID CSdlAudioSink::OpenDevice(CSettings& settings)
             LOG(INFO) << "Retrying with default audio device";
     }
 
+    // Later sinks go straight to the default device.
     if (failed)
-    {
-        // Forget the device that failed, so later sinks go straight to the default; a name the
-        // user chose meanwhile stays. The file is written by the main thread, the only one that
-        // may read the multiview records.
-        {
-            auto lock = settings.Lock();
-            if (settings.AudioPlaybackDevice == name)
-                settings.AudioPlaybackDevice.clear();
-        }
-        settings.RequestSave();
-    }
+        setting.ForgetAudioPlaybackDevice(name);
     return device;
 }
 

@@ -11,7 +11,7 @@
 namespace multiviewer
 {
 
-class CSettings;
+class IAudioDeviceSetting;
 
 // Plays blocks of interleaved 32-bit float audio on a local playback device through SDL's queued
 // audio. Opens the device that the AudioPlaybackDevice setting names (the default one when it is
@@ -20,11 +20,10 @@ class CSettings;
 class CSdlAudioSink
 {
 public:
-    // Opens and starts the device for blocks of `channels` at `frequency` Hz. SDL's audio
-    // subsystem must be started; when no device opens the sink stays silent.
-    CSdlAudioSink(int channels, int frequency, CSettings& settings);
-    // The same with the program's settings.
-    CSdlAudioSink(int channels, int frequency);
+    // Opens and starts the device for blocks of `channels` at `frequency` Hz, on the device that
+    // the setting names. SDL's audio subsystem must be started; when no device opens the sink
+    // stays silent.
+    CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& device);
     ~CSdlAudioSink();
 
     CSdlAudioSink(const CSdlAudioSink&) = delete;
@@ -43,7 +42,7 @@ public:
     const SDL_AudioSpec& GetSpec() const { return m_spec; }
 
 private:
-    SDL_AudioDeviceID OpenDevice(CSettings& settings);
+    SDL_AudioDeviceID OpenDevice(IAudioDeviceSetting& setting);
     void LogSkippedBlocks();
 
     SDL_AudioSpec m_spec{};  // before the open the wanted spec, afterwards the obtained one

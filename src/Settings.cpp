@@ -60,6 +60,22 @@ bool CSettings::SaveIfRequested()
     return true;
 }
 
+std::string CSettings::GetAudioPlaybackDevice()
+{
+    auto lock = Lock();
+    return AudioPlaybackDevice;
+}
+
+void CSettings::ForgetAudioPlaybackDevice(const std::string& failedDevice)
+{
+    {
+        auto lock = Lock();
+        if (AudioPlaybackDevice == failedDevice)
+            AudioPlaybackDevice.clear();
+    }
+    RequestSave();
+}
+
 std::string CSettings::SettingsFilePath() const
 {
     return PrefPath + "settings.json";

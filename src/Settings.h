@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioDeviceSetting.h"
 #include "Singleton.h"
 #include "VevizerorSettings.h"
 
@@ -26,7 +27,7 @@ struct WindowPlacement
 // The program's settings and the six multiview slots, kept in "settings.json" in the per-user
 // data folder, and the named sessions in its folder "sessions". Members are read and written
 // directly; Save writes them all at once after every change.
-class CSettings : public CSingleton<CSettings>
+class CSettings : public CSingleton<CSettings>, public IAudioDeviceSetting
 {
 public:
     // Defaults, with the files in the per-user data folder.
@@ -65,6 +66,11 @@ public:
     void RequestSave();
     // On the main thread, once a turn: saves when a save was requested. True when it saved.
     bool SaveIfRequested();
+
+    // The audio output's device, read and cleared under Lock from the audio thread; the file is
+    // then saved by the main thread.
+    std::string GetAudioPlaybackDevice() override;
+    void ForgetAudioPlaybackDevice(const std::string& failedDevice) override;
 
     std::string SessionsPath;         // folder of the session files
     std::string PrefPath;             // folder of "settings.json", the log and crash dumps; ends in "/"

@@ -11,13 +11,14 @@
 #include "Logging.h"
 #include "PipelineTestSupport.h"
 #include "SdlAudioSink.h"
-#include "Settings.h"
+#include "AudioDeviceSetting.h"
 #include "TempFolder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -51,8 +52,41 @@ AudioFrame Block(std::vector<float>& samples, int channels, int rate)
     return block;
 }
 
+// The device setting as the settings keep it: a name under a lock, forgotten on request.
+class CDeviceSetting final : public IAudioDeviceSetting
+{
+public:
+    std::string GetAudioPlaybackDevice() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_name;
+    }
+    void ForgetAudioPlaybackDevice(const std::string& failedDevice) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_name == failedDevice)
+            m_name.clear();
+        m_forgotten.push_back(failedDevice);
+    }
+    void Set(const std::string& name)
+    {
+        std::lock_guard lock(m_mutex);
+        m_name = name;
+    }
+    std::vector<std::string> Forgotten()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_forgotten;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_name;
+    std::vector<std::string> m_forgotten;
+};
+
 // Starts SDL's audio subsystem alone on one driver, with DEBUG lines on, and a settings object
-// in a private folder.
+// with its device setting.
 class AudioSink : public ::testing::Test
 {
 protected:
@@ -81,7 +115,6 @@ protected:
     }
 
     std::string DiskFile() const { return m_folder.File("played.raw"); }
-    std::string SettingsFile() const { return m_folder.File("settings.json"); }
 
     // What the disk driver wrote, as floats.
     std::vector<float> Played() const
@@ -93,7 +126,7 @@ protected:
     }
 
     CTempFolder m_folder;
-    CSettings m_settings{m_folder.Path()};
+    CDeviceSetting m_setting;
     CLogLines m_log;
     bool m_started = false;
 };
@@ -103,7 +136,7 @@ TEST_F(AudioSink, StereoBlocksOfTwoSizesArePlayedSampleForSampleInOrder)
     StartAudio("disk");
     std::vector<float> expected;
     {
-        CSdlAudioSink sink(2, kRate, m_settings);
+        CSdlAudioSink sink(2, kRate, m_setting);
         ASSERT_NE(sink.GetDevice(), 0u);
         EXPECT_EQ(CountLines(m_log, "DEBUG", "Opened audio device (format: 8120, channels: 2, freq: 48000"), 1);
 
@@ -137,7 +170,7 @@ TEST_F(AudioSink, StereoBlocksOfTwoSizesArePlayedSampleForSampleInOrder)
 TEST_F(AudioSink, BurstIsCutToTheQueueLimit)
 {
     StartAudio("disk");
-    CSdlAudioSink sink(2, kRate, m_settings);
+    CSdlAudioSink sink(2, kRate, m_setting);
     ASSERT_NE(sink.GetDevice(), 0u);
     constexpr int kFrames = 960;
     const uint32_t blockBytes = kFrames * 2 * sizeof(float);
@@ -157,7 +190,7 @@ TEST_F(AudioSink, BurstIsCutToTheQueueLimit)
 TEST_F(AudioSink, RefusesBlocksThatAreNotInterleavedFloat)
 {
     StartAudio("dummy");
-    CSdlAudioSink sink(2, kRate, m_settings);
+    CSdlAudioSink sink(2, kRate, m_setting);
     ASSERT_NE(sink.GetDevice(), 0u);
     std::vector<float> samples(960 * 2, 0.5f);
 
@@ -189,7 +222,7 @@ struct DeviceChoice
     int errors;
     int infos;
     bool opened;
-    bool saveRequested;
+    bool forgotten;  // the setting was asked to forget the device that failed
 };
 
 void PrintTo(const DeviceChoice& choice, std::ostream* out)
@@ -202,26 +235,20 @@ class AudioDeviceChoice : public AudioSink, public ::testing::WithParamInterface
 
 // The disk driver takes a device name as the path of its output file, so a name in a missing
 // folder is a device that cannot be opened; without the audio subsystem every attempt fails.
-TEST_P(AudioDeviceChoice, FallsBackToTheDefaultAndForgetsTheDeviceThroughTheMainThread)
+TEST_P(AudioDeviceChoice, FallsBackToTheDefaultAndForgetsTheDevice)
 {
     const DeviceChoice& choice = GetParam();
     if (choice.startAudio)
         StartAudio("disk");
-    m_settings.AudioPlaybackDevice = choice.setting.empty() ? "" : m_folder.File(choice.setting);
+    const std::string name = choice.setting.empty() ? "" : m_folder.File(choice.setting);
+    m_setting.Set(name);
 
-    CSdlAudioSink sink(2, kRate, m_settings);
+    CSdlAudioSink sink(2, kRate, m_setting);
     EXPECT_EQ(CountLines(m_log, "ERROR", "Failed to open audio device: "), choice.errors);
     EXPECT_EQ(CountLines(m_log, "INFO", "Retrying with default audio device"), choice.infos);
     EXPECT_EQ(sink.GetDevice() != 0, choice.opened);
-    EXPECT_EQ(m_settings.AudioPlaybackDevice, "");
-    // The sink itself never writes the file: the main thread does, on request.
-    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
-    EXPECT_EQ(m_settings.SaveIfRequested(), choice.saveRequested);
-    EXPECT_EQ(std::filesystem::exists(SettingsFile()), choice.saveRequested);
-    if (choice.saveRequested)
-    {
-        EXPECT_NE(ReadTextFile(SettingsFile()).find(R"("AudioPlaybackDevice":"")"), std::string::npos);
-    }
+    EXPECT_EQ(m_setting.GetAudioPlaybackDevice(), "");
+    EXPECT_EQ(m_setting.Forgotten(), choice.forgotten ? std::vector<std::string>{name} : std::vector<std::string>{});
 
     if (!choice.opened)
     {
@@ -235,7 +262,7 @@ TEST_P(AudioDeviceChoice, FallsBackToTheDefaultAndForgetsTheDeviceThroughTheMain
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, AudioDeviceChoice,
+    Setting, AudioDeviceChoice,
     ::testing::Values(DeviceChoice{"MissingNamedDevice", true, "missing/speakers", 1, 1, true, true},
                       DeviceChoice{"DefaultDeviceWorks", true, "", 0, 0, true, false},
                       DeviceChoice{"NothingOpens", false, "", 2, 0, false, true},
@@ -284,35 +311,24 @@ TEST(AudioBlockConversion, KeepsUpWithTheInputWithoutBacklog)
     EXPECT_EQ(converter.Convert(mono.data(), 480, 1, 48000), 480 * device.FrameBytes());
 }
 
-// A sink opened on another thread while the main thread changes the slots and saves.
-TEST_F(AudioSink, OpensBesideTheMainThreadsSettingsWork)
+// A sink opened on another thread while the main thread keeps changing the setting.
+TEST_F(AudioSink, OpensBesideTheMainThreadsSettingWork)
 {
     StartAudio("dummy");
-    m_settings.AudioPlaybackDevice = m_folder.File("missing/speakers");
+    m_setting.Set(m_folder.File("missing/speakers"));
     std::atomic<bool> opened = false;
     std::thread audio([&] {
-        CSdlAudioSink sink(2, kRate, m_settings);
+        CSdlAudioSink sink(2, kRate, m_setting);
         std::vector<float> samples(960 * 2, 0.5f);
         EXPECT_EQ(sink.QueueAudio(Block(samples, 2, kRate)), 0);
         opened = true;
         // SDL keeps its error text per thread and frees it only when asked on threads it did not start.
         SDL_TLSCleanup();
     });
-    int turns = 0;
-    while (!opened || turns < 10)
-    {
-        m_settings.Vevizerors[turns % 6].Name = "slot " + std::to_string(turns);
-        {
-            auto lock = m_settings.Lock();
-            m_settings.Display = turns;
-        }
-        m_settings.Save();
-        m_settings.SaveIfRequested();
-        ++turns;
-    }
+    for (int turn = 0; !opened || turn < 10; ++turn)
+        m_setting.Set(m_folder.File("missing/speakers"));
     audio.join();
-    m_settings.SaveIfRequested();
-    EXPECT_NE(ReadTextFile(SettingsFile()).find(R"("AudioPlaybackDevice":"")"), std::string::npos);
+    EXPECT_EQ(m_setting.Forgotten().size(), 1u);
 }
 
 }  // namespace
