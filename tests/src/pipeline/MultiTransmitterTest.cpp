@@ -307,6 +307,13 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
     VevizerorSettings settings = Record("E2E preview", 2, k720p30, {"", "CLOCK 12h"});
     settings.NdiOutput = false;
     auto compositor = StartCompositor(settings, seams);
+    // Released before the compositor goes however the test ends, so a failed wait ends the test
+    // instead of leaving the transmit thread held while the compositor joins it.
+    const struct Release
+    {
+        std::atomic<bool>& held;
+        ~Release() { held = false; }
+    } release{held};
 
     std::vector<VideoFrame> images;
     const auto popAll = [&] {
