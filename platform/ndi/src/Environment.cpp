@@ -22,8 +22,8 @@ std::string EnvOrEmpty(const char* name)
     return value ? value : "";
 }
 
-// Creates the folder when missing; true when it is a real folder (not a link) of this user that
-// nobody else may enter.
+// Creates the folder (private) when missing; true when it is a real folder (not a link) of this
+// user that nobody else may write to, so nobody else can add, remove or replace its entries.
 bool EnsurePrivateFolder(const std::string& folder)
 {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
@@ -34,11 +34,11 @@ bool EnsurePrivateFolder(const std::string& folder)
     struct stat info
     {};
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     {
         ReportProblemOnce("the registry folder " + folder +
-                          " is not a private folder of this user (a link, another owner, or open to others); "
-                          "no source is published or received through it");
+                          " is not a folder of this user that only this user may write to (a link, another "
+                          "owner, or writable by others); no source is published or received through it");
         return false;
     }
     return true;

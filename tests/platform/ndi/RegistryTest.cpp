@@ -317,10 +317,10 @@ TEST(Registry, OnlyAPrivateFolderOfThisUserIsUsed)
              ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
              ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
          }},
-        {"a folder others may enter",
+        {"a folder its group may write to",
          [](const std::string& path) {
              ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-             ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+             ASSERT_EQ(chmod(path.c_str(), 0770), 0);
          }},
         {"a folder others may write to",
          [](const std::string& path) {
@@ -355,6 +355,9 @@ TEST(Registry, OnlyAPrivateFolderOfThisUserIsUsed)
     {};
     ASSERT_EQ(lstat((fresh + "/ndi-layer").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(RegistryFolder(), fresh + "/ndi-layer");
+    // Others may look in, as long as they cannot write.
+    ASSERT_EQ(chmod((fresh + "/ndi-layer").c_str(), 0755), 0);
     EXPECT_EQ(RegistryFolder(), fresh + "/ndi-layer");
     if (runtime)
         setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
