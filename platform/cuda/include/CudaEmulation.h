@@ -50,7 +50,9 @@ void SetStreamMode(StreamMode mode);
 void HoldStreams(bool hold);
 
 // Failure injection: the occurrence-th next call of the named runtime function (for example
-// "cudaMalloc") fails with the error and changes nothing.
+// "cudaMalloc") fails with the error and changes nothing, except that a release (cudaFree,
+// cudaFreeHost, cudaStreamDestroy, cudaEventDestroy, cudaGraphicsUnregisterResource) still
+// releases: such failures report earlier asynchronous work. Launches count as "cudaLaunchKernel".
 void FailCall(std::string_view name, cudaError_t error, int occurrence = 1);
 // The number-th runtime call from now (1 = the next one), whatever its name, fails.
 void FailCallNumber(long number, cudaError_t error);

@@ -287,13 +287,15 @@ cudaError_t cudaMallocPitch(void** pointer, size_t* pitch, size_t width, size_t 
 
 cudaError_t cudaFree(void* pointer)
 {
-    if (cudaError_t error = EnterWithDevice("cudaFree"))
-        return error;
+    // Memory that exists can be freed, even after the device table changed. A failure reports
+    // earlier work and still frees.
+    const cudaError_t earlier = Enter("cudaFree");
     if (pointer == nullptr)
-        return cudaSuccess;
+        return earlier;
     // Work still queued may use the memory: freeing waits for it, as the real runtime does.
     DrainBlockingStreams();
-    return Result(mvcuemu::Release(pointer, false));
+    const cudaError_t released = Result(mvcuemu::Release(pointer, false));
+    return earlier != cudaSuccess ? earlier : released;
 }
 
 cudaError_t cudaHostAlloc(void** pointer, size_t size, unsigned int flags)
@@ -312,12 +314,12 @@ cudaError_t cudaMallocHost(void** pointer, size_t size)
 
 cudaError_t cudaFreeHost(void* pointer)
 {
-    if (cudaError_t error = EnterWithDevice("cudaFreeHost"))
-        return error;
+    const cudaError_t earlier = Enter("cudaFreeHost");
     if (pointer == nullptr)
-        return cudaSuccess;
+        return earlier;
     DrainBlockingStreams();
-    return Result(mvcuemu::Release(pointer, true));
+    const cudaError_t released = Result(mvcuemu::Release(pointer, true));
+    return earlier != cudaSuccess ? earlier : released;
 }
 
 cudaError_t cudaMemset(void* pointer, int value, size_t count)

@@ -242,8 +242,7 @@ cudaError_t cudaStreamCreateWithFlags(cudaStream_t* handle, unsigned int flags)
 
 cudaError_t cudaStreamDestroy(cudaStream_t handle)
 {
-    if (cudaError_t error = EnterWithDevice("cudaStreamDestroy"))
-        return error;
+    const cudaError_t earlier = Enter("cudaStreamDestroy");
     mvcuemu::StreamPointer stream;
     {
         mvcuemu::Objects& objects = mvcuemu::Live();
@@ -265,7 +264,7 @@ cudaError_t cudaStreamDestroy(cudaStream_t handle)
         mvcuemu::Drain(*stream);
         stream->Worker.join();
     }
-    return cudaSuccess;
+    return earlier;
 }
 
 cudaError_t cudaStreamSynchronize(cudaStream_t handle)
@@ -356,12 +355,13 @@ cudaError_t cudaEventCreateWithFlags(cudaEvent_t* handle, unsigned int flags)
 
 cudaError_t cudaEventDestroy(cudaEvent_t handle)
 {
-    if (cudaError_t error = EnterWithDevice("cudaEventDestroy"))
-        return error;
+    const cudaError_t earlier = Enter("cudaEventDestroy");
     mvcuemu::Objects& objects = mvcuemu::Live();
     std::lock_guard lock(objects.Mutex);
     // Queued records and waits keep their own reference to the event.
-    return Result(objects.Events.erase(handle) == 1 ? cudaSuccess : cudaErrorInvalidResourceHandle);
+    const cudaError_t released =
+        Result(objects.Events.erase(handle) == 1 ? cudaSuccess : cudaErrorInvalidResourceHandle);
+    return earlier != cudaSuccess ? earlier : released;
 }
 
 cudaError_t cudaEventRecord(cudaEvent_t handle, cudaStream_t stream)
