@@ -1,0 +1,16 @@
+#include "Rml/ElementText.h"
+
+namespace Rml
+{
+
+ElementText::ElementText(const String& tag) : Element(tag) {}
+
+void ElementText::SetText(const String& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    OnAttributeChange("#text");
+}
+
+}  // namespace Rml
