@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "LogCapture.h"
+#include "LogLines.h"
 
 using multiviewer::CStopwatch;
 using multiviewer::DurationHistory;
@@ -123,7 +123,7 @@ protected:
         return m_clock.Seconds() - m_origin;
     }
 
-    CLogCapture m_log{"debug"};
+    CLogLines m_log;
     CFakeClock m_clock;
     CIntervalTimer m_timer{kRate, 1, m_clock};
     double m_origin = m_clock.Seconds();
@@ -178,7 +178,7 @@ TEST_F(IntervalTimerTest, TurnOfThreePeriodsIsCaughtUpWithoutWaiting)
 
     const std::vector<std::string> lines = m_log.LinesWith(" Too much work! ");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(" DEBUG "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("DEBUG ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(" Too much work! 16.6"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("/50"), std::string::npos) << lines[0];
 }

@@ -1,17 +1,66 @@
 #include "Logging.h"
 
 #include <gmock/gmock.h>
+#include <easylogging++.h>
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "FileText.h"
+#include "TempFolder.h"
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
+namespace
+{
+
+// Sets logging up with a log file of its own and reads the file back. These tests are the only
+// ones that reconfigure the logging library, which is safe only while no other thread logs;
+// every other test captures lines with CLogLines. The library's defaults come back afterwards.
+class CLogFile
+{
+public:
+    explicit CLogFile(const std::string& levelName, bool console = false)
+    {
+        multiviewer::InitLogging(1, m_argv, m_path, levelName, console);
+    }
+
+    ~CLogFile()
+    {
+        el::Loggers::removeFlag(el::LoggingFlag::HierarchicalLogging);
+        el::Loggers::removeFlag(el::LoggingFlag::StrictLogFileSizeCheck);
+        el::Configurations defaults;
+        defaults.setToDefault();
+        defaults.setGlobally(el::ConfigurationType::ToFile, "false");
+        el::Loggers::reconfigureAllLoggers(defaults);
+    }
+
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
+
+    // Lines that contain text.
+    std::vector<std::string> LinesWith(const std::string& text) const
+    {
+        el::Loggers::flushAll();
+        std::vector<std::string> found = ReadLines(m_path);
+        std::erase_if(found, [&](const std::string& line) { return line.find(text) == std::string::npos; });
+        return found;
+    }
+
+    std::vector<std::string> Lines() const { return LinesWith(""); }
+
+private:
+    CTempFolder m_folder;
+    std::string m_path = m_folder.File("test.log");
+    char m_program[16] = "tests";
+    char* m_argv[2] = {m_program, nullptr};
+};
+
+}  // namespace
+
 TEST(Logging, WritesDateTimeLevelFileAndMessage)
 {
-    CLogCapture log("info");
+    CLogFile log("info");
     LOG(INFO) << "ready to go";
     LOG(ERROR) << "it broke";
     const std::vector<std::string> lines = log.Lines();
@@ -32,7 +81,7 @@ TEST(Logging, OnlyTheExactLevelNameDebugEnablesDebugLines)
     };
     for (const auto& c : cases)
     {
-        CLogCapture log(c.levelName);
+        CLogFile log(c.levelName);
         LOG(DEBUG) << "debug line";
         LOG(INFO) << "info line";
         LOG(WARNING) << "warning line";
@@ -49,7 +98,7 @@ TEST(Logging, OnlyTheExactLevelNameDebugEnablesDebugLines)
 
 TEST(Logging, EmptyPathStopsWritingTheFile)
 {
-    CLogCapture log("info");
+    CLogFile log("info");
     LOG(INFO) << "to the file";
     char program[] = "tests";
     char* argv[] = {program, nullptr};
@@ -63,7 +112,7 @@ TEST(Logging, ConsoleOutputFollowsTheSwitch)
 {
     for (const bool console : {true, false})
     {
-        CLogCapture log("info", console);
+        CLogFile log("info", console);
         testing::internal::CaptureStdout();
         LOG(INFO) << "console check";
         el::Loggers::flushAll();

@@ -96,22 +96,27 @@ size_t PictureBytes(const PatternSettings& settings)
     return pixels * 2 + (settings.alpha ? pixels : 0);
 }
 
-std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t number)
+void DrawPicture(const PatternSettings& settings, uint32_t number, std::vector<uint8_t>& picture)
 {
-    std::vector<uint8_t> picture(PictureBytes(settings));
+    picture.resize(PictureBytes(settings));
     const size_t stride = static_cast<size_t>(settings.width) * 2;
     const int blockWidth = BlockWidth(settings.width), blockHeight = BlockHeight(settings.height);
+    // Every row is one of two: with the number's blocks or without. Each is drawn once and
+    // copied, which keeps a sanitizer build's source at its frame rate on a busy machine.
+    std::vector<uint8_t> plainRow(stride), numberRow(stride);
+    for (int x = 0; x < settings.width; x += 2)
+    {
+        const Yuv background = BackgroundAt(settings, x, number);
+        PutPair(plainRow.data() + static_cast<size_t>(x) * 2, background);
+        const int bit = blockWidth > 0 ? x / blockWidth : kNumberBits;
+        const Yuv top = bit < kNumberBits ? ((number >> bit) & 1u ? kWhite : kBlack) : background;
+        PutPair(numberRow.data() + static_cast<size_t>(x) * 2, top);
+    }
     for (int y = 0; y < settings.height; ++y)
     {
-        uint8_t* row = picture.data() + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < settings.width; x += 2)
-        {
-            Yuv colour = BackgroundAt(settings, x, number);
-            const int bit = blockWidth > 0 ? x / blockWidth : kNumberBits;
-            if (y < blockHeight && bit < kNumberBits)
-                colour = (number >> bit) & 1u ? kWhite : kBlack;
-            PutPair(row + static_cast<size_t>(x) * 2, colour);
-        }
+        const std::vector<uint8_t>& row = y < blockHeight ? numberRow : plainRow;
+        std::copy(row.begin(), row.end(),
+                  picture.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * stride));
     }
     if (settings.alpha)
     {
@@ -120,6 +125,12 @@ std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t numbe
             for (int x = 0; x < settings.width; ++x)
                 *alpha++ = static_cast<uint8_t>(x + y + static_cast<int>(number));
     }
+}
+
+std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t number)
+{
+    std::vector<uint8_t> picture;
+    DrawPicture(settings, number, picture);
     return picture;
 }
 

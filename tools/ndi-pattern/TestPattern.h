@@ -41,6 +41,9 @@ size_t PictureBytes(const PatternSettings& settings);
 
 // The picture of frame `number`, rows tightly packed (stride width x 2).
 std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t number);
+// The same drawn into `picture`, which is resized to fit: a caller that draws every frame reuses
+// its buffers rather than page in fresh memory for each picture.
+void DrawPicture(const PatternSettings& settings, uint32_t number, std::vector<uint8_t>& picture);
 
 // Reads the frame number back from a picture. fourByteLayout: 4 bytes per pixel (green in the
 // second byte) instead of packed 4:2:2 (luma in the second byte of each pixel pair).

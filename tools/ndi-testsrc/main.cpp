@@ -209,6 +209,7 @@ int Run(const Options& options)
     const ndi_pattern::TallyStep* lastTally = nullptr;
     ndi_pattern::AudioSettings sound = options.sound;
     int64_t samplesSent = 0;
+    std::vector<uint8_t> pictures[2];
     for (uint32_t frame = 0; !stopRequested && (options.frames == 0 || frame < options.frames); ++frame)
     {
         if (options.paced)
@@ -221,7 +222,10 @@ int Run(const Options& options)
             SendTally(sources, *tally);
         lastTally = tally;
 
-        const auto picture = ndi_pattern::MakePicture(options.pattern, frame);
+        // The library may read an asynchronously sent picture until the next send, so pictures
+        // alternate between two buffers.
+        std::vector<uint8_t>& picture = pictures[frame % 2];
+        ndi_pattern::DrawPicture(options.pattern, frame, picture);
         NDIlib_video_frame_v2_t video;
         video.xres = options.pattern.width;
         video.yres = options.pattern.height;

@@ -187,7 +187,9 @@ TEST(Streaming, AStalledReceiverDoesNotSlowTheOthers)
     ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
 
     constexpr int kWidth = 1920, kHeight = 1080;
-    constexpr uint32_t kFrames = 300;
+    // The stalled peer's socket buffer is full after the first picture of 4 MB; each further
+    // picture would wait on it if sending could. More pictures only cost time in sanitizer builds.
+    constexpr uint32_t kFrames = 30;
     std::vector<uint8_t> picture(kWidth * kHeight * 2, 0x80);
     auto sending = std::async(std::launch::async, [&] {
         for (uint32_t number = 1; number <= kFrames; ++number)

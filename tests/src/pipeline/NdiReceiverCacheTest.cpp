@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "NdiReceiver.h"
 #include "PipelineTestSupport.h"
 
@@ -69,7 +69,7 @@ void DrainAudio(CNdiReceiver& receiver, Inspect inspect)
 
 TEST(NdiReceiverCache, ReceiversOfOneKeyShareOneConnection)
 {
-    CLogCapture log("debug");
+    CLogLines log;
     CTestSource source("CACHE SHARED");
     const std::string name = source.FullName();
     {
@@ -126,7 +126,7 @@ TEST(NdiReceiverCache, CapturesOfAnUnchangedPictureShareIt)
 
 TEST(NdiReceiverCache, QualityAndAudioOnlyChoicesGetConnectionsOfTheirOwn)
 {
-    CLogCapture log("debug");
+    CLogLines log;
     CTestSource source("CACHE KEYS");
     const std::string name = source.FullName();
     CNdiReceiver full(name, false, false, false);
@@ -214,7 +214,7 @@ TEST(NdiReceiverCache, AudioIsMeteredForAllAndQueuedForThoseWhoWantIt)
 
 TEST(NdiReceiverCache, ReceiversLeavingWhileTheirConnectionComesUp)
 {
-    CLogCapture log("debug");
+    CLogLines log;
     // A source that is not on the network: its connection is still polling when it goes.
     {
         CNdiReceiver nowhere("HOST (CACHE NOWHERE)", false, false, false);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "LogCapture.h"
+#include "LogLines.h"
 #include "NdiReceiverCache.h"
 
 using multiviewer::CNdiReceiver;
@@ -52,7 +52,7 @@ TEST(NdiReceiver, PlaceholdersInTheCompositorsByteOrder)
 
 TEST(NdiReceiver, EmptyCellGetsItsPlaceholderWithoutRegistering)
 {
-    CLogCapture log("debug");
+    CLogLines log;
     CNoNdiReceiver empty("");
     VideoFrame frame;
     empty.GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
@@ -62,7 +62,7 @@ TEST(NdiReceiver, EmptyCellGetsItsPlaceholderWithoutRegistering)
 
 TEST(NdiReceiver, ClockTileRegistersAndNeverGetsAPicture)
 {
-    CLogCapture log("debug");
+    CLogLines log;
     {
         CNoNdiReceiver clock("CLOCK 24h");
         VideoFrame frame;

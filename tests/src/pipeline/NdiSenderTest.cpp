@@ -152,12 +152,14 @@ TEST(NdiSender, CopiesAlternateBuffersAndSkipsMissingPictures)
 
 TEST(NdiSender, AudioChunksArriveWithTheirShapeAndTimecode)
 {
-    CNdiSender sender("Sender audio");
-    Receiver receiver = Receive("Sender audio");
-    ASSERT_TRUE(receiver);
-
+    // Each shape has a stream of its own: the repeated sends of one would otherwise still be
+    // queued when the next shape is captured.
     for (const int samples : {1600, 1470})
     {
+        const std::string name = "Sender audio " + std::to_string(samples);
+        CNdiSender sender(name);
+        Receiver receiver = Receive(name);
+        ASSERT_TRUE(receiver);
         std::vector<float> chunk(samples * 2);
         for (int i = 0; i < samples * 2; ++i)
             chunk[i] = static_cast<float>(i % 100) / 100.0f - (i >= samples ? 0.5f : 0.0f);
