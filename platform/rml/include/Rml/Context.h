@@ -68,7 +68,8 @@ private:
     Element* KeyTarget() const;
     bool DispatchKey(EventId id, Input::KeyIdentifier key_identifier, int key_modifier_state);
     bool SetFocus(Element* element);
-    void DestroyUnloaded();
+    // Brings style and layout of one document up to date; sends resize when its size changed.
+    void UpdateDocument(ElementDocument& document);
 
     String name_;
     RenderInterface* render_interface_;
@@ -80,6 +81,7 @@ private:
     Element* hover_ = nullptr;
     Element* active_ = nullptr;
     Vector2i mouse_position_{-1, -1};
+    bool laying_out_ = false;
 };
 
 }  // namespace Rml

@@ -14,6 +14,7 @@ class ElementInstancer;
 class EventListener;
 struct EventListenerEntry;
 struct ElementStyle;
+struct ComputedValues;
 
 // A node of a document: tag, attributes, classes, children, listeners, and what style and
 // layout computed for it.
@@ -149,6 +150,7 @@ private:
     friend struct ElementReleaser;
 
     void SetAttributeValue(const String& name, Variant value);
+    void SetInlineStyle(const String& style);
     void AttachChild(Element* child);
     ElementPtr DetachChild(size_t index);
     void SetOwnerDocumentRecursive(ElementDocument* document);
@@ -166,6 +168,9 @@ private:
     unsigned pseudo_classes_ = 0;
     std::vector<std::shared_ptr<EventListenerEntry>> listeners_;
     std::vector<std::pair<String, String>> inline_declarations_;
+    std::unique_ptr<ElementStyle> style_;
+    uint8_t dirty_;                    // stages still to run for this element (see DirtyFlags)
+    float max_content_width_ = -1.0f;  // layout's measure of the content, -1 when unknown
     Vector2f scroll_offset_;
     Box box_;
 };
