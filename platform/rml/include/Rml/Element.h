@@ -116,6 +116,9 @@ public:
     float GetScrollHeight();
     const Box& GetBox();
     bool IsVisible() const;
+    // Replaced elements (images, form controls) give the size their content wants when the
+    // style leaves it auto; false for other elements.
+    virtual bool GetIntrinsicDimensions(Vector2f& dimensions, float& ratio);
 
     // Interaction
     bool Focus();

@@ -9,6 +9,7 @@
 #include "../Style/StyleEngine.h"
 #include "ElementTreeAccess.h"
 #include "RmlParser.h"
+#include "Rml/ElementFormControlSelect.h"
 #include "Rml/Factory.h"
 #include "Rml/Log.h"
 
@@ -182,6 +183,13 @@ void Context::OnElementDetached(Element* element)
             a->SetPseudoClass("active", false);
         active_ = nullptr;
     }
+    if (open_select_ && IsWithin(open_select_, element))
+        open_select_ = nullptr;
+    for (Element** pointer : {&last_click_, &drag_candidate_, &drag_hover_})
+        if (IsWithin(*pointer, element))
+            *pointer = nullptr;
+    if (IsWithin(drag_element_, element))
+        drag_element_ = drag_candidate_ = drag_hover_ = nullptr;
 }
 
 void Context::OnDocumentHidden(ElementDocument* document)

@@ -537,6 +537,11 @@ void Element::SetInlineStyle(const String& style)
     MarkStyleDirty(*this);
 }
 
+bool Element::GetIntrinsicDimensions(Vector2f&, float&)
+{
+    return false;
+}
+
 void Element::OnAttributeChange(const String&) {}
 void Element::OnPseudoClassChange() {}
 void Element::OnChildAdd(Element*) {}

@@ -33,6 +33,8 @@ public:
     static void NotifyDetached(Context& context, Element* element) { context.OnElementDetached(element); }
     static bool Focus(Context& context, Element* element) { return context.SetFocus(element); }
     static void UpdateDocument(Context& context, ElementDocument& document) { context.UpdateDocument(document); }
+    static void SetOpenSelect(Context& context, ElementFormControlSelect* select) { context.open_select_ = select; }
+    static ElementFormControlSelect* OpenSelect(const Context& context) { return context.open_select_; }
     static std::vector<std::pair<String, String>>& InlineDeclarations(Element& element)
     {
         return element.inline_declarations_;

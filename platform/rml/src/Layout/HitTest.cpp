@@ -2,6 +2,7 @@
 
 #include "ElementTransform.h"
 #include "PaintOrder.h"
+#include "Rml/ElementFormControlSelect.h"
 
 namespace Rml
 {
@@ -28,10 +29,30 @@ Element* HitElement(Element& element, Vector2f point)
     return inside && style.visibility == Visibility::Visible ? &element : nullptr;
 }
 
+// The open list of a select: its options below it, above everything else.
+Element* HitOpenSelect(Context& context, Vector2f point)
+{
+    ElementFormControlSelect* select = ElementTreeAccess::OpenSelect(context);
+    if (!select || !select->IsVisible())
+        return nullptr;
+    Vector2f local = point - Vector2f(select->GetAbsoluteLeft(), select->GetAbsoluteTop());
+    for (int i = 0; i < select->GetNumOptions(); ++i)
+    {
+        Element* option = select->GetOption(i);
+        const Box& box = BoxOf(*option);
+        if (local.x >= box.offset.x && local.y >= box.offset.y && local.x < box.offset.x + box.border_size.x &&
+            local.y < box.offset.y + box.border_size.y)
+            return option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Element* ElementAtPoint(Context& context, Vector2f point)
 {
+    if (Element* option = HitOpenSelect(context, point))
+        return option;
     std::vector<ElementDocument*> documents;
     DocumentsInPaintOrder(context, documents);
     for (auto it = documents.rbegin(); it != documents.rend(); ++it)

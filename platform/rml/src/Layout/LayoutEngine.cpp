@@ -6,6 +6,7 @@
 #include "BoxModel.h"
 #include "FlexFormatting.h"
 #include "InlineFormatting.h"
+#include "Rml/ElementFormControlSelect.h"
 #include "Rml/ElementText.h"
 
 namespace Rml
@@ -99,6 +100,25 @@ ContentExtent LayoutTextAlone(ElementText& text, float width)
 
 float MeasureMaxContent(Element& element, float containing_height);
 
+// The options of a select: stacked below it, as wide as it, while its list is open.
+void LayoutSelectList(ElementFormControlSelect& select)
+{
+    const Box& box = BoxOf(select);
+    float y = box.border_size.y;
+    for (int i = 0; i < select.GetNumOptions(); ++i)
+    {
+        Element& option = *select.GetOption(i);
+        if (!select.IsSelectBoxVisible())
+        {
+            BoxOf(option) = Box();
+            continue;
+        }
+        LayoutElement(option, box.border_size.x, indefinite, WidthMode::Fill, nullptr, box.border_size.x);
+        BoxOf(option).offset = {0.0f, y};
+        y += BoxOf(option).border_size.y;
+    }
+}
+
 // Whether the element's width follows from its style and its ancestors alone: pixels, or a
 // share of a parent whose width does, or a block filling such a parent.
 bool WidthIndependentOfContent(const Element& element)
@@ -161,6 +181,10 @@ float MeasureMaxContent(Element& element, float containing_height)
     float specified = SpecifiedBorderWidth(style, box, unbounded);
     if (specified >= 0)
         return specified;
+    Vector2f intrinsic;
+    float ratio = 0.0f;
+    if (element.GetIntrinsicDimensions(intrinsic, ratio))
+        return intrinsic.x + HorizontalEdges(box);
     PendingAbsoluteList ignored;
     float content = LayoutContent(element, unbounded, indefinite, &ignored).width;
     return ClampBorderWidth(style, box, content + HorizontalEdges(box), unbounded);
@@ -178,12 +202,21 @@ void LayoutElement(Element& element, float containing_width, float containing_he
     Box& box = BoxOf(element);
     ResolveEdges(style, box, containing_width);
     const float horizontal_margins = box.margin[1] + box.margin[3];
+    Vector2f intrinsic;
+    float ratio = 0.0f;
+    const bool replaced = element.GetIntrinsicDimensions(intrinsic, ratio);
 
     float width = forced_border_width;
     if (width < 0)
     {
         width = SpecifiedBorderWidth(style, box, containing_width);
-        if (width < 0)
+        if (width < 0 && replaced)
+        {
+            float height = SpecifiedBorderHeight(style, box, containing_height);
+            width = (ratio > 0.0f && height >= 0 ? (height - VerticalEdges(box)) * ratio : intrinsic.x) +
+                    HorizontalEdges(box);
+        }
+        else if (width < 0)
         {
             float available = std::max(0.0f, containing_width - horizontal_margins);
             if (mode == WidthMode::Fill && containing_width < unbounded)
@@ -201,12 +234,22 @@ void LayoutElement(Element& element, float containing_width, float containing_he
     if (height < 0)
     {
         height = SpecifiedBorderHeight(style, box, containing_height);
+        if (height < 0 && replaced)
+            height = (ratio > 0.0f ? (width - HorizontalEdges(box)) / ratio : intrinsic.y) + VerticalEdges(box);
         if (height >= 0)
             height = ClampBorderHeight(style, box, height, containing_height);
     }
     const float content_width = width - HorizontalEdges(box);
     const float content_height = height >= 0 ? std::max(0.0f, height - VerticalEdges(box)) : indefinite;
 
+    if (replaced)
+    {
+        box.border_size = {width, std::max(height, VerticalEdges(box))};
+        box.scroll_size = box.PaddingSize();
+        if (auto* select = dynamic_cast<ElementFormControlSelect*>(&element))
+            LayoutSelectList(*select);
+        return;
+    }
     PendingAbsoluteList own;
     const bool contains_absolutes = EstablishesContainingBlock(element);
     box.border_size.x = width;

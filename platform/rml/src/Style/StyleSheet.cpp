@@ -14,6 +14,7 @@ constexpr const char* base_rules = R"(
 body, div, p, hr, h1, h2, h3, h4, h5, h6, option, form { display: block; }
 input, select, button, img { display: inline-block; }
 body { width: 100%; height: 100%; }
+select > option { display: none; }
 )";
 
 int LineAt(std::string_view text, size_t offset)
