@@ -15,6 +15,7 @@ class EventListener;
 struct EventListenerEntry;
 struct ElementStyle;
 struct ComputedValues;
+struct ElementGeometry;
 
 // A node of a document: tag, attributes, classes, children, listeners, and what style and
 // layout computed for it.
@@ -172,6 +173,7 @@ private:
     std::vector<std::shared_ptr<EventListenerEntry>> listeners_;
     std::vector<std::pair<String, String>> inline_declarations_;
     std::unique_ptr<ElementStyle> style_;
+    std::unique_ptr<ElementGeometry> geometry_;
     uint8_t dirty_;                    // stages still to run for this element (see DirtyFlags)
     float max_content_width_ = -1.0f;  // layout's measure of the content, -1 when unknown
     Vector2f scroll_offset_;

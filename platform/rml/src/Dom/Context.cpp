@@ -6,6 +6,7 @@
 #include "DirtyFlags.h"
 #include "ElementRelease.h"
 #include "../Layout/LayoutUpdate.h"
+#include "../Render/Renderer.h"
 #include "../Style/StyleEngine.h"
 #include "ElementTreeAccess.h"
 #include "RmlParser.h"
@@ -86,6 +87,7 @@ void Context::UpdateDocument(ElementDocument& document)
 
 bool Context::Render()
 {
+    Renderer::Render(*this);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "DirtyFlags.h"
 #include "ElementRelease.h"
+#include "../Render/ElementGeometry.h"
 #include "../Style/ElementStyle.h"
 #include "../Style/PropertyParser.h"
 #include "../Style/Selector.h"

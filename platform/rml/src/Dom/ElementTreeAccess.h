@@ -47,6 +47,7 @@ public:
     static bool IsText(const Element& element) { return dynamic_cast<const ElementText*>(&element) != nullptr; }
     static std::vector<TextFragment>& Fragments(ElementText& text) { return text.fragments_; }
     static std::unique_ptr<ElementStyle>& StyleState(Element& element) { return element.style_; }
+    static std::unique_ptr<ElementGeometry>& Geometry(Element& element) { return element.geometry_; }
     // The element's computed values; the initial values until style has run for it.
     static const ComputedValues& Computed(const Element& element);
     static const std::vector<ElementPtr>& Children(const Element& element) { return element.children_; }

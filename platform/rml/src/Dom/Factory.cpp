@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "../Controls/ElementImage.h"
 #include "ElementTreeAccess.h"
 #include "Rml/ElementDocument.h"
 #include "Rml/ElementFormControlInput.h"
@@ -21,8 +22,9 @@ struct Registry
     ElementInstancerGeneric<ElementText> text;
     ElementInstancerGeneric<ElementFormControlInput> input;
     ElementInstancerGeneric<ElementFormControlSelect> select;
+    ElementInstancerGeneric<ElementImage> image;
     std::unordered_map<String, ElementInstancer*> by_name{
-        {"*", &plain}, {"body", &document}, {"#text", &text}, {"input", &input}, {"select", &select},
+        {"*", &plain}, {"body", &document}, {"#text", &text}, {"input", &input}, {"select", &select}, {"img", &image},
     };
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../Dom/DirtyFlags.h"
 #include "LayoutEngine.h"
 #include "Rml/ElementText.h"
 #include "TextMetrics.h"
@@ -303,6 +304,7 @@ void InlineFormatting::PlaceItems()
 
     for (const auto& [element, rect] : rects)
     {
+        ElementTreeAccess::Dirty(*element) |= GeometryDirty;
         Vector2f parent_origin;
         if (Element* parent = element->GetParentNode(); parent != &container_)
             if (const Rect* parent_rect = find_rect(parent))

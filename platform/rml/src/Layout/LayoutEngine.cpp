@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../Dom/DirtyFlags.h"
 #include "BlockFormatting.h"
 #include "BoxModel.h"
 #include "FlexFormatting.h"
@@ -200,6 +201,7 @@ void LayoutElement(Element& element, float containing_width, float containing_he
     }
     const ComputedValues& style = Style(element);
     Box& box = BoxOf(element);
+    ElementTreeAccess::Dirty(element) |= GeometryDirty;
     ResolveEdges(style, box, containing_width);
     const float horizontal_margins = box.margin[1] + box.margin[3];
     Vector2f intrinsic;
