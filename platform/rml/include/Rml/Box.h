@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Rml/Vector2.h"
 
 namespace Rml
@@ -34,6 +36,15 @@ struct Box
         Vector2f p = PaddingSize();
         return {p.x - padding[1] - padding[3], p.y - padding[0] - padding[2]};
     }
+};
+
+// One line's piece of a text node after layout: its words, where its baseline starts
+// (relative to the text node's box) and its width.
+struct TextFragment
+{
+    std::string text;
+    Vector2f baseline;
+    float width = 0.0f;
 };
 
 }  // namespace Rml

@@ -9,6 +9,7 @@ namespace Rml
 {
 
 class RenderInterface;
+class ElementFormControlSelect;
 
 // A set of documents sharing one window: input goes in, Update styles and lays them out,
 // Render draws them through the render interface.
@@ -68,7 +69,8 @@ private:
     Element* KeyTarget() const;
     bool DispatchKey(EventId id, Input::KeyIdentifier key_identifier, int key_modifier_state);
     bool SetFocus(Element* element);
-    void DestroyUnloaded();
+    // Brings style and layout of one document up to date; sends resize when its size changed.
+    void UpdateDocument(ElementDocument& document);
 
     String name_;
     RenderInterface* render_interface_;
@@ -76,10 +78,28 @@ private:
     float dp_ratio_ = 1.0f;
     std::vector<std::unique_ptr<ElementDocument, ElementReleaser>> documents_;  // back to front
     std::vector<std::unique_ptr<ElementDocument, ElementReleaser>> unloaded_;
+    void UpdateHover();
+    void SetHover(Element* element);
+    Dictionary MouseParameters(int button) const;
+    void ContinueDrag();
+    void EndDrag();
+    Element* ScrollTarget(Element* element, float delta) const;
+
+    // The select whose list is open: drawn and hit above everything else.
+    ElementFormControlSelect* open_select_ = nullptr;
     Element* focus_ = nullptr;
     Element* hover_ = nullptr;
     Element* active_ = nullptr;
     Vector2i mouse_position_{-1, -1};
+    // Double clicks: the element and time of the last click.
+    Element* last_click_ = nullptr;
+    double last_click_time_ = -1.0;
+    // Dragging: the element a press may drag, whether it does, and what is under it.
+    Element* drag_candidate_ = nullptr;
+    Element* drag_element_ = nullptr;
+    Element* drag_hover_ = nullptr;
+    String cursor_;
+    bool laying_out_ = false;
 };
 
 }  // namespace Rml

@@ -4,6 +4,8 @@
 #include "Rml/Context.h"
 #include "Rml/Element.h"
 #include "Rml/ElementDocument.h"
+#include "Rml/ElementFormControlInput.h"
+#include "Rml/ElementFormControlSelect.h"
 #include "Rml/ElementInstancer.h"
 #include "Rml/ElementText.h"
 #include "Rml/Event.h"

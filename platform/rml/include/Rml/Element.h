@@ -14,6 +14,8 @@ class ElementInstancer;
 class EventListener;
 struct EventListenerEntry;
 struct ElementStyle;
+struct ComputedValues;
+struct ElementGeometry;
 
 // A node of a document: tag, attributes, classes, children, listeners, and what style and
 // layout computed for it.
@@ -115,6 +117,9 @@ public:
     float GetScrollHeight();
     const Box& GetBox();
     bool IsVisible() const;
+    // Replaced elements (images, form controls) give the size their content wants when the
+    // style leaves it auto; false for other elements.
+    virtual bool GetIntrinsicDimensions(Vector2f& dimensions, float& ratio);
 
     // Interaction
     bool Focus();
@@ -149,6 +154,7 @@ private:
     friend struct ElementReleaser;
 
     void SetAttributeValue(const String& name, Variant value);
+    void SetInlineStyle(const String& style);
     void AttachChild(Element* child);
     ElementPtr DetachChild(size_t index);
     void SetOwnerDocumentRecursive(ElementDocument* document);
@@ -166,6 +172,10 @@ private:
     unsigned pseudo_classes_ = 0;
     std::vector<std::shared_ptr<EventListenerEntry>> listeners_;
     std::vector<std::pair<String, String>> inline_declarations_;
+    std::unique_ptr<ElementStyle> style_;
+    std::unique_ptr<ElementGeometry> geometry_;
+    uint8_t dirty_;                    // stages still to run for this element (see DirtyFlags)
+    float max_content_width_ = -1.0f;  // layout's measure of the content, -1 when unknown
     Vector2f scroll_offset_;
     Box box_;
 };

@@ -16,7 +16,10 @@ public:
     void SetText(const String& text);
 
 private:
+    friend class ElementTreeAccess;
+
     String text_;
+    std::vector<TextFragment> fragments_;
 };
 
 }  // namespace Rml

@@ -7,7 +7,10 @@
 #include "Globals.h"
 #include "Rml/Core.h"
 #include "../Dom/ElementRelease.h"
+#include "../Render/FontEngine.h"
 #include "../Render/FontFaces.h"
+#include "../Render/Renderer.h"
+#include "../Render/TextureCache.h"
 
 namespace Rml
 {
@@ -45,6 +48,8 @@ void Shutdown()
 {
     TheGlobals().contexts.clear();
     ReleasePendingElements();
+    TextureCache::Instance().ReleaseAll();
+    FontEngine::Instance().Clear();
     FontFaces::Instance().Clear();
 }
 
@@ -70,7 +75,7 @@ FileInterface* GetFileInterface()
 
 bool LoadFontFace(const String& file_path, bool fallback_face)
 {
-    return FontFaces::Instance().Load(file_path, fallback_face);
+    return FontFaces::Instance().Load(file_path, fallback_face) && FontEngine::Instance().LoadFaces();
 }
 
 Context* CreateContext(const String& name, const Vector2i& dimensions, RenderInterface* render_interface)
@@ -146,8 +151,15 @@ void Message(Type type, const char* format, ...)
 namespace Rml
 {
 
-void ReleaseTextures() {}
+void ReleaseTextures()
+{
+    TextureCache::Instance().ReleaseAll();
+    FontEngine::Instance().ReleaseTextures();
+}
 
-void ReleaseCompiledGeometry() {}
+void ReleaseCompiledGeometry()
+{
+    Renderer::ReleaseCompiledGeometry();
+}
 
 }  // namespace Rml

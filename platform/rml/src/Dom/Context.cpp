@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "../Core/Globals.h"
+#include "DirtyFlags.h"
 #include "ElementRelease.h"
+#include "../Layout/LayoutUpdate.h"
+#include "../Render/Renderer.h"
+#include "../Style/StyleEngine.h"
 #include "ElementTreeAccess.h"
 #include "RmlParser.h"
+#include "Rml/ElementFormControlSelect.h"
 #include "Rml/Factory.h"
 #include "Rml/Log.h"
 
@@ -37,12 +42,21 @@ Context::~Context()
 
 void Context::SetDimensions(const Vector2i& dimensions)
 {
+    if (dimensions == dimensions_)
+        return;
     dimensions_ = dimensions;
+    for (auto& document : documents_)
+        MarkLayoutDirty(*document);
 }
 
 void Context::SetDensityIndependentPixelRatio(float ratio)
 {
-    dp_ratio_ = ratio > 0.0f ? ratio : 1.0f;
+    ratio = ratio > 0.0f ? ratio : 1.0f;
+    if (ratio == dp_ratio_)
+        return;
+    dp_ratio_ = ratio;
+    for (auto& document : documents_)
+        MarkStyleDirty(*document, true);
 }
 
 bool Context::Update()
@@ -52,11 +66,28 @@ bool Context::Update()
         unloaded_.clear();
         ReleasePendingElements();
     }
+    // By index: a resize handler may load or unload documents.
+    for (size_t i = 0; i < documents_.size(); ++i)
+        UpdateDocument(*documents_[i]);
     return true;
+}
+
+void Context::UpdateDocument(ElementDocument& document)
+{
+    if (laying_out_)
+        return;
+    laying_out_ = true;
+    StyleEngine::Update(document, dp_ratio_);
+    bool resized =
+        UpdateLayout(document, Vector2f(static_cast<float>(dimensions_.x), static_cast<float>(dimensions_.y)));
+    laying_out_ = false;
+    if (resized)
+        document.DispatchEvent(EventId::Resize, Dictionary());
 }
 
 bool Context::Render()
 {
+    Renderer::Render(*this);
     return true;
 }
 
@@ -154,6 +185,13 @@ void Context::OnElementDetached(Element* element)
             a->SetPseudoClass("active", false);
         active_ = nullptr;
     }
+    if (open_select_ && IsWithin(open_select_, element))
+        open_select_ = nullptr;
+    for (Element** pointer : {&last_click_, &drag_candidate_, &drag_hover_})
+        if (IsWithin(*pointer, element))
+            *pointer = nullptr;
+    if (IsWithin(drag_element_, element))
+        drag_element_ = drag_candidate_ = drag_hover_ = nullptr;
 }
 
 void Context::OnDocumentHidden(ElementDocument* document)

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <deque>
 
+#include "DirtyFlags.h"
 #include "ElementRelease.h"
+#include "../Render/ElementGeometry.h"
+#include "../Style/ElementStyle.h"
+#include "../Style/PropertyParser.h"
+#include "../Style/Selector.h"
 #include "ElementTreeAccess.h"
 #include "EventDispatcher.h"
 #include "EventListenerEntry.h"
@@ -18,30 +23,8 @@
 
 namespace Rml
 {
-namespace
-{
 
-struct PseudoClassBit
-{
-    const char* name;
-    unsigned bit;
-};
-
-constexpr PseudoClassBit pseudo_class_bits[] = {
-    {"hover", 1u << 0}, {"active", 1u << 1}, {"focus", 1u << 2}, {"disabled", 1u << 3}, {"checked", 1u << 4},
-};
-
-unsigned PseudoClassBitOf(const String& name)
-{
-    for (const auto& entry : pseudo_class_bits)
-        if (name == entry.name)
-            return entry.bit;
-    return 0;
-}
-
-}  // namespace
-
-Element::Element(const String& tag) : tag_(tag) {}
+Element::Element(const String& tag) : tag_(tag), dirty_(StyleDirty) {}
 
 Element::~Element()
 {
@@ -128,6 +111,8 @@ void Element::SetOwnerDocumentRecursive(ElementDocument* document)
 void Element::AttachChild(Element* child)
 {
     child->parent_ = this;
+    MarkStyleDirty(*child, true);
+    MarkLayoutDirty(*child);
     if (owner_document_)
         child->SetOwnerDocumentRecursive(owner_document_);
     OnChildAdd(child);
@@ -183,6 +168,8 @@ ElementPtr Element::DetachChild(size_t index)
     if (Context* context = GetContext())
         ElementTreeAccess::NotifyDetached(*context, child);
     OnChildRemove(child);
+    MarkLayoutDirty(*child);
+    MarkGeometryDirty(*this);
     ElementPtr removed = std::move(children_[index]);
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     removed->parent_ = nullptr;
@@ -293,9 +280,14 @@ void Element::SetAttributeValue(const String& name, Variant value)
     }
     attributes_[name] = std::move(value);
     if (name == "id")
+    {
         id_ = attributes_[name].Get<String>();
+        MarkStyleDirty(*this);
+    }
     else if (name == "disabled")
         SetPseudoClass("disabled", true);
+    else if (name == "style")
+        SetInlineStyle(attributes_[name].Get<String>());
     OnAttributeChange(name);
 }
 
@@ -321,7 +313,12 @@ void Element::RemoveAttribute(const String& name)
     if (!attributes_.erase(name))
         return;
     if (name == "id")
+    {
         id_.clear();
+        MarkStyleDirty(*this);
+    }
+    else if (name == "style")
+        SetInlineStyle("");
     else if (name == "disabled")
         SetPseudoClass("disabled", false);
     OnAttributeChange(name);
@@ -343,6 +340,7 @@ void Element::SetClass(const String& class_name, bool activate)
     else
         classes_.erase(it);
     attributes_["class"] = GetClassNames();
+    MarkStyleDirty(*this);
     OnAttributeChange("class");
 }
 
@@ -372,6 +370,7 @@ void Element::SetClassNames(const String& class_names)
         attributes_.erase("class");
     else
         attributes_["class"] = GetClassNames();
+    MarkStyleDirty(*this);
     OnAttributeChange("class");
 }
 
@@ -389,17 +388,18 @@ String Element::GetClassNames() const
 
 void Element::SetPseudoClass(const String& pseudo_class, bool activate)
 {
-    unsigned bit = PseudoClassBitOf(pseudo_class);
+    unsigned bit = PseudoClassBit(pseudo_class);
     unsigned updated = activate ? (pseudo_classes_ | bit) : (pseudo_classes_ & ~bit);
     if (updated == pseudo_classes_)
         return;
     pseudo_classes_ = updated;
+    MarkStyleDirty(*this);
     OnPseudoClassChange();
 }
 
 bool Element::IsPseudoClassSet(const String& pseudo_class) const
 {
-    unsigned bit = PseudoClassBitOf(pseudo_class);
+    unsigned bit = PseudoClassBit(pseudo_class);
     return bit && (pseudo_classes_ & bit);
 }
 
@@ -478,6 +478,69 @@ void Element::RemoveEventListener(const String& event, EventListener* listener, 
 void Element::RemoveEventListener(EventId id, EventListener* listener, bool in_capture_phase)
 {
     RemoveEventListener(GetEventName(id), listener, in_capture_phase);
+}
+
+bool Element::SetProperty(const String& name, const String& value)
+{
+    DeclarationList parsed;
+    String error;
+    if (!ParseDeclaration(name, value, parsed, error))
+    {
+        Log::Message(Log::LT_WARNING, "SetProperty on <%s>: %s", tag_.c_str(), error.c_str());
+        return false;
+    }
+    auto it = std::find_if(inline_declarations_.begin(), inline_declarations_.end(),
+                           [&](const auto& declaration) { return declaration.first == name; });
+    if (it == inline_declarations_.end())
+        inline_declarations_.emplace_back(name, value);
+    else if (it->second != value)
+        it->second = value;
+    else
+        return true;
+    MarkStyleDirty(*this);
+    return true;
+}
+
+void Element::RemoveProperty(const String& name)
+{
+    if (std::erase_if(inline_declarations_, [&](const auto& declaration) { return declaration.first == name; }))
+        MarkStyleDirty(*this);
+}
+
+void Element::SetInlineStyle(const String& style)
+{
+    // Kept as written, one declaration a pair; bad ones are reported once, here.
+    inline_declarations_.clear();
+    size_t start = 0;
+    while (start < style.size())
+    {
+        size_t end = style.find(';', start);
+        if (end == String::npos)
+            end = style.size();
+        String item = style.substr(start, end - start);
+        start = end + 1;
+        size_t colon = item.find(':');
+        if (item.find_first_not_of(" \t\r\n") == String::npos)
+            continue;
+        DeclarationList parsed;
+        String error;
+        if (colon == String::npos || !ParseDeclaration(item.substr(0, colon), item.substr(colon + 1), parsed, error))
+        {
+            Log::Message(Log::LT_WARNING, "style attribute of <%s>: %s", tag_.c_str(),
+                         colon == String::npos ? ("no ':' in '" + item + "'").c_str() : error.c_str());
+            continue;
+        }
+        String name = item.substr(0, colon);
+        name.erase(0, name.find_first_not_of(" \t\r\n"));
+        name.erase(name.find_last_not_of(" \t\r\n") + 1);
+        inline_declarations_.emplace_back(name, item.substr(colon + 1));
+    }
+    MarkStyleDirty(*this);
+}
+
+bool Element::GetIntrinsicDimensions(Vector2f&, float&)
+{
+    return false;
 }
 
 void Element::OnAttributeChange(const String&) {}

@@ -1,5 +1,7 @@
 // Geometry getters read what layout stored in the element's box.
+#include "DirtyFlags.h"
 #include "ElementTreeAccess.h"
+#include "../Style/ComputedValues.h"
 
 #include <algorithm>
 
@@ -8,6 +10,10 @@ namespace Rml
 
 const Box& Element::GetBox()
 {
+    // Layout runs on demand, so sizes read right after a change (or after Show) are current.
+    if (owner_document_)
+        if (Context* context = ElementTreeAccess::DocumentContext(*owner_document_))
+            ElementTreeAccess::UpdateDocument(*context, *owner_document_);
     return box_;
 }
 
@@ -70,35 +76,36 @@ float Element::GetScrollHeight()
 void Element::SetScrollLeft(float scroll_left)
 {
     float limit = std::max(0.0f, GetScrollWidth() - GetClientWidth());
-    scroll_offset_.x = std::clamp(scroll_left, 0.0f, limit);
+    float clamped = std::clamp(scroll_left, 0.0f, limit);
+    if (clamped == scroll_offset_.x)
+        return;
+    scroll_offset_.x = clamped;
+    MarkGeometryDirty(*this);
+    DispatchEvent(EventId::Scroll, Dictionary());
 }
 
 void Element::SetScrollTop(float scroll_top)
 {
     float limit = std::max(0.0f, GetScrollHeight() - GetClientHeight());
-    scroll_offset_.y = std::clamp(scroll_top, 0.0f, limit);
+    float clamped = std::clamp(scroll_top, 0.0f, limit);
+    if (clamped == scroll_offset_.y)
+        return;
+    scroll_offset_.y = clamped;
+    MarkGeometryDirty(*this);
+    DispatchEvent(EventId::Scroll, Dictionary());
 }
 
 bool Element::IsVisible() const
 {
-    return owner_document_ && ElementTreeAccess::IsShown(*owner_document_);
-}
-
-bool Element::SetProperty(const String& name, const String& value)
-{
-    for (auto& declaration : inline_declarations_)
-        if (declaration.first == name)
-        {
-            declaration.second = value;
-            return true;
-        }
-    inline_declarations_.emplace_back(name, value);
+    if (!owner_document_ || !ElementTreeAccess::IsShown(*owner_document_))
+        return false;
+    for (const Element* element = this; element; element = element->parent_)
+    {
+        const ComputedValues& style = ElementTreeAccess::Computed(*element);
+        if (style.display == Display::None || (element == this && style.visibility == Visibility::Hidden))
+            return false;
+    }
     return true;
-}
-
-void Element::RemoveProperty(const String& name)
-{
-    std::erase_if(inline_declarations_, [&](const auto& declaration) { return declaration.first == name; });
 }
 
 }  // namespace Rml

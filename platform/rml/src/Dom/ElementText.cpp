@@ -1,5 +1,7 @@
 #include "Rml/ElementText.h"
 
+#include "DirtyFlags.h"
+
 namespace Rml
 {
 
@@ -10,7 +12,8 @@ void ElementText::SetText(const String& text)
     if (text == text_)
         return;
     text_ = text;
-    OnAttributeChange("#text");
+    MarkLayoutDirty(*this);
+    MarkGeometryDirty(*this);
 }
 
 }  // namespace Rml

@@ -65,11 +65,20 @@ bool EventDispatcher::Dispatch(Element& target_element, const String& type, cons
         for (auto it = ancestors.begin(); it != ancestors.end() && event.IsPropagating(); ++it)
             CallListeners(**it, event, EventPhase::Bubble);
 
+    // Default actions: the target's, then (for bubbling events) its ancestors', so that a
+    // control sees what happens inside it.
     if (event.IsPropagating())
     {
         event.SetPhase(EventPhase::Target);
         event.SetCurrentElement(target);
         ElementTreeAccess::ProcessDefaultAction(*target, event);
+        if (bubbles)
+            for (Element* ancestor : ancestors)
+            {
+                event.SetPhase(EventPhase::Bubble);
+                event.SetCurrentElement(ancestor);
+                ElementTreeAccess::ProcessDefaultAction(*ancestor, event);
+            }
     }
     return event.IsPropagating();
 }

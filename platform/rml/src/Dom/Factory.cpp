@@ -2,8 +2,11 @@
 
 #include <unordered_map>
 
+#include "../Controls/ElementImage.h"
 #include "ElementTreeAccess.h"
 #include "Rml/ElementDocument.h"
+#include "Rml/ElementFormControlInput.h"
+#include "Rml/ElementFormControlSelect.h"
 #include "Rml/ElementText.h"
 #include "Rml/Log.h"
 
@@ -17,10 +20,11 @@ struct Registry
     ElementInstancerElement plain;
     ElementInstancerGeneric<ElementDocument> document;
     ElementInstancerGeneric<ElementText> text;
+    ElementInstancerGeneric<ElementFormControlInput> input;
+    ElementInstancerGeneric<ElementFormControlSelect> select;
+    ElementInstancerGeneric<ElementImage> image;
     std::unordered_map<String, ElementInstancer*> by_name{
-        {"*", &plain},
-        {"body", &document},
-        {"#text", &text},
+        {"*", &plain}, {"body", &document}, {"#text", &text}, {"input", &input}, {"select", &select}, {"img", &image},
     };
 };
 

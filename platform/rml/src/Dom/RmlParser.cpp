@@ -3,6 +3,9 @@
 #include <pugixml.hpp>
 
 #include "ElementTreeAccess.h"
+#include "../Core/Globals.h"
+#include "../Style/StyleSheet.h"
+#include "Rml/Core.h"
 #include "RmlEntities.h"
 #include "Rml/Factory.h"
 #include "Rml/Log.h"
@@ -79,6 +82,37 @@ bool Load(pugi::xml_document& xml, const String& rml, unsigned options, const St
     return result;
 }
 
+String ResolvePath(const String& document_path, const String& path)
+{
+    static SystemInterface fallback;
+    SystemInterface* system = GetSystemInterface();
+    String resolved;
+    (system ? system : &fallback)->JoinPath(resolved, document_path, path);
+    return resolved;
+}
+
+// <link type="text/rcss" href="..."/> and <style>...</style>, in document order.
+void ReadHeadStyle(const pugi::xml_node& item, const String& source, StyleSheet& sheet)
+{
+    String name = item.name();
+    if (name == "style")
+        sheet.Parse(item.child_value(), source + " <style>");
+    else if (name == "link")
+    {
+        String type = item.attribute("type").value();
+        if (!type.empty() && type != "text/rcss" && type != "text/css")
+            return;
+        String path = ResolvePath(source, item.attribute("href").value());
+        String text;
+        if (!ActiveFileInterface().LoadFile(path, text))
+        {
+            Log::Message(Log::LT_ERROR, "Style sheet %s of %s could not be read", path.c_str(), source.c_str());
+            return;
+        }
+        sheet.Parse(text, path);
+    }
+}
+
 String TextOf(const pugi::xml_node& node)
 {
     bool malformed = false;
@@ -99,6 +133,8 @@ void RmlParser::ParseDocument(ElementDocument& document, const String& rml)
         return;
     }
     TreeBuilder builder(source);
+    auto sheet = std::make_shared<StyleSheet>();
+    ElementTreeAccess::DocumentSheet(document) = sheet;
     for (const pugi::xml_node& part : root.children())
     {
         String name = part.name();
@@ -107,6 +143,8 @@ void RmlParser::ParseDocument(ElementDocument& document, const String& rml)
             for (const pugi::xml_node& item : part.children())
                 if (String(item.name()) == "title")
                     ElementTreeAccess::SetTitle(document, TextOf(item));
+                else
+                    ReadHeadStyle(item, source, *sheet);
         }
         else if (name == "body")
         {

@@ -33,6 +33,7 @@ void ExpandTemplates(Rml::ElementDocument* document)
 TEST(RmlParser, ViewDocumentIsReadThroughFileInterfaceAndSearchedAsTheViewsDo)
 {
     RmlFixture rml;
+    rml.files.files["gui/view/overview.rcss"] = ReadFixture("overview.rcss");
     auto* document = rml.Load(ReadFixture("overview.rml"), "gui/view/overview.rml");
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(rml.files.opened.front(), "gui/view/overview.rml");
