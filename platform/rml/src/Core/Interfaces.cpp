@@ -61,7 +61,8 @@ void SystemInterface::JoinPath(String& translated_path, const String& document_p
             parts.push_back(part);
         start = end + 1;
     }
-    translated_path.clear();
+    // A document read from an absolute path keeps its files absolute.
+    translated_path = !joined.empty() && joined[0] == '/' ? "/" : "";
     for (size_t i = 0; i < parts.size(); ++i)
         translated_path += (i ? "/" : "") + parts[i];
 }

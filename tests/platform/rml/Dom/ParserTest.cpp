@@ -110,6 +110,25 @@ TEST(RmlParser, InnerRmlRoundTripsElementsAttributesEntitiesAndText)
     EXPECT_EQ(div->GetFirstChild()->GetOwnerDocument(), document);
 }
 
+TEST(RmlParser, PathsInDocumentsResolveAgainstTheDocumentsFolder)
+{
+    Rml::SystemInterface system;
+    const std::pair<std::string, std::string> cases[] = {
+        {"b.rcss", "gui/view/b.rcss"},     {"/gui/img/circle-switch.svg", "gui/img/circle-switch.svg"},
+        {"video://3", "video://3"},        {"../img/x.png?w=10&h=20", "gui/img/x.png?w=10&h=20"},
+        {"./a/../../../up.png", "up.png"},
+    };
+    for (const auto& [path, expected] : cases)
+    {
+        std::string resolved;
+        system.JoinPath(resolved, "gui/view/overview.rml", path);
+        EXPECT_EQ(resolved, expected) << path;
+    }
+    std::string resolved;
+    system.JoinPath(resolved, "/opt/app/data/doc.rml", "doc.rcss");
+    EXPECT_EQ(resolved, "/opt/app/data/doc.rcss");
+}
+
 TEST(RmlParser, MissingDocumentIsLoggedAndGivesNull)
 {
     RmlFixture rml;
