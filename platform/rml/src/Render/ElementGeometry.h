@@ -31,7 +31,10 @@ struct ElementGeometry
     float opacity = 1.0f;  // the opacity multiplied into the colours
     unsigned generation = 0;
 
-    // Opacity transition state: where it started, where it goes, and when it started.
+    // Opacity transition state: the element's own opacity on screen last frame, where the
+    // running change started, where it goes, and when it started.
+    bool drawn = false;
+    float shown_opacity = 1.0f;
     float transition_from = 1.0f;
     float transition_to = 1.0f;
     double transition_start = -1.0;

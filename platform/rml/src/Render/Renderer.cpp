@@ -32,22 +32,27 @@ double Now()
 // The opacity an element shows now: its style's, eased over its transition, blinking.
 float AnimatedOpacity(const ComputedValues& style, ElementGeometry& geometry, double now)
 {
-    float opacity = style.opacity;
-    if (style.opacity_transition_seconds > 0.0f)
+    const float target = style.opacity;
+    if (!geometry.drawn)
     {
-        if (opacity != geometry.transition_to)
-        {
-            float shown = geometry.transition_start < 0.0 ? opacity : geometry.opacity;
-            geometry.transition_from = geometry.transition_start < 0.0 ? opacity : shown;
-            geometry.transition_to = opacity;
-            geometry.transition_start = now;
-        }
+        geometry.drawn = true;
+        geometry.transition_to = geometry.shown_opacity = target;
+    }
+    if (target != geometry.transition_to)
+    {
+        // A change starts from what was on screen the frame before.
+        geometry.transition_from = geometry.shown_opacity;
+        geometry.transition_to = target;
+        geometry.transition_start = now;
+    }
+    float opacity = target;
+    if (style.opacity_transition_seconds > 0.0f && geometry.transition_start >= 0.0)
+    {
         double t = (now - geometry.transition_start) / style.opacity_transition_seconds;
         if (t < 1.0)
-            opacity = geometry.transition_from + static_cast<float>(t) * (opacity - geometry.transition_from);
+            opacity = geometry.transition_from + static_cast<float>(t) * (target - geometry.transition_from);
     }
-    else
-        geometry.transition_to = opacity;
+    geometry.shown_opacity = opacity;
     if (style.blink_period_seconds > 0.0f)
     {
         double phase = std::fmod(now, static_cast<double>(style.blink_period_seconds));

@@ -134,6 +134,43 @@ TEST_F(RenderTest, BlinkShowsHalfOfEachPeriod)
     EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(0, 0, 0, 255));
 }
 
+TEST_F(RenderTest, OpacityChangeEasesOverItsTransition)
+{
+    auto* document = Show("#fade { position: absolute; left: 0; top: 0; width: 10px; height: 10px; "
+                          "background-color: #ffffff; transition: opacity 1s; }",
+                          "<div id='fade'/>");
+    rml.system.time = 5.0;
+    Frame();
+    EXPECT_EQ(render.Pixel(5, 5).red, 255);
+    document->GetElementById("fade")->SetProperty("opacity", "0");
+    Frame();  // the change starts here
+    EXPECT_EQ(render.Pixel(5, 5).red, 255);
+    rml.system.time = 5.5;
+    Frame();
+    EXPECT_NEAR(render.Pixel(5, 5).red, 128, 2);
+    rml.system.time = 6.5;
+    Frame();
+    EXPECT_EQ(render.Pixel(5, 5).red, 0);
+}
+
+TEST_F(RenderTest, DocumentsStackByZIndexThenByRaiseOrder)
+{
+    const std::string box = "#b { position: absolute; left: 0; top: 0; width: 10px; height: 10px; background-color: ";
+    auto* red = Show(box + "#ff0000; }", "<div id='b'/>", "red.rml");
+    auto* green = Show(box + "#00ff00; }", "<div id='b'/>", "green.rml");
+    Frame();
+    EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(0, 255, 0, 255));
+    red->PullToFront();
+    Frame();
+    EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(255, 0, 0, 255));
+    green->SetProperty("z-index", "1");
+    Frame();
+    EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(0, 255, 0, 255));
+    green->Hide();
+    Frame();
+    EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(255, 0, 0, 255));
+}
+
 class TextRenderTest : public RenderTest
 {
 protected:
