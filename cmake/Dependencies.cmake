@@ -15,6 +15,7 @@ endif()
 find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
 find_library(LIBYUV_LIBRARY yuv REQUIRED)
 pkg_check_modules(LIBAVUTIL REQUIRED IMPORTED_TARGET libavutil)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 if(MV_BUILD_TESTS OR MV_BUILD_BENCH)
   # Reference scaler that the image-processing layer is checked and measured against.
   pkg_check_modules(LIBSWSCALE REQUIRED IMPORTED_TARGET libswscale)

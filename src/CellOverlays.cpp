@@ -13,7 +13,6 @@ namespace
 {
 
 constexpr int kNameLabelPixelSize = 20;
-constexpr int kChannelNumberPixelSize = 11;
 constexpr int kNameBoxHeight = 30;
 
 std::unique_ptr<CTextLabel> MakeLabel(const std::string& text, int pixelSize)
@@ -23,14 +22,12 @@ std::unique_ptr<CTextLabel> MakeLabel(const std::string& text, int pixelSize)
     return label;
 }
 
-// A level as a fraction of the full scale; anything that is not a number between 0 and 1
-// counts as silence or full scale, so a bar never grows out of its cell.
+}  // namespace
+
 float MeterFraction(float level)
 {
     return level > 0 ? std::min(level, 1.0f) : 0.0f;
 }
-
-}  // namespace
 
 bool CCellOverlays::UpdateSourceLabel(const SourceSettings& source, bool showAnalytics, bool statisticsDue,
                                       const FrameFormat& frame)

@@ -16,6 +16,12 @@ namespace multiviewer
 
 // Meters are drawn for at most this many channels, as on the GPU path.
 inline constexpr int kMaxMeterBars = 32;
+// Pixel size of the channel numbers under the meter bars.
+inline constexpr int kChannelNumberPixelSize = 11;
+
+// A meter level as a fraction of the full scale; anything that is not a number between 0 and 1
+// counts as silence or full scale, so a bar never grows out of its cell.
+float MeterFraction(float level);
 
 // What the overlays of one cell are drawn from, read once per tick.
 struct CellOverlayInput
@@ -65,6 +71,7 @@ public:
 
     // Null until UpdateSourceLabel first runs.
     const CTextLabel* GetNameLabel() const { return m_nameLabel.get(); }
+    CTextLabel* GetNameLabel() { return m_nameLabel.get(); }
 
     // nowTicks (100 ns ticks since 1970) sets the time a clock tile shows.
     void Draw(const AVPicture& picture, const CellOverlayInput& input, int64_t nowTicks);

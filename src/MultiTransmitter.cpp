@@ -131,7 +131,7 @@ void CMultiTransmitter::Transmit()
     while (!m_stop)
     {
         m_timer.BeginTick();
-        m_tickWallTicks = WallClock().NowTicks();
+        ReadTickWallClock();
         VideoFrame composed = NewComposedFrame();
         if (composed.Picture)
         {

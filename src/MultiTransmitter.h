@@ -104,6 +104,20 @@ public:
     // Sets the frame-rate box's text from the timer's measured rate and the target rate.
     void UpdateFpsLabel();
 
+    // What the GPU overlay state renders into images on the transmit thread, where no compose
+    // worker uses the labels.
+    // Cell index's name label; null until UpdateSourceLabel first runs for the cell.
+    CTextLabel* GetNameLabel(int index) { return m_cellOverlays[index].GetNameLabel(); }
+    CTextLabel& GetFrameRateLabel() { return m_frameRateBox.GetLabel(); }
+    // Whether the once-a-second analytics refresh is due in the current tick.
+    bool IsStatisticsDue() const { return m_statisticsDeadline.IsDue(TickMilliseconds()); }
+    // The wall-clock time of the current tick in 100 ns ticks since 1970.
+    int64_t GetTickWallTicks() const { return m_tickWallTicks; }
+    const VevizerorLayout& GetLayout() const { return m_layout; }
+    // The slot's live record; read under LockSettings.
+    VevizerorSettings& GetSettings() { return *m_settings; }
+    size_t GetReceiverCount() const { return m_receivers.size(); }
+
 protected:
     // The slot's output size and rate come from its resolution preset, looked up once.
     CMultiTransmitter(VevizerorSettings* settings, const std::string& name, Seams seams,
@@ -122,6 +136,8 @@ protected:
                           const FittedArea& fitted, int index);
 
     IWallClock& WallClock() { return m_seams.WallClock ? *m_seams.WallClock : SystemWallClock(); }
+    // Reads the wall clock for the tick that starts; the transmit thread's first step of a tick.
+    void ReadTickWallClock() { m_tickWallTicks = WallClock().NowTicks(); }
     // The wall-clock time of the current tick, read once before its cells are composed, so every
     // cell shows the same time and agrees on whether the once-a-second refresh is due.
     int64_t TickMilliseconds() const { return m_tickWallTicks / 10000; }

@@ -41,9 +41,14 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 
 std::string GetTimestampString()
 {
-    const std::time_t now = std::time(nullptr);
+    return GetTimestampString(std::time(nullptr));
+}
+
+std::string GetTimestampString(int64_t secondsSince1970)
+{
+    const auto moment = static_cast<std::time_t>(secondsSince1970);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     char text[64];
     const size_t length = std::strftime(text, sizeof text, "%d-%m-%Y %H-%M-%S", &local);
     return std::string(text, length);

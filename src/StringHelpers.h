@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ bool EndsWith(const std::string& text, const std::string& suffix);
 
 // The current local time as "%d-%m-%Y %H-%M-%S".
 std::string GetTimestampString();
+// The local time of a moment, in seconds since 1970, in the same form.
+std::string GetTimestampString(int64_t secondsSince1970);
 
 // Every non-overlapping occurrence of pattern, searched from the left, replaced.
 std::string ReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement);

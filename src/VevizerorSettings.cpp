@@ -5,6 +5,19 @@
 namespace multiviewer
 {
 
+void SourceRecording::Reset()
+{
+    Process = nullptr;
+    OutputLine.clear();
+    StartTimeMs = 0;
+    SecondsRecorded = 0;
+    FirstTimecode = 0;
+    LastTimecodeTimeMs = 0;
+    State = RecordingState::Idle;
+    PreviousState = RecordingState::Idle;
+    SelectedForSynchronizedRecording = false;
+}
+
 SourceSettings::SourceSettings(const std::string& sourceName, const std::string& customSourceName,
                                const std::string& customAudioSourceName, bool showAudioMeter, bool showSourceName,
                                bool showTallyIndicator)

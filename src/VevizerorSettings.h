@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,17 +28,32 @@ enum class RecordingState : int32_t
 };
 
 // Run-time state of one cell's recorder; never stored in files. The recording handler creates
-// and deletes the process; this record never does.
+// and deletes the process; this record never does. The recorder's output is read on threads of
+// its own: the fields they write are atomic, and the standard-output reader alone touches
+// OutputLine while the process lives. Times are milliseconds of the handler's monotonic clock,
+// so a step of the calendar clock neither ends nor prolongs a recording.
 struct SourceRecording
 {
+    SourceRecording() = default;
+    SourceRecording(const SourceRecording&) = delete;
+    SourceRecording& operator=(const SourceRecording&) = delete;
+
+    // Back to a record without a recorder: Idle, nothing recorded. Only once the process is gone.
+    void Reset();
+
     process::Process* Process = nullptr;
-    std::string OutputLine;          // recorder output not yet split into lines
-    int64_t StartTimeMs = 0;         // launch time, ms since 1970
-    double SecondsRecorded = 0;      // timecode difference / 10,000,000
-    int64_t FirstTimecode = 0;       // 100 ns units, 0 until one arrives
-    int64_t LastTimecodeTimeMs = 0;  // arrival of the last timecode, ms since 1970
-    RecordingState State = RecordingState::Idle;
+    std::string OutputLine;                   // recorder output not yet split into lines
+    int64_t StartTimeMs = 0;                  // launch, or the common start of a synchronized recording
+    std::atomic<double> SecondsRecorded = 0;  // timecode difference / 10,000,000
+    // The reader stores the arrival time before the first timecode, so whoever sees a first
+    // timecode also sees when it came.
+    std::atomic<int64_t> FirstTimecode = 0;       // 100 ns units, 0 until one arrives
+    std::atomic<int64_t> LastTimecodeTimeMs = 0;  // arrival of the last timecode
+    std::atomic<RecordingState> State = RecordingState::Idle;
     RecordingState PreviousState = RecordingState::Idle;
+    // The cell's SelectedForSynchronizedRecording as the handler last saw it, for the standard-
+    // error reader, which must not touch a settings record that the GUI thread may replace.
+    std::atomic<bool> SelectedForSynchronizedRecording = false;
 };
 
 // The live recording state of one cell. Copies of a settings record share it: views edit copies
@@ -51,6 +67,8 @@ public:
     SourceRecording* operator->() const { return m_recording.get(); }
     SourceRecording& operator*() const { return *m_recording; }
     bool SharesStateWith(const SharedSourceRecording& other) const { return m_recording == other.m_recording; }
+    // Another owner of the state, for whoever must keep it beyond the settings record's life.
+    std::shared_ptr<SourceRecording> Share() const { return m_recording; }
 
 private:
     std::shared_ptr<SourceRecording> m_recording;

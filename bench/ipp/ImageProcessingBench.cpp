@@ -106,6 +106,24 @@ void Layer_CbYCrToBGRA(benchmark::State& state)
     CountSourceBytes(state);
 }
 
+// The compositor's preview conversion: its pictures are in the other byte order.
+void Layer_YCbCrToBGRA(benchmark::State& state)
+{
+    const std::vector<Ipp8u> src = Picture422(kWidth, kHeight);
+    std::vector<Ipp8u> dst(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    for (auto _ : state)
+    {
+        ippiYCbCr422ToBGR_8u_C2C4R(src.data(), kWidth * 2, dst.data(), kWidth * 4, {kWidth, kHeight}, 255);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    CountSourceBytes(state);
+}
+
+void Swscale_YCbCrToBGRA(benchmark::State& state)
+{
+    Swscale(state, AV_PIX_FMT_YUYV422, kWidth, kHeight, AV_PIX_FMT_BGRA, 4, SWS_POINT);
+}
+
 void Swscale_CbYCrToBGRA(benchmark::State& state)
 {
     Swscale(state, AV_PIX_FMT_UYVY422, kWidth, kHeight, AV_PIX_FMT_BGRA, 4, SWS_POINT);
@@ -120,5 +138,7 @@ BENCHMARK(Layer_SwapBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Swscale_SwapBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Layer_CbYCrToBGRA)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Swscale_CbYCrToBGRA)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Layer_YCbCrToBGRA)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Swscale_YCbCrToBGRA)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -135,7 +135,7 @@ TEST(SourceSettings, CopiesShareTheLiveRecordingState)
     EXPECT_EQ(live.Sources[0].Recording->State, RecordingState::Recording);
     EXPECT_EQ(live.Sources[0].Recording->FirstTimecode, 1234);
 
-    *live.Sources[0].Recording = {};  // the recorder ended
+    live.Sources[0].Recording->Reset();  // the recorder ended
     const VevizerorSettings handedBack = staleCopy;
     EXPECT_EQ(handedBack.Sources[0].Recording->State, RecordingState::Idle);
 

@@ -17,6 +17,9 @@ IppStatus ippiCbYCr422ToYCbCr422_8u_C2R(const Ipp8u* pSrc, int srcStep, Ipp8u* p
 // The width must be even.
 IppStatus ippiCbYCr422ToBGR_8u_C2C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
                                      Ipp8u aval);
+// The same from YCbCr 4:2:2.
+IppStatus ippiYCbCr422ToBGR_8u_C2C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                     Ipp8u aval);
 
 // Work-buffer size in bytes of ippiResizeYCbCr422_8u_C2R for the given source region,
 // destination size and interpolation.

@@ -1,58 +1,146 @@
-// CbYCr 4:2:2 to BGRA with ITU-R BT.601, video-range luma (16..235) and chroma (16..240).
-// libyuv has this conversion, but its 6-bit coefficients miss the formula by up to 3 levels;
-// this one computes in float and stays within half a level. Each row goes through in chunks:
-// the bytes are spread into one float per pixel and component, converted, and packed into
-// 32-bit pixels, so that every loop is a plain element-wise loop the compiler vectorises.
+// Packed 4:2:2 to BGRA with ITU-R BT.601, video-range luma (16..235) and chroma (16..240), for
+// both byte orders (Cb Y0 Cr Y1 and Y0 Cb Y1 Cr). libyuv has these conversions, but its 6-bit
+// coefficients miss the formula by up to 3 levels. Here samples are scaled by 128 and multiplied
+// by 13-bit coefficients keeping the high half of each 32-bit product, which gives every term
+// in sixteenths of a level: within a fifth of a level of the formula, and 16 pixels per AVX2
+// step. The scalar loop does the same integer arithmetic, so both paths give equal bytes.
 #include "ImageChecks.h"
-#include "Vectorise.h"
 #include "ippi.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
 
-constexpr float kKr = 0.299f, kKb = 0.114f, kKg = 1 - kKr - kKb;
-constexpr float kLumaGain = 255.0f / 219.0f;
-constexpr float kChromaGain = 255.0f / 224.0f;
-constexpr float kRFromCr = 2 * (1 - kKr) * kChromaGain;
-constexpr float kBFromCb = 2 * (1 - kKb) * kChromaGain;
-constexpr float kGFromCb = 2 * (1 - kKb) * kKb / kKg * kChromaGain;
-constexpr float kGFromCr = 2 * (1 - kKr) * kKr / kKg * kChromaGain;
+// BT.601 video range: luma gain 255/219, chroma gains 2(1 - Kb) 255/224 and so on, in 1/8192.
+constexpr int kY = 9539;    // 1.164384
+constexpr int kBu = 16525;  // 2.017232
+constexpr int kGu = 3209;   // 0.391762
+constexpr int kGv = 6660;   // 0.812968
+constexpr int kRv = 13075;  // 1.596027
 
-constexpr int kChunkPixels = 256;  // even, so chunks hold whole pairs
-
-// Rounds to the nearest level; clamping after the conversion keeps the loop branch-free.
-inline std::uint32_t ToLevel(float value)
+// Byte offsets inside a pixel pair for each order.
+struct CbYCrOrder
 {
-    return static_cast<std::uint32_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
+    static constexpr int luma = 1, cb = 0, cr = 2;
+};
+struct YCbCrOrder
+{
+    static constexpr int luma = 0, cb = 1, cr = 3;
+};
+
+inline int MulHigh(int a, int b)
+{
+    return (a * b) >> 16;
 }
 
-IPP_LAYER_VECTORISE
-void ConvertChunk(const Ipp8u* __restrict src, Ipp8u* __restrict dst, int pixels, Ipp8u alpha)
+inline std::uint8_t FromSixteenths(int value)
 {
-    float luma[kChunkPixels], cb[kChunkPixels], cr[kChunkPixels];
-    std::uint32_t bgra[kChunkPixels];
-    for (int i = 0; i < pixels; ++i)
-        luma[i] = src[2 * i + 1];
-    for (int p = 0; p < pixels / 2; ++p)
-    {
-        cb[2 * p] = cb[2 * p + 1] = src[4 * p];
-        cr[2 * p] = cr[2 * p + 1] = src[4 * p + 2];
-    }
-    const std::uint32_t alphaBits = static_cast<std::uint32_t>(alpha) << 24;
+    return static_cast<std::uint8_t>(std::clamp((value + 8) >> 4, 0, 255));
+}
+
+template <class Order>
+void ConvertRowScalar(const Ipp8u* src, Ipp8u* dst, int pixels, Ipp8u alpha)
+{
     for (int i = 0; i < pixels; ++i)
     {
-        const float y = (luma[i] - 16.0f) * kLumaGain, u = cb[i] - 128.0f, v = cr[i] - 128.0f;
-        // Memory order B, G, R, A is the little-endian word A << 24 | R << 16 | G << 8 | B.
-        bgra[i] = ToLevel(y + kBFromCb * u) | ToLevel(y - kGFromCb * u - kGFromCr * v) << 8 |
-                  ToLevel(y + kRFromCr * v) << 16 | alphaBits;
+        const Ipp8u* pair = src + 4 * (i / 2);
+        const int y = MulHigh((src[2 * i + Order::luma] - 16) << 7, kY);
+        const int u = (pair[Order::cb] - 128) << 7;
+        const int v = (pair[Order::cr] - 128) << 7;
+        dst[4 * i + 0] = FromSixteenths(y + MulHigh(u, kBu));
+        dst[4 * i + 1] = FromSixteenths(y - MulHigh(u, kGu) - MulHigh(v, kGv));
+        dst[4 * i + 2] = FromSixteenths(y + MulHigh(v, kRv));
+        dst[4 * i + 3] = alpha;
     }
-    std::memcpy(dst, bgra, static_cast<std::size_t>(pixels) * 4);
+}
+
+#if defined(__x86_64__)
+
+__attribute__((target("avx2"))) inline __m256i RoundSixteenths(__m256i sixteenths, __m256i rounding)
+{
+    return _mm256_srai_epi16(_mm256_adds_epi16(sixteenths, rounding), 4);
+}
+
+// 16 pixels (32 source bytes, 64 destination bytes) per step; the rest of the row goes through
+// the scalar loop.
+template <class Order>
+__attribute__((target("avx2"))) void ConvertRowAvx2(const Ipp8u* src, Ipp8u* dst, int pixels, Ipp8u alpha)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i lumaOffset = _mm256_set1_epi16(16);
+    const __m256i chromaOffset = _mm256_set1_epi16(128);
+    const __m256i rounding = _mm256_set1_epi16(8);
+    const __m256i alphaWords = _mm256_set1_epi16(alpha);
+    const __m256i cY = _mm256_set1_epi16(kY), cBu = _mm256_set1_epi16(kBu), cGu = _mm256_set1_epi16(kGu);
+    const __m256i cGv = _mm256_set1_epi16(kGv), cRv = _mm256_set1_epi16(kRv);
+    int i = 0;
+    for (; i + 16 <= pixels; i += 16)
+    {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+        // One 16-bit word per pixel for luma; chroma words alternate Cb, Cr per pair.
+        const __m256i luma = Order::luma == 0 ? _mm256_and_si256(in, lowBytes) : _mm256_srli_epi16(in, 8);
+        const __m256i chroma = Order::luma == 0 ? _mm256_srli_epi16(in, 8) : _mm256_and_si256(in, lowBytes);
+        // Each pair's Cb (words 0, 2) and Cr (words 1, 3) given to both of its pixels.
+        const __m256i cb = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, 0xA0), 0xA0);
+        const __m256i cr = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, 0xF5), 0xF5);
+
+        const __m256i y = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(luma, lumaOffset), 7), cY);
+        const __m256i u = _mm256_slli_epi16(_mm256_sub_epi16(cb, chromaOffset), 7);
+        const __m256i v = _mm256_slli_epi16(_mm256_sub_epi16(cr, chromaOffset), 7);
+        const __m256i b = _mm256_adds_epi16(y, _mm256_mulhi_epi16(u, cBu));
+        const __m256i g =
+            _mm256_subs_epi16(_mm256_subs_epi16(y, _mm256_mulhi_epi16(u, cGu)), _mm256_mulhi_epi16(v, cGv));
+        const __m256i r = _mm256_adds_epi16(y, _mm256_mulhi_epi16(v, cRv));
+
+        // Per 128-bit lane: eight B then eight G bytes, eight R then eight A bytes.
+        const __m256i bg = _mm256_packus_epi16(RoundSixteenths(b, rounding), RoundSixteenths(g, rounding));
+        const __m256i ra = _mm256_packus_epi16(RoundSixteenths(r, rounding), alphaWords);
+        const __m256i bgPairs = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));
+        const __m256i raPairs = _mm256_unpacklo_epi8(ra, _mm256_srli_si256(ra, 8));
+        // Lane 0 holds pixels 0-3 (low) and 4-7 (high), lane 1 pixels 8-11 and 12-15.
+        const __m256i low = _mm256_unpacklo_epi16(bgPairs, raPairs);
+        const __m256i high = _mm256_unpackhi_epi16(bgPairs, raPairs);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i + 32), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    ConvertRowScalar<Order>(src + 2 * i, dst + 4 * i, pixels - i, alpha);
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+#endif
+
+template <class Order>
+IppStatus Convert(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize, Ipp8u alpha)
+{
+    const IppStatus status = ipp_detail::CheckImagePair(pSrc, srcStep, 2, pDst, dstStep, 4, roiSize);
+    if (status != ippStsNoErr)
+        return status;
+    if (roiSize.width % 2 != 0)
+        return ippStsSizeErr;
+    auto convertRow = &ConvertRowScalar<Order>;
+#if defined(__x86_64__)
+    if (HasAvx2())
+        convertRow = &ConvertRowAvx2<Order>;
+#endif
+    for (int row = 0; row < roiSize.height; ++row)
+    {
+        convertRow(pSrc + static_cast<std::ptrdiff_t>(row) * srcStep, pDst + static_cast<std::ptrdiff_t>(row) * dstStep,
+                   roiSize.width, alpha);
+    }
+    return ippStsNoErr;
 }
 
 }  // namespace
@@ -60,18 +148,11 @@ void ConvertChunk(const Ipp8u* __restrict src, Ipp8u* __restrict dst, int pixels
 IppStatus ippiCbYCr422ToBGR_8u_C2C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
                                      Ipp8u aval)
 {
-    static_assert(std::endian::native == std::endian::little);
-    const IppStatus status = ipp_detail::CheckImagePair(pSrc, srcStep, 2, pDst, dstStep, 4, roiSize);
-    if (status != ippStsNoErr)
-        return status;
-    if (roiSize.width % 2 != 0)
-        return ippStsSizeErr;
-    for (int row = 0; row < roiSize.height; ++row)
-    {
-        const Ipp8u* src = pSrc + static_cast<std::ptrdiff_t>(row) * srcStep;
-        Ipp8u* dst = pDst + static_cast<std::ptrdiff_t>(row) * dstStep;
-        for (int x = 0; x < roiSize.width; x += kChunkPixels)
-            ConvertChunk(src + 2 * x, dst + 4 * x, std::min(kChunkPixels, roiSize.width - x), aval);
-    }
-    return ippStsNoErr;
+    return Convert<CbYCrOrder>(pSrc, srcStep, pDst, dstStep, roiSize, aval);
+}
+
+IppStatus ippiYCbCr422ToBGR_8u_C2C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize,
+                                     Ipp8u aval)
+{
+    return Convert<YCbCrOrder>(pSrc, srcStep, pDst, dstStep, roiSize, aval);
 }

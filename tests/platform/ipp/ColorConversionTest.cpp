@@ -4,6 +4,7 @@
 #include <ipp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -28,43 +29,62 @@ Bgr Bt601VideoRange(int y, int cb, int cr)
     return {clamp(b), clamp(g), clamp(r)};
 }
 
-TEST(CbYCr422ToBGR, FollowsBt601VideoRangeWithinOneLevel)
+using ConvertFunction = IppStatus (*)(const Ipp8u*, int, Ipp8u*, int, IppiSize, Ipp8u);
+
+// Both byte orders: where luma, Cb and Cr sit inside a pixel pair.
+struct Order
 {
-    // One pixel pair per (Y0, Y1, Cb, Cr) combination on a grid over the whole byte range.
+    const char* name;
+    ConvertFunction convert;
+    int luma0, cb, luma1, cr;
+};
+const Order kOrders[] = {{"CbYCr", ippiCbYCr422ToBGR_8u_C2C4R, 1, 0, 3, 2},
+                         {"YCbCr", ippiYCbCr422ToBGR_8u_C2C4R, 0, 1, 2, 3}};
+
+TEST(Packed422ToBGR, FollowsBt601VideoRangeWithinOneLevel)
+{
+    // One pixel pair per (Y0, Y1, Cb, Cr) combination on a grid over the whole byte range; the
+    // row is long enough for the wide path and ends with a remainder for the narrow one.
     std::vector<std::array<int, 4>> pairs;
     for (int y = 0; y < 256; y += 17)
         for (int cb = 0; cb < 256; cb += 15)
             for (int cr = 0; cr < 256; cr += 15)
                 pairs.push_back({y, 255 - y, cb, cr});
+    pairs.push_back({255, 0, 0, 255});
     const int width = static_cast<int>(pairs.size()) * 2;
-    GuardedBuffer src(static_cast<std::size_t>(width) * 2, GuardedBuffer::Guard::After);
-    GuardedBuffer dst(static_cast<std::size_t>(width) * 4, GuardedBuffer::Guard::After);
-    for (std::size_t p = 0; p < pairs.size(); ++p)
+    ASSERT_NE(width % 16, 0);
+    for (const Order& order : kOrders)
     {
-        const auto [y0, y1, cb, cr] = pairs[p];
-        std::uint8_t* uyvy = src.data() + 4 * p;
-        uyvy[0] = static_cast<std::uint8_t>(cb);
-        uyvy[1] = static_cast<std::uint8_t>(y0);
-        uyvy[2] = static_cast<std::uint8_t>(cr);
-        uyvy[3] = static_cast<std::uint8_t>(y1);
-    }
-
-    ASSERT_EQ(ippiCbYCr422ToBGR_8u_C2C4R(src.data(), width * 2, dst.data(), width * 4, {width, 1}, 255), ippStsNoErr);
-
-    double worst = 0;
-    for (std::size_t p = 0; p < pairs.size(); ++p)
-    {
-        const auto [y0, y1, cb, cr] = pairs[p];
-        for (int k = 0; k < 2; ++k)
+        SCOPED_TRACE(order.name);
+        GuardedBuffer src(static_cast<std::size_t>(width) * 2, GuardedBuffer::Guard::After);
+        GuardedBuffer dst(static_cast<std::size_t>(width) * 4, GuardedBuffer::Guard::After);
+        for (std::size_t p = 0; p < pairs.size(); ++p)
         {
-            const Bgr expected = Bt601VideoRange(k == 0 ? y0 : y1, cb, cr);
-            const std::uint8_t* bgra = dst.data() + 8 * p + 4 * k;
-            worst = std::max({worst, std::abs(bgra[0] - expected.b), std::abs(bgra[1] - expected.g),
-                              std::abs(bgra[2] - expected.r)});
-            ASSERT_EQ(bgra[3], 255);
+            const auto [y0, y1, cb, cr] = pairs[p];
+            std::uint8_t* pair = src.data() + 4 * p;
+            pair[order.luma0] = static_cast<std::uint8_t>(y0);
+            pair[order.cb] = static_cast<std::uint8_t>(cb);
+            pair[order.luma1] = static_cast<std::uint8_t>(y1);
+            pair[order.cr] = static_cast<std::uint8_t>(cr);
         }
+
+        ASSERT_EQ(order.convert(src.data(), width * 2, dst.data(), width * 4, {width, 1}, 255), ippStsNoErr);
+
+        double worst = 0;
+        for (std::size_t p = 0; p < pairs.size(); ++p)
+        {
+            const auto [y0, y1, cb, cr] = pairs[p];
+            for (int k = 0; k < 2; ++k)
+            {
+                const Bgr expected = Bt601VideoRange(k == 0 ? y0 : y1, cb, cr);
+                const std::uint8_t* bgra = dst.data() + 8 * p + 4 * k;
+                worst = std::max({worst, std::abs(bgra[0] - expected.b), std::abs(bgra[1] - expected.g),
+                                  std::abs(bgra[2] - expected.r)});
+                ASSERT_EQ(bgra[3], 255);
+            }
+        }
+        EXPECT_LE(worst, 1.0);
     }
-    EXPECT_LE(worst, 1.0);
 }
 
 TEST(CbYCr422ToBGR, WritesTheGivenAlphaAndOnlyTheRegion)

@@ -1,14 +1,14 @@
 #pragma once
 // Points the overlay font at the system's copy of the same typeface, for tests and benchmarks of
-// code that makes its own overlay labels.
+// code that makes its own overlay labels. Reads the file itself, so that programs linking only
+// the video pipeline can use it.
 
-#include <optional>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "FontData.h"
-#include "WholeFile.h"
 
 namespace multiviewer::testing
 {
@@ -18,12 +18,13 @@ inline constexpr const char* kSystemOverlayFontPath = "/usr/share/fonts/truetype
 inline void UseSystemOverlayFont()
 {
     static const std::string bytes = [] {
-        std::optional<std::string> content = ReadWholeFile(kSystemOverlayFontPath);
-        if (!content)
+        std::ifstream file(kSystemOverlayFontPath, std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!file || content.empty())
         {
             throw std::runtime_error("cannot open the test font");
         }
-        return std::move(*content);
+        return content;
     }();
     SetFontData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }

@@ -1,0 +1,104 @@
+#include "GuiTestContext.h"
+
+#include "GLHelpers.h"
+#include "SdlHelpers.h"
+#include "XvfbDisplay.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+
+struct GlTestContext
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+GlTestContext& SharedContext()
+{
+    static GlTestContext context = [] {
+        UseXvfbDisplay();
+        GlTestContext made;
+        made.window =
+            multiviewer::CreateSdlWindow(GlTestWindowWidth, GlTestWindowHeight, "tests", false, false, false, -1);
+        made.context = SDL_GL_GetCurrentContext();
+        multiviewer::GL::Init();
+        return made;
+    }();
+    return context;
+}
+
+}  // namespace
+
+// LeakSanitizer reads this when the process ends: the D-Bus library that SDL loads on a real X
+// display keeps a buffer it never frees; that is not ours to fix.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+void UseXvfbDisplay()
+{
+    static const std::unique_ptr<CXvfbDisplay> display = [] {
+        auto started = std::make_unique<CXvfbDisplay>(XvfbScreenWidth, XvfbScreenHeight);
+        setenv("DISPLAY", started->Name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Mesa's software rasteriser draws the tests' small windows on the calling thread
+        // instead of starting a thread per core in every test process.
+        setenv("LP_NUM_THREADS", "0", 0);
+        return started;
+    }();
+}
+
+SDL_Window* GlTestWindow()
+{
+    return SharedContext().window;
+}
+
+void MakeGlTestContextCurrent()
+{
+    const GlTestContext& context = SharedContext();
+    SDL_GL_MakeCurrent(context.window, context.context);
+}
+
+std::vector<uint8_t> ReadPixelsTopDown(int x, int y, int width, int height)
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GL_GetDrawableSize(GlTestWindow(), &windowWidth, &windowHeight);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> bottomUp(rowBytes * static_cast<size_t>(height));
+    glReadPixels(x, windowHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int row = 0; row < height; ++row)
+    {
+        std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(height - 1 - row)),
+                    rowBytes, topDown.begin() + static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(row)));
+    }
+    return topDown;
+}
+
+void SavePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))
+        throw std::runtime_error("cannot write " + path);
+}
+
+void CGlTest::SetUp()
+{
+    m_window = GlTestWindow();
+    MakeGlTestContextCurrent();
+    glViewport(0, 0, GlTestWindowWidth, GlTestWindowHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+// Every GUI test runs against a real X server and OpenGL: a private Xvfb (software rendering
+// through Mesa) started once per test process, SDL's x11 video driver on it and SDL's dummy
+// audio driver.
+void UseXvfbDisplay();
+
+// Width and height of the Xvfb screen.
+constexpr int XvfbScreenWidth = 1280;
+constexpr int XvfbScreenHeight = 720;
+
+// The test process's window, made by CreateSdlWindow on the Xvfb display, with its GL context
+// current and GL::Init done; shared by every test of the process.
+SDL_Window* GlTestWindow();
+constexpr int GlTestWindowWidth = 640;
+constexpr int GlTestWindowHeight = 360;
+
+// Makes the test window's context current again after a test made another one current.
+void MakeGlTestContextCurrent();
+
+// RGBA rows of the framebuffer region, top row first (x, y in window pixels, y downwards).
+std::vector<uint8_t> ReadPixelsTopDown(int x, int y, int width, int height);
+// Writes RGBA rows (top row first) as a PNG file, creating its folder.
+void SavePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
+
+// Base of tests that draw: the shared window and context, cleared to transparent black.
+class CGlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    SDL_Window* Window() const { return m_window; }
+
+private:
+    SDL_Window* m_window = nullptr;
+};

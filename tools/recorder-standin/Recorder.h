@@ -1,0 +1,50 @@
+// Receives one NDI source on a thread of its own. Once started it appends every picture to the
+// recording file and prints a timecode line each second; until then it only says on standard
+// error, once, that it is connected (for a recorder launched with -noautostart).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "NDIlib.h"
+#include "StandinFaults.h"
+
+namespace recorder_standin
+{
+
+class Recorder
+{
+public:
+    Recorder(std::string sourceName, std::string filePath, bool announceConnection, const Faults& faults);
+    // Stops, then closes the file.
+    ~Recorder();
+
+    void StartRecording() { m_recording = true; }
+
+private:
+    void Run();
+    void Record(const NDIlib_video_frame_v2_t& frame);
+    void PrintTimecodeLine();
+    // Writes a line to standard output, in the pieces that the faults ask for.
+    void WriteOut(const std::string& line);
+
+    const std::string m_sourceName;
+    const std::string m_filePath;
+    const Faults m_faults;
+    bool m_announceConnection;
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_stopping{false};
+    std::FILE* m_file = nullptr;
+    int64_t m_firstTimecode = 0;
+    int64_t m_lastTimecode = 0;
+    int m_linesPrinted = 0;
+    std::chrono::steady_clock::time_point m_lastLine;
+    std::string m_carriedOver;  // start of the next line, for the merged-lines fault
+    std::thread m_thread;
+};
+
+}  // namespace recorder_standin

@@ -1,0 +1,49 @@
+#include "RecordingFile.h"
+
+#include <cinttypes>
+
+namespace recorder_standin
+{
+
+bool WriteRecordingHeader(std::FILE* file)
+{
+    return std::fputs("mvrec 1\n", file) >= 0;
+}
+
+bool AppendFrame(std::FILE* file, const NDIlib_video_frame_v2_t& frame)
+{
+    const size_t bytes = static_cast<size_t>(frame.line_stride_in_bytes) * static_cast<size_t>(frame.yres);
+    return std::fprintf(file, "frame %" PRId64 " %d %d %d\n", frame.timecode, frame.xres, frame.yres,
+                        frame.line_stride_in_bytes) > 0 &&
+           std::fwrite(frame.p_data, 1, bytes, file) == bytes;
+}
+
+std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::vector<RecordedFrame> frames;
+    bool sound = std::fscanf(file, "mvrec 1\n") == 0 && std::ftell(file) == 8;
+    for (RecordedFrame frame; sound;)
+    {
+        const int fields = std::fscanf(file, "frame %" SCNd64 " %d %d %d", &frame.timecode, &frame.width, &frame.height,
+                                       &frame.stride);
+        if (fields == EOF)
+            break;
+        sound = fields == 4 && std::fgetc(file) == '\n' && frame.width > 0 && frame.height > 0 &&
+                frame.stride >= frame.width * 2 && frame.stride <= 1 << 16 && frame.height <= 1 << 14;
+        if (!sound)
+            break;
+        frame.picture.resize(static_cast<size_t>(frame.stride) * static_cast<size_t>(frame.height));
+        sound = std::fread(frame.picture.data(), 1, frame.picture.size(), file) == frame.picture.size();
+        if (sound)
+            frames.push_back(frame);
+    }
+    std::fclose(file);
+    if (!sound)
+        return std::nullopt;
+    return frames;
+}
+
+}  // namespace recorder_standin

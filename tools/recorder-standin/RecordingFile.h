@@ -1,0 +1,34 @@
+// The stand-in recorder's file: a first line "mvrec 1", then per video frame a line
+// "frame <timecode> <width> <height> <stride>" followed by stride x height bytes of the picture
+// as received (packed 4:2:2).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NDIlib.h"
+
+namespace recorder_standin
+{
+
+constexpr const char* kRecordingExtension = ".mvrec";
+
+struct RecordedFrame
+{
+    int64_t timecode = 0;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<uint8_t> picture;
+};
+
+// Writes the file's first line.
+bool WriteRecordingHeader(std::FILE* file);
+bool AppendFrame(std::FILE* file, const NDIlib_video_frame_v2_t& frame);
+// Every frame of a recording; nothing when the file is missing or malformed.
+std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path);
+
+}  // namespace recorder_standin

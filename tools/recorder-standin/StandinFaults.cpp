@@ -1,0 +1,66 @@
+#include "StandinFaults.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace recorder_standin
+{
+
+std::optional<Faults> ReadFaults()
+{
+    Faults faults;
+    if (const char* argvFile = std::getenv("RECORDER_STANDIN_ARGV_FILE"))
+        faults.argvFile = argvFile;
+    const char* list = std::getenv("RECORDER_STANDIN_FAULTS");
+    std::istringstream names(list ? list : "");
+    for (std::string name; std::getline(names, name, ',');)
+    {
+        if (name.empty())
+            continue;
+        else if (name == "silent")
+            faults.silent = true;
+        else if (name.rfind("die-after=", 0) == 0 && std::atoi(name.c_str() + 10) > 0)
+            faults.dieAfterLines = std::atoi(name.c_str() + 10);
+        else if (name == "ignore-exit")
+            faults.ignoreExit = true;
+        else if (name == "no-stderr")
+            faults.noStderr = true;
+        else if (name == "split-lines")
+            faults.splitLines = true;
+        else if (name == "merged-lines")
+            faults.mergedLines = true;
+        else if (name == "long-timecode")
+            faults.longTimecode = true;
+        else if (name == "grandchild")
+            faults.grandchild = true;
+        else if (name == "exit-at-once")
+            faults.exitAtOnce = true;
+        else
+        {
+            std::fprintf(stderr, "recorder-standin: unknown fault %s\n", name.c_str());
+            return std::nullopt;
+        }
+    }
+    return faults;
+}
+
+void LeavePipeHolderBehind()
+{
+    if (fork() != 0)
+        return;
+    // A session of its own puts it out of reach of signals to the recorder's group. It keeps
+    // standard input, output and error, and ends when the other side closes standard input
+    // (a socket: the hang-up shows without reading the recorder's commands), or after a while.
+    setsid();
+    alarm(300);
+    pollfd input{STDIN_FILENO, POLLRDHUP, 0};
+    while (poll(&input, 1, -1) < 0)
+    {}
+    _exit(0);
+}
+
+}  // namespace recorder_standin

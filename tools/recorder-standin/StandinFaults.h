@@ -1,0 +1,43 @@
+// Misbehaviour of the stand-in recorder, chosen by the environment variable
+// RECORDER_STANDIN_FAULTS: a comma-separated list of
+//   silent          never prints a timecode line
+//   die-after=N     ends abruptly after N timecode lines
+//   ignore-exit     ignores "<exit/>" (still ends at the end of its input)
+//   no-stderr       never says on standard error that it runs (with -noautostart)
+//   split-lines     writes each timecode line in two parts, a moment apart
+//   merged-lines    writes the end of each timecode line together with the start of the next
+//   long-timecode   prints a 40-digit timecode
+//   grandchild      leaves behind a process outside its group that holds its standard streams
+//                   until its standard input is closed
+//   exit-at-once    ends with status 1 as soon as it starts
+// RECORDER_STANDIN_ARGV_FILE names a file that receives the command line, each argument
+// followed by a NUL byte.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace recorder_standin
+{
+
+struct Faults
+{
+    bool silent = false;
+    int dieAfterLines = 0;  // 0: never
+    bool ignoreExit = false;
+    bool noStderr = false;
+    bool splitLines = false;
+    bool mergedLines = false;
+    bool longTimecode = false;
+    bool grandchild = false;
+    bool exitAtOnce = false;
+    std::string argvFile;
+};
+
+// The faults of the environment; nothing (after a message) when the list holds an unknown one.
+std::optional<Faults> ReadFaults();
+
+// Starts the grandchild of the fault of that name. Call before any thread is started.
+void LeavePipeHolderBehind();
+
+}  // namespace recorder_standin
