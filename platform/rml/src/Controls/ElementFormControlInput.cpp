@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../Dom/DirtyFlags.h"
 #include "../Dom/ElementTreeAccess.h"
 #include "../Layout/TextMetrics.h"
 #include "../Style/ComputedValues.h"
@@ -27,6 +28,7 @@ void ElementFormControlInput::OnAttributeChange(const String& name)
 {
     if (name != "value")
         return;
+    MarkGeometryDirty(*this);
     // A value set from outside keeps the caret inside it, on a code point boundary.
     String value = GetValue();
     auto clamp = [&](size_t offset) {
@@ -45,6 +47,7 @@ void ElementFormControlInput::SetSelectionRange(int selection_start, int selecti
     anchor_ = std::min(static_cast<size_t>(std::max(0, selection_start)), value.size());
     caret_ = std::min(static_cast<size_t>(std::max(0, selection_end)), value.size());
     OnAttributeChange("value");
+    MarkGeometryDirty(*this);
 }
 
 void ElementFormControlInput::GetSelection(int* selection_start, int* selection_end, String* selected_text) const
@@ -79,6 +82,7 @@ void ElementFormControlInput::MoveCaret(size_t to, bool extend)
     caret_ = to;
     if (!extend)
         anchor_ = to;
+    MarkGeometryDirty(*this);
 }
 
 void ElementFormControlInput::ProcessDefaultAction(Event& event)
@@ -87,10 +91,12 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     switch (event.GetId())
     {
     case EventId::Focus:
+        MarkGeometryDirty(*this);  // the caret shows while focused
         if (system)
             system->ActivateKeyboard({GetAbsoluteLeft(), GetAbsoluteTop()}, GetClientHeight());
         return;
     case EventId::Blur:
+        MarkGeometryDirty(*this);
         if (system)
             system->DeactivateKeyboard();
         return;
@@ -148,7 +154,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
         if (ctrl)
         {
             anchor_ = 0;
-            caret_ = value.size();
+            MoveCaret(value.size(), true);
         }
         break;
     case Input::KI_C:

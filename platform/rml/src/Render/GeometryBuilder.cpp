@@ -106,6 +106,23 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
     }
     else if (auto* input = dynamic_cast<ElementFormControlInput*>(&element))
     {
+        int start = 0, end = 0;
+        input->GetSelection(&start, &end, nullptr);
+        if (end > start)
+        {
+            // The selection: a translucent band of the text colour behind the selected text.
+            const String value = input->GetValue();
+            TextMetrics& metrics = ActiveTextMetrics();
+            float left =
+                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, start), style.font_size);
+            float right =
+                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, end), style.font_size);
+            Colourb band = style.colour;
+            band.alpha = static_cast<byte>(band.alpha / 3);
+            geometry.Batch(geometry.under, 0)
+                .AddQuad({left, content_origin.y}, {right, content_origin.y + box.ContentSize().y},
+                         Faded(band, opacity));
+        }
         float caret_x = AddControlText(input->GetValue(), style, box, geometry, opacity,
                                        static_cast<size_t>(input->GetCaretIndex()));
         if (input->IsPseudoClassSet("focus") && !input->IsDisabled())

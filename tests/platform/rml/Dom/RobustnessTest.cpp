@@ -74,7 +74,8 @@ TEST_F(RobustnessTest, DeepNestingIsCutAndLogged)
 
 TEST_F(RobustnessTest, RandomMutationsOfARealDocumentNeverCrash)
 {
-    const std::string original = ReadFixture("overview.rml");
+    // The gallery: a real document with every kind of element, small enough for 10^4 rounds.
+    const std::string original = ReadFixture("gallery.rml");
     ASSERT_FALSE(original.empty());
     const char alphabet[] = "<>/&;=\"'#x !-?[]\0\xff\xc3";
     std::mt19937 random(1234);

@@ -92,6 +92,29 @@ TEST_F(GalleryTest, EveryControlIsDrawn)
     Save("rml-gallery-select.png");
     EXPECT_NE(render.Pixel(x, below), before);
     EXPECT_EQ(render.Pixel(x, below), Rml::Colourb(0x30, 0x30, 0x30, 255));
+
+    // A focused input shows its caret after the text; typing moves it on.
+    auto* input = dynamic_cast<Rml::ElementFormControlInput*>(document->GetElementById("name"));
+    ASSERT_NE(input, nullptr);
+    auto ink_columns = [&]() {
+        int right = -1;
+        int top = static_cast<int>(input->GetAbsoluteTop() + 3), bottom = static_cast<int>(top + 6);
+        for (int px = static_cast<int>(input->GetAbsoluteLeft()); px < input->GetAbsoluteLeft() + 150; ++px)
+            for (int py = top; py < bottom; ++py)
+                if (render.Pixel(px, py).red > 150)
+                    right = px;
+        return right;
+    };
+    Frame();
+    int unfocused = ink_columns();
+    input->Focus();
+    input->SetSelectionRange(9, 9);
+    Frame();
+    int focused = ink_columns();
+    EXPECT_GT(focused, unfocused);  // the caret stands right of the last letter
+    rml.context->ProcessTextInput("!!");
+    Frame();
+    EXPECT_GT(ink_columns(), focused);
 }
 
 }  // namespace
