@@ -33,19 +33,21 @@ struct VideoFrame
     bool HasPicture() const { return Pixels && Width != 0 && Height != 0; }
 };
 
-// One chunk of planar 32-bit float audio. Copying the record copies the pointer only: whoever
-// takes a chunk out of a queue frees its samples with FreeSamples.
+// One chunk of 32-bit float audio, planar unless SampleFormat says interleaved (the local audio
+// output takes interleaved blocks). Copying the record copies the pointer only: whoever takes a
+// chunk out of a queue frees its samples with FreeSamples.
 struct AudioFrame
 {
     static constexpr int32_t kBitsPerSample = 32;
-    static constexpr int32_t kPlanarFloatFormat = 8;  // the planar float code of FFmpeg's formats
+    static constexpr int32_t kInterleavedFloatFormat = 3;  // the interleaved float code of FFmpeg's formats
+    static constexpr int32_t kPlanarFloatFormat = 8;       // the planar float code of FFmpeg's formats
 
     int32_t SamplesPerChannel = 0;
     int32_t SampleRate = 0;
     int32_t BitsPerSample = kBitsPerSample;
     int32_t SampleFormat = kPlanarFloatFormat;
     int32_t Channels = 0;
-    float* Samples = nullptr;  // channel c starts at c * SamplesPerChannel
+    float* Samples = nullptr;  // planar: channel c starts at c * SamplesPerChannel
     int64_t CaptureTime = 0;   // 100 ns ticks since 1970
     int64_t Timestamp = 0;
 

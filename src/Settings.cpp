@@ -47,6 +47,35 @@ std::unique_lock<std::recursive_mutex> CSettings::Lock()
     return std::unique_lock(m_mutex);
 }
 
+void CSettings::RequestSave()
+{
+    m_saveRequested = true;
+}
+
+bool CSettings::SaveIfRequested()
+{
+    if (!m_saveRequested.exchange(false))
+        return false;
+    Save();
+    return true;
+}
+
+std::string CSettings::GetAudioPlaybackDevice()
+{
+    auto lock = Lock();
+    return AudioPlaybackDevice;
+}
+
+void CSettings::ForgetAudioPlaybackDevice(const std::string& failedDevice)
+{
+    {
+        auto lock = Lock();
+        if (AudioPlaybackDevice == failedDevice)
+            AudioPlaybackDevice.clear();
+    }
+    RequestSave();
+}
+
 std::string CSettings::SettingsFilePath() const
 {
     return PrefPath + "settings.json";

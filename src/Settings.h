@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AudioDeviceSetting.h"
 #include "Singleton.h"
 #include "VevizerorSettings.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -25,7 +27,7 @@ struct WindowPlacement
 // The program's settings and the six multiview slots, kept in "settings.json" in the per-user
 // data folder, and the named sessions in its folder "sessions". Members are read and written
 // directly; Save writes them all at once after every change.
-class CSettings : public CSingleton<CSettings>
+class CSettings : public CSingleton<CSettings>, public IAudioDeviceSetting
 {
 public:
     // Defaults, with the files in the per-user data folder.
@@ -54,10 +56,21 @@ public:
     // True when a session file was removed.
     bool DeleteSession(const std::string& name) const;
 
-    // Save runs on the main thread and on the audio thread. A thread other than the main
-    // thread holds this lock while it changes members and saves; Save takes it as well, so
-    // two saves never interleave.
+    // Members that another thread changes (AudioPlaybackDevice, by the audio output) are read
+    // and written under this lock on every thread; Save takes it as well.
     [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock();
+
+    // Asks the main thread to save: a thread other than the main thread changes members under
+    // Lock and calls this instead of Save, since Save reads the six multiview records that
+    // only the main thread may touch.
+    void RequestSave();
+    // On the main thread, once a turn: saves when a save was requested. True when it saved.
+    bool SaveIfRequested();
+
+    // The audio output's device, read and cleared under Lock from the audio thread; the file is
+    // then saved by the main thread.
+    std::string GetAudioPlaybackDevice() override;
+    void ForgetAudioPlaybackDevice(const std::string& failedDevice) override;
 
     std::string SessionsPath;         // folder of the session files
     std::string PrefPath;             // folder of "settings.json", the log and crash dumps; ends in "/"
@@ -83,6 +96,7 @@ private:
     void ReadVevizerors(const nlohmann::json& vevizerors, std::vector<std::string>& faults);
 
     std::recursive_mutex m_mutex;
+    std::atomic<bool> m_saveRequested = false;
 };
 
 }  // namespace multiviewer

@@ -72,7 +72,9 @@ void CTextLabel::LoadFont()
     }
     if (m_face == nullptr)
     {
-        std::cout << "ERROR::FreeType: Failed to load font" << std::endl;
+        // A missing overlay font is reported once, where the program loads it, not once per label.
+        if (m_fontName != kOverlayFontName || GetFontData().size > 0)
+            std::cout << "ERROR::FreeType: Failed to load font" << std::endl;
         return;
     }
     FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(std::max(m_pixelSize, 0)));

@@ -245,13 +245,14 @@ TEST(FontData, OverlayFontLabelsReadTheFontFromTheAssetFileSystem)
     CTempFolder assets;
     SetFontData(nullptr, 0);
     {
-        // Without the font file FontData stays empty and overlay-font labels cannot load.
+        // Without the font file FontData stays empty and overlay-font labels cannot load; they
+        // stay silent, since the missing font is reported once where it is loaded.
         ScopedAssetFolder serve(assets.Path());
         LoadFontData();
         EXPECT_EQ(GetFontData().size, 0);
         ::testing::internal::CaptureStdout();
         CTextLabel beforeLoading("CAM 2", 0, 0, kOverlayFontName, 20);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR::FreeType: Failed to load font\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(beforeLoading.GetWidth(), 0);
     }
 

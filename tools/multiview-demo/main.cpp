@@ -14,6 +14,7 @@
 #include "IppHelpers.h"
 #include "Logging.h"
 #include "MultiTransmitter.h"
+#include "ProgramData.h"
 #include "Settings.h"
 
 namespace
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     multiviewer::InitLogging(argc, argv, "", debug.getValue() ? "debug" : "info", true);
+    multiviewer::InstallProgramData();
     multiviewer::CSettings settings =
         folder.getValue().empty() ? multiviewer::CSettings() : multiviewer::CSettings(folder.getValue());
     if (sources.getValue().empty())

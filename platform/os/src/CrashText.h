@@ -1,0 +1,36 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace multiviewer::os
+{
+
+// Formats text into a fixed buffer without allocating, for use inside signal handlers. Text
+// beyond the capacity is cut off.
+class CCrashText
+{
+public:
+    CCrashText& Add(const char* text);
+    CCrashText& AddDecimal(int64_t value, int width = 0);
+    CCrashText& AddHex(uint64_t value, int digits = 16);
+
+    const char* Text() const { return m_text; }
+    size_t Size() const { return m_size; }
+    void Clear();
+    // Writes the text to fd, retrying short writes; errors are ignored.
+    void WriteTo(int fd) const;
+
+private:
+    void Put(char character);
+
+    char m_text[4096];
+    size_t m_size = 0;
+};
+
+// Writes all of the bytes to fd, retrying short writes and interrupted calls.
+void WriteAll(int fd, const void* bytes, size_t size);
+
+}  // namespace multiviewer::os

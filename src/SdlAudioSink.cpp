@@ -1,0 +1,151 @@
+#include "SdlAudioSink.h"
+
+#include "AudioDeviceSetting.h"
+
+#include <easylogging++.h>
+
+#include <string>
+
+namespace multiviewer
+{
+namespace
+{
+
+// Allowed changes: frequency, format, channels and buffer samples may all differ from the wish.
+constexpr int kAllowAnyChange = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                                SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
+// A block is skipped while the device's queue holds more than this much audio, so a source a
+// little faster than the device, or a burst after a stall, cannot grow latency and memory.
+constexpr int kQueueLimitMilliseconds = 200;
+
+std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+bool IsPlayable(const AudioFrame& block)
+{
+    return block.Samples && block.BitsPerSample == AudioFrame::kBitsPerSample &&
+           (block.SampleFormat == AudioFrame::kInterleavedFloatFormat || block.Channels == 1);
+}
+
+}  // namespace
+
+CSdlAudioSink::CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& device)
+{
+    m_spec.format = AUDIO_F32SYS;
+    m_spec.channels = static_cast<Uint8>(channels);
+    m_spec.freq = frequency;
+    m_spec.samples = 0;
+    m_spec.callback = nullptr;
+
+    m_device = OpenDevice(device);
+    if (m_device == 0)
+        return;
+
+    m_sampleSize = GetSampleSize(m_spec.format);
+    if (m_sampleSize == 0)
+    {
+        // Nothing could ever be taken out of a stream into this format: stay silent instead.
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+        return;
+    }
+    m_queueLimitBytes =
+        static_cast<uint32_t>(int64_t{m_spec.freq} * m_spec.channels * m_sampleSize * kQueueLimitMilliseconds / 1000);
+    SDL_PauseAudioDevice(m_device, 0);
+    LOG(DEBUG) << "Opened audio device (format: " << Hex(m_spec.format) << ", channels: " << int{m_spec.channels}
+               << ", freq: " << m_spec.freq;
+}
+
+SDL_AudioDeviceID CSdlAudioSink::OpenDevice(IAudioDeviceSetting& setting)
+{
+    const std::string name = setting.GetAudioPlaybackDevice();
+
+    const SDL_AudioSpec wanted = m_spec;
+    SDL_AudioDeviceID device = 0;
+    bool failed = false;
+    for (int attempt = 0; attempt < 2 && device == 0; ++attempt)
+    {
+        const bool named = attempt == 0 && !name.empty();
+        SDL_AudioSpec obtained{};
+        device = SDL_OpenAudioDevice(named ? name.c_str() : nullptr, 0, &wanted, &obtained, kAllowAnyChange);
+        if (device != 0)
+        {
+            m_spec = obtained;
+            break;
+        }
+        failed = true;
+        LOG(ERROR) << "Failed to open audio device: " << SDL_GetError();
+        if (named)
+            LOG(INFO) << "Retrying with default audio device";
+    }
+
+    // Later sinks go straight to the default device.
+    if (failed)
+        setting.ForgetAudioPlaybackDevice(name);
+    return device;
+}
+
+CSdlAudioSink::~CSdlAudioSink()
+{
+    LogSkippedBlocks();
+    m_converter.reset();
+    if (m_device != 0)
+        SDL_CloseAudioDevice(m_device);
+}
+
+int CSdlAudioSink::GetSampleSize(SDL_AudioFormat format)
+{
+    switch (format)
+    {
+    case AUDIO_U8:
+    case AUDIO_S8:
+        return 1;
+    case AUDIO_U16LSB:
+    case AUDIO_S16LSB:
+    case AUDIO_U16MSB:
+    case AUDIO_S16MSB:
+        return 2;
+    case AUDIO_S32LSB:
+    case AUDIO_F32LSB:
+    case AUDIO_S32MSB:
+    case AUDIO_F32MSB:
+        return 4;
+    default:
+        LOG(ERROR) << "Unsupported sample format: " << Hex(format);
+        return 0;
+    }
+}
+
+int CSdlAudioSink::QueueAudio(const AudioFrame& block)
+{
+    if (m_device == 0 || !IsPlayable(block))
+        return -1;
+    if (SDL_GetQueuedAudioSize(m_device) > m_queueLimitBytes)
+    {
+        ++m_skippedBlocks;
+        return 0;
+    }
+    LogSkippedBlocks();
+
+    if (!m_converter)
+        m_converter = std::make_unique<CAudioBlockConverter>(
+            AudioDeviceLayout{m_spec.format, m_spec.channels, m_spec.freq, m_sampleSize});
+    const int bytes = m_converter->Convert(block.Samples, block.SamplesPerChannel, block.Channels, block.SampleRate);
+    if (bytes <= 0)
+        return bytes;
+    return SDL_QueueAudio(m_device, m_converter->Output(), static_cast<Uint32>(bytes));
+}
+
+void CSdlAudioSink::LogSkippedBlocks()
+{
+    if (m_skippedBlocks == 0)
+        return;
+    LOG(DEBUG) << "Skipped " << m_skippedBlocks << " audio blocks while the device queue was full";
+    m_skippedBlocks = 0;
+}
+
+}  // namespace multiviewer

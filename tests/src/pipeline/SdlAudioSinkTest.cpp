@@ -1,0 +1,335 @@
+// The local audio output on SDL's disk driver (which writes what the device plays to a file and
+// has only its default device) and its dummy driver (which plays into nothing).
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "AudioBlockConverter.h"
+#include "FileText.h"
+#include "LogLines.h"
+#include "Logging.h"
+#include "PipelineTestSupport.h"
+#include "SdlAudioSink.h"
+#include "AudioDeviceSetting.h"
+#include "TempFolder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace multiviewer
+{
+namespace
+{
+
+using pipeline_test::WaitUntil;
+
+constexpr int kRate = 48000;
+
+// Counts the lines of one level that contain text.
+int CountLines(const CLogLines& log, const std::string& level, const std::string& text)
+{
+    const std::vector<std::string> lines = log.Lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(level + " ", 0) == 0 && line.find(text) != std::string::npos;
+    }));
+}
+
+// An interleaved float block over the caller's samples.
+AudioFrame Block(std::vector<float>& samples, int channels, int rate)
+{
+    AudioFrame block;
+    block.Samples = samples.data();
+    block.Channels = channels;
+    block.SampleRate = rate;
+    block.SamplesPerChannel = static_cast<int32_t>(samples.size()) / channels;
+    block.SampleFormat = AudioFrame::kInterleavedFloatFormat;
+    return block;
+}
+
+// The device setting as the settings keep it: a name under a lock, forgotten on request.
+class CDeviceSetting final : public IAudioDeviceSetting
+{
+public:
+    std::string GetAudioPlaybackDevice() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_name;
+    }
+    void ForgetAudioPlaybackDevice(const std::string& failedDevice) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_name == failedDevice)
+            m_name.clear();
+        m_forgotten.push_back(failedDevice);
+    }
+    void Set(const std::string& name)
+    {
+        std::lock_guard lock(m_mutex);
+        m_name = name;
+    }
+    std::vector<std::string> Forgotten()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_forgotten;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_name;
+    std::vector<std::string> m_forgotten;
+};
+
+// Starts SDL's audio subsystem alone on one driver, with DEBUG lines on, and a settings object
+// with its device setting.
+class AudioSink : public ::testing::Test
+{
+protected:
+    void StartAudio(const char* driver)
+    {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        setenv("SDL_DISKAUDIOFILE", DiskFile().c_str(), 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        m_started = true;
+    }
+
+    void SetUp() override
+    {
+        char program[] = "tests";
+        char* argv[] = {program, nullptr};
+        InitLogging(1, argv, "", "debug", false);
+    }
+
+    void TearDown() override
+    {
+        if (m_started)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        char program[] = "tests";
+        char* argv[] = {program, nullptr};
+        InitLogging(1, argv, "", "", false);
+    }
+
+    std::string DiskFile() const { return m_folder.File("played.raw"); }
+
+    // What the disk driver wrote, as floats.
+    std::vector<float> Played() const
+    {
+        const std::string bytes = ReadTextFile(DiskFile());
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        return samples;
+    }
+
+    CTempFolder m_folder;
+    CDeviceSetting m_setting;
+    CLogLines m_log;
+    bool m_started = false;
+};
+
+TEST_F(AudioSink, StereoBlocksOfTwoSizesArePlayedSampleForSampleInOrder)
+{
+    StartAudio("disk");
+    std::vector<float> expected;
+    {
+        CSdlAudioSink sink(2, kRate, m_setting);
+        ASSERT_NE(sink.GetDevice(), 0u);
+        EXPECT_EQ(CountLines(m_log, "DEBUG", "Opened audio device (format: 8120, channels: 2, freq: 48000"), 1);
+
+        // A ramp that never touches 0, so the device's silence stands apart.
+        for (int frames : {1600, 1764, 1600, 1764})
+        {
+            std::vector<float> samples(static_cast<size_t>(frames) * 2);
+            for (float& sample : samples)
+            {
+                sample = static_cast<float>(expected.size() + 1) / 65536.0f;
+                expected.push_back(sample);
+            }
+            ASSERT_EQ(sink.QueueAudio(Block(samples, 2, kRate)), 0);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return SDL_GetQueuedAudioSize(sink.GetDevice()) == 0; }));
+    }
+
+    // The device plays silence whenever its queue runs dry, before, between and after the blocks
+    // on a loaded machine; everything else must be the ramp, whole and in order.
+    std::vector<float> sound;
+    for (float sample : Played())
+    {
+        if (sample != 0.0f)
+            sound.push_back(sample);
+    }
+    EXPECT_EQ(sound, expected);
+}
+
+// Five seconds handed over at once: blocks are skipped while the device holds about 200 ms, so
+// neither the queue nor what is played later grows with the burst.
+TEST_F(AudioSink, BurstIsCutToTheQueueLimit)
+{
+    StartAudio("disk");
+    CSdlAudioSink sink(2, kRate, m_setting);
+    ASSERT_NE(sink.GetDevice(), 0u);
+    constexpr int kFrames = 960;
+    const uint32_t blockBytes = kFrames * 2 * sizeof(float);
+    const uint32_t limitBytes = kRate * 2 * sizeof(float) / 5;
+    std::vector<float> samples(kFrames * 2, 0.25f);
+    uint32_t largest = 0;
+    for (int i = 0; i < 5 * kRate / kFrames; ++i)
+    {
+        ASSERT_EQ(sink.QueueAudio(Block(samples, 2, kRate)), 0);
+        largest = std::max(largest, SDL_GetQueuedAudioSize(sink.GetDevice()));
+    }
+    EXPECT_LE(largest, limitBytes + blockBytes);
+    EXPECT_GT(largest, limitBytes - blockBytes);
+}
+
+// Blocks the sink must not play: their samples would come out as noise or as nothing at all.
+TEST_F(AudioSink, RefusesBlocksThatAreNotInterleavedFloat)
+{
+    StartAudio("dummy");
+    CSdlAudioSink sink(2, kRate, m_setting);
+    ASSERT_NE(sink.GetDevice(), 0u);
+    std::vector<float> samples(960 * 2, 0.5f);
+
+    AudioFrame planar = Block(samples, 2, kRate);
+    planar.SampleFormat = AudioFrame::kPlanarFloatFormat;
+    AudioFrame integer = Block(samples, 2, kRate);
+    integer.BitsPerSample = 16;
+    AudioFrame noSamples = Block(samples, 2, kRate);
+    noSamples.Samples = nullptr;
+    AudioFrame tooManyChannels = Block(samples, 2, kRate);
+    tooManyChannels.Channels = 10;
+    tooManyChannels.SamplesPerChannel = 96;
+    for (const AudioFrame& block : {planar, integer, noSamples, tooManyChannels})
+        EXPECT_EQ(sink.QueueAudio(block), -1);
+    EXPECT_EQ(SDL_GetQueuedAudioSize(sink.GetDevice()), 0u);
+
+    // Mono is the same in both layouts.
+    std::vector<float> mono(960, 0.5f);
+    AudioFrame planarMono = Block(mono, 1, kRate);
+    planarMono.SampleFormat = AudioFrame::kPlanarFloatFormat;
+    EXPECT_EQ(sink.QueueAudio(planarMono), 0);
+}
+
+struct DeviceChoice
+{
+    const char* name;
+    bool startAudio;
+    std::string setting;
+    int errors;
+    int infos;
+    bool opened;
+    bool forgotten;  // the setting was asked to forget the device that failed
+};
+
+void PrintTo(const DeviceChoice& choice, std::ostream* out)
+{
+    *out << choice.name;
+}
+
+class AudioDeviceChoice : public AudioSink, public ::testing::WithParamInterface<DeviceChoice>
+{};
+
+// The disk driver takes a device name as the path of its output file, so a name in a missing
+// folder is a device that cannot be opened; without the audio subsystem every attempt fails.
+TEST_P(AudioDeviceChoice, FallsBackToTheDefaultAndForgetsTheDevice)
+{
+    const DeviceChoice& choice = GetParam();
+    if (choice.startAudio)
+        StartAudio("disk");
+    const std::string name = choice.setting.empty() ? "" : m_folder.File(choice.setting);
+    m_setting.Set(name);
+
+    CSdlAudioSink sink(2, kRate, m_setting);
+    EXPECT_EQ(CountLines(m_log, "ERROR", "Failed to open audio device: "), choice.errors);
+    EXPECT_EQ(CountLines(m_log, "INFO", "Retrying with default audio device"), choice.infos);
+    EXPECT_EQ(sink.GetDevice() != 0, choice.opened);
+    EXPECT_EQ(m_setting.GetAudioPlaybackDevice(), "");
+    EXPECT_EQ(m_setting.Forgotten(), choice.forgotten ? std::vector<std::string>{name} : std::vector<std::string>{});
+
+    if (!choice.opened)
+    {
+        // A silent sink takes nothing in: no stream fills behind it.
+        std::vector<float> samples(960 * 2, 0.5f);
+        const int allocationsBefore = SDL_GetNumAllocations();
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(sink.QueueAudio(Block(samples, 2, kRate)), -1);
+        EXPECT_EQ(SDL_GetNumAllocations(), allocationsBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setting, AudioDeviceChoice,
+    ::testing::Values(DeviceChoice{"MissingNamedDevice", true, "missing/speakers", 1, 1, true, true},
+                      DeviceChoice{"DefaultDeviceWorks", true, "", 0, 0, true, false},
+                      DeviceChoice{"NothingOpens", false, "", 2, 0, false, true},
+                      DeviceChoice{"NamedAndNothingOpens", false, "missing/speakers", 2, 1, false, true}),
+    [](const ::testing::TestParamInfo<DeviceChoice>& info) { return info.param.name; });
+
+TEST(AudioSampleSize, FollowsTheFormatTable)
+{
+    CLogLines log;
+    const std::pair<SDL_AudioFormat, int> table[] = {{AUDIO_U8, 1},     {AUDIO_S8, 1},     {AUDIO_U16LSB, 2},
+                                                     {AUDIO_S16LSB, 2}, {AUDIO_U16MSB, 2}, {AUDIO_S16MSB, 2},
+                                                     {AUDIO_S32LSB, 4}, {AUDIO_F32LSB, 4}, {AUDIO_S32MSB, 4},
+                                                     {AUDIO_F32MSB, 4}, {0x1234, 0},       {0x8040, 0}};
+    for (auto [format, bytes] : table)
+        EXPECT_EQ(CSdlAudioSink::GetSampleSize(format), bytes) << std::hex << format;
+    EXPECT_EQ(CountLines(log, "ERROR", "Unsupported sample format: 1234"), 1);
+    EXPECT_EQ(CountLines(log, "ERROR", "Unsupported sample format: 8040"), 1);
+}
+
+// A device that has more channels and a higher rate than the blocks.
+TEST(AudioBlockConversion, KeepsUpWithTheInputWithoutBacklog)
+{
+    const AudioDeviceLayout device{AUDIO_F32SYS, 6, 48000, 4};
+    CAudioBlockConverter converter(device);
+    constexpr int kInputFrames = 1764;  // 40 ms at 44.1 kHz, 1920 frames at the device's rate
+    constexpr int kDeviceFrames = 1920;
+    std::vector<float> samples(kInputFrames * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i % 100) / 100.0f;
+
+    int64_t outputFrames = 0;
+    for (int block = 1; block <= 200; ++block)
+    {
+        const int bytes = converter.Convert(samples.data(), kInputFrames, 2, 44100);
+        ASSERT_GE(bytes, 0);
+        ASSERT_EQ(bytes % device.FrameBytes(), 0);
+        outputFrames += bytes / device.FrameBytes();
+        const int64_t inputFrames = int64_t{block} * kDeviceFrames;
+        ASSERT_LE(outputFrames, inputFrames);
+        ASSERT_LT(inputFrames - outputFrames, kDeviceFrames) << "block " << block;
+    }
+
+    // A later block of another layout gets a stream of its own: 480 mono frames at the device's
+    // rate are 480 device frames, not the 261 that they would give read as stereo 44.1 kHz.
+    std::vector<float> mono(480, 0.5f);
+    EXPECT_EQ(converter.Convert(mono.data(), 480, 1, 48000), 480 * device.FrameBytes());
+}
+
+// A sink opened on another thread while the main thread keeps changing the setting.
+TEST_F(AudioSink, OpensBesideTheMainThreadsSettingWork)
+{
+    StartAudio("dummy");
+    m_setting.Set(m_folder.File("missing/speakers"));
+    std::atomic<bool> opened = false;
+    std::thread audio([&] {
+        CSdlAudioSink sink(2, kRate, m_setting);
+        std::vector<float> samples(960 * 2, 0.5f);
+        EXPECT_EQ(sink.QueueAudio(Block(samples, 2, kRate)), 0);
+        opened = true;
+        // SDL keeps its error text per thread and frees it only when asked on threads it did not start.
+        SDL_TLSCleanup();
+    });
+    for (int turn = 0; !opened || turn < 10; ++turn)
+        m_setting.Set(m_folder.File("missing/speakers"));
+    audio.join();
+    EXPECT_EQ(m_setting.Forgotten().size(), 1u);
+}
+
+}  // namespace
+}  // namespace multiviewer
