@@ -41,9 +41,10 @@ inline int MulHigh(int a, int b)
     return (a * b) >> 16;
 }
 
+// Sixteenths of a level, with the rounding half already added, to a level.
 inline std::uint8_t FromSixteenths(int value)
 {
-    return static_cast<std::uint8_t>(std::clamp((value + 8) >> 4, 0, 255));
+    return static_cast<std::uint8_t>(std::clamp(value >> 4, 0, 255));
 }
 
 template <class Order>
@@ -52,11 +53,11 @@ void ConvertRowScalar(const Ipp8u* src, Ipp8u* dst, int pixels, Ipp8u alpha)
     for (int i = 0; i < pixels; ++i)
     {
         const Ipp8u* pair = src + 4 * (i / 2);
-        const int y = MulHigh((src[2 * i + Order::luma] - 16) << 7, kY);
+        const int y = MulHigh((src[2 * i + Order::luma] - 16) << 7, kY) + 8;
         const int u = (pair[Order::cb] - 128) << 7;
         const int v = (pair[Order::cr] - 128) << 7;
         dst[4 * i + 0] = FromSixteenths(y + MulHigh(u, kBu));
-        dst[4 * i + 1] = FromSixteenths(y - MulHigh(u, kGu) - MulHigh(v, kGv));
+        dst[4 * i + 1] = FromSixteenths(y - ((u * kGu + v * kGv) >> 16));
         dst[4 * i + 2] = FromSixteenths(y + MulHigh(v, kRv));
         dst[4 * i + 3] = alpha;
     }
@@ -64,13 +65,8 @@ void ConvertRowScalar(const Ipp8u* src, Ipp8u* dst, int pixels, Ipp8u alpha)
 
 #if defined(__x86_64__)
 
-__attribute__((target("avx2"))) inline __m256i RoundSixteenths(__m256i sixteenths, __m256i rounding)
-{
-    return _mm256_srai_epi16(_mm256_adds_epi16(sixteenths, rounding), 4);
-}
-
 // 16 pixels (32 source bytes, 64 destination bytes) per step; the rest of the row goes through
-// the scalar loop.
+// the scalar loop. Chroma terms are computed once per pixel pair and then given to both pixels.
 template <class Order>
 __attribute__((target("avx2"))) void ConvertRowAvx2(const Ipp8u* src, Ipp8u* dst, int pixels, Ipp8u alpha)
 {
@@ -79,8 +75,18 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const Ipp8u* src, Ipp8u* dst
     const __m256i chromaOffset = _mm256_set1_epi16(128);
     const __m256i rounding = _mm256_set1_epi16(8);
     const __m256i alphaWords = _mm256_set1_epi16(alpha);
-    const __m256i cY = _mm256_set1_epi16(kY), cBu = _mm256_set1_epi16(kBu), cGu = _mm256_set1_epi16(kGu);
-    const __m256i cGv = _mm256_set1_epi16(kGv), cRv = _mm256_set1_epi16(kRv);
+    const __m256i cY = _mm256_set1_epi16(kY);
+    // Per pair of words (Cb, Cr): the B and R coefficients, and the two G coefficients.
+    const __m256i cBuRv = _mm256_set1_epi32(kRv << 16 | kBu);
+    const __m256i cGuGv = _mm256_set1_epi32(kGv << 16 | kGu);
+    // Byte shuffles within each 128-bit lane: the even or odd word of each pair to both words,
+    // and eight bytes of one half interleaved with the eight of the other.
+    const __m256i evenWords = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4,
+                                               5, 8, 9, 8, 9, 12, 13, 12, 13);
+    const __m256i oddWords = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
+                                              6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    const __m256i interleaveHalves = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9,
+                                                      2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
     int i = 0;
     for (; i + 16 <= pixels; i += 16)
     {
@@ -88,23 +94,19 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const Ipp8u* src, Ipp8u* dst
         // One 16-bit word per pixel for luma; chroma words alternate Cb, Cr per pair.
         const __m256i luma = Order::luma == 0 ? _mm256_and_si256(in, lowBytes) : _mm256_srli_epi16(in, 8);
         const __m256i chroma = Order::luma == 0 ? _mm256_srli_epi16(in, 8) : _mm256_and_si256(in, lowBytes);
-        // Each pair's Cb (words 0, 2) and Cr (words 1, 3) given to both of its pixels.
-        const __m256i cb = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, 0xA0), 0xA0);
-        const __m256i cr = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, 0xF5), 0xF5);
 
-        const __m256i y = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(luma, lumaOffset), 7), cY);
-        const __m256i u = _mm256_slli_epi16(_mm256_sub_epi16(cb, chromaOffset), 7);
-        const __m256i v = _mm256_slli_epi16(_mm256_sub_epi16(cr, chromaOffset), 7);
-        const __m256i b = _mm256_adds_epi16(y, _mm256_mulhi_epi16(u, cBu));
-        const __m256i g =
-            _mm256_subs_epi16(_mm256_subs_epi16(y, _mm256_mulhi_epi16(u, cGu)), _mm256_mulhi_epi16(v, cGv));
-        const __m256i r = _mm256_adds_epi16(y, _mm256_mulhi_epi16(v, cRv));
+        const __m256i y = _mm256_add_epi16(
+            _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(luma, lumaOffset), 7), cY), rounding);
+        const __m256i uv = _mm256_slli_epi16(_mm256_sub_epi16(chroma, chromaOffset), 7);
+        const __m256i blueRed = _mm256_mulhi_epi16(uv, cBuRv);
+        const __m256i green = _mm256_srai_epi32(_mm256_madd_epi16(uv, cGuGv), 16);
+        const __m256i b = _mm256_srai_epi16(_mm256_add_epi16(y, _mm256_shuffle_epi8(blueRed, evenWords)), 4);
+        const __m256i g = _mm256_srai_epi16(_mm256_sub_epi16(y, _mm256_shuffle_epi8(green, evenWords)), 4);
+        const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(y, _mm256_shuffle_epi8(blueRed, oddWords)), 4);
 
-        // Per 128-bit lane: eight B then eight G bytes, eight R then eight A bytes.
-        const __m256i bg = _mm256_packus_epi16(RoundSixteenths(b, rounding), RoundSixteenths(g, rounding));
-        const __m256i ra = _mm256_packus_epi16(RoundSixteenths(r, rounding), alphaWords);
-        const __m256i bgPairs = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));
-        const __m256i raPairs = _mm256_unpacklo_epi8(ra, _mm256_srli_si256(ra, 8));
+        // Per 128-bit lane: B, G byte pairs and R, A byte pairs of eight pixels.
+        const __m256i bgPairs = _mm256_shuffle_epi8(_mm256_packus_epi16(b, g), interleaveHalves);
+        const __m256i raPairs = _mm256_shuffle_epi8(_mm256_packus_epi16(r, alphaWords), interleaveHalves);
         // Lane 0 holds pixels 0-3 (low) and 4-7 (high), lane 1 pixels 8-11 and 12-15.
         const __m256i low = _mm256_unpacklo_epi16(bgPairs, raPairs);
         const __m256i high = _mm256_unpackhi_epi16(bgPairs, raPairs);

@@ -1,0 +1,76 @@
+// The program's entry: crash handlers first, then the settings, logging and the command line,
+// then the application object and its frame loop.
+#include <SDL.h>
+#include <tclap/CmdLine.h>
+
+#include <csignal>
+#include <exception>
+
+#include <easylogging++.h>
+
+#include "App.h"
+#include "IppHelpers.h"
+#include "Logging.h"
+#include "ProgramOptions.h"
+#include "SessionLoading.h"
+#include "Settings.h"
+#include "os/CrashDump.h"
+
+using namespace multiviewer;
+
+int SDL_main(int argc, char* argv[])
+{
+    CSettings& settings = *CSettings::Instance();
+    os::SetCrashDumpFolder(settings.PrefPath);
+    os::InstallCrashHandlers();
+    // An interrupt asks the program to quit (SDL turns it into a quit event), as SIGTERM does;
+    // it is no crash.
+    std::signal(SIGINT, SIG_DFL);
+
+    try
+    {
+        settings.Load();
+        os::SetFullCrashDumps(settings.FullCrashDumps);
+        const std::string logFile = settings.PrefPath + "/qx_vevizeror.log";
+        InitLogging(argc, argv, logFile, settings.LogLevel, true);
+        os::SetCrashLogFile(logFile);
+
+        const ProgramOptions options = ParseProgramOptions(argc, argv);
+        if (options.NoCrashHandler)
+            os::DropChainedCrashHandlers();
+
+        CApp app;
+        try
+        {
+            LOG(INFO) << "Quorvex Vevizeror"
+                      << " ("
+                      << "2.8"
+                      << ") started";
+            Ipp::Init();
+            app.Init();
+            if (options.SessionGiven)
+                LoadStartupSession(app.GetSlots(), settings, options.Session);
+        }
+        catch (const std::exception& error)
+        {
+            // Without the parts that failed the frame loop would only crash.
+            LOG(ERROR) << error.what();
+            LOG(ERROR) << "Start-up failed; exiting";
+            return 1;
+        }
+        app.Run(options.NoCrashHandler);
+        return 0;
+    }
+    catch (const TCLAP::ArgException& error)
+    {
+        LOG(ERROR) << "error: " << error.error() << " for arg " << error.argId();
+        return 1;
+    }
+}
+
+int main(int argc, char* argv[])
+{
+    // This entry is not SDL's own, so SDL is told that the program's start-up is done.
+    SDL_SetMainReady();
+    return SDL_main(argc, argv);
+}
