@@ -113,16 +113,19 @@ TEST(NdiReceiverCache, CapturesOfAnUnchangedPictureShareIt)
     CNdiReceiver first(source.FullName(), false, false, false);
     CNdiReceiver second(source.FullName(), false, false, false);
     ASSERT_TRUE(WaitUntil([&] { return HasPicture(first); }));
-    source.SetVideoPaused(true);
+    const uint32_t last = source.PauseVideo();
     // Once the last picture sent has arrived, every capture hands out the same bytes.
-    ASSERT_TRUE(WaitUntil([&] { return Capture(first).Pixels == Capture(first).Pixels; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        const VideoFrame frame = Capture(first);
+        return frame.HasPicture() && CTestSource::PictureNumber(frame.Pixels.get(), frame.LineStride) == last;
+    }));
     const VideoFrame fromFirst = Capture(first);
     const VideoFrame fromSecond = Capture(second);
     EXPECT_EQ(fromFirst.Pixels.get(), fromSecond.Pixels.get());
     EXPECT_EQ(fromFirst.Timestamp, fromSecond.Timestamp);
     EXPECT_GT(fromSecond.CaptureTime, 0);
     // A new picture gets a buffer of its own.
-    source.SetVideoPaused(false);
+    source.ResumeVideo();
     EXPECT_TRUE(WaitUntil([&] { return Capture(second).Pixels != fromFirst.Pixels; }));
 }
 
