@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+
+#include "Rml/ElementDocument.h"
+#include "Rml/Input.h"
+
+namespace Rml
+{
+
+class RenderInterface;
+class ElementFormControlSelect;
+
+// A set of documents sharing one window: input goes in, Update styles and lays them out,
+// Render draws them through the render interface.
+class Context
+{
+public:
+    Context(const String& name, RenderInterface* render_interface);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const String& GetName() const { return name_; }
+    void SetDimensions(const Vector2i& dimensions);
+    const Vector2i& GetDimensions() const { return dimensions_; }
+    void SetDensityIndependentPixelRatio(float ratio);
+    float GetDensityIndependentPixelRatio() const { return dp_ratio_; }
+    RenderInterface* GetRenderInterface() const { return render_interface_; }
+
+    // Destroys what was removed or unloaded (unless called from inside an event handler),
+    // then brings style and layout up to date. May be called from event handlers.
+    bool Update();
+    bool Render();
+
+    ElementDocument* CreateDocument(const String& instancer_name = "body");
+    // Reads the document through the file interface; null (logged) when it cannot be read.
+    ElementDocument* LoadDocument(const String& document_path);
+    ElementDocument* LoadDocumentFromMemory(const String& rml, const String& source_url = "[from memory]");
+    void UnloadDocument(ElementDocument* document);
+    void UnloadAllDocuments();
+    int GetNumDocuments() const { return static_cast<int>(documents_.size()); }
+    ElementDocument* GetDocument(int index);
+    ElementDocument* GetDocument(const String& id);
+
+    Element* GetFocusElement() const { return focus_; }
+    Element* GetHoverElement() const { return hover_; }
+
+    // Input. The results are true when no element took the input.
+    bool ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state);
+    bool ProcessKeyUp(Input::KeyIdentifier key_identifier, int key_modifier_state);
+    bool ProcessTextInput(const String& text);
+    bool ProcessMouseMove(int x, int y, int key_modifier_state);
+    bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
+    bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
+    bool ProcessMouseWheel(float wheel_delta, int key_modifier_state);
+
+private:
+    friend class ElementDocument;
+    friend class Element;
+    friend class ElementTreeAccess;
+
+    // Called by the tree when an element leaves it: drops focus, hover and drag references.
+    void OnElementDetached(Element* element);
+    void OnDocumentHidden(ElementDocument* document);
+    void RaiseDocument(ElementDocument* document);
+    void LowerDocument(ElementDocument* document);
+    ElementDocument* FrontShownDocument() const;
+    Element* KeyTarget() const;
+    bool DispatchKey(EventId id, Input::KeyIdentifier key_identifier, int key_modifier_state);
+    bool SetFocus(Element* element);
+    // Brings style and layout of one document up to date; sends resize when its size changed.
+    void UpdateDocument(ElementDocument& document);
+
+    String name_;
+    RenderInterface* render_interface_;
+    Vector2i dimensions_;
+    float dp_ratio_ = 1.0f;
+    std::vector<std::unique_ptr<ElementDocument, ElementReleaser>> documents_;  // back to front
+    std::vector<std::unique_ptr<ElementDocument, ElementReleaser>> unloaded_;
+    void UpdateHover();
+    void SetHover(Element* element);
+    Dictionary MouseParameters(int button) const;
+    void ContinueDrag();
+    void EndDrag();
+    Element* ScrollTarget(Element* element, float delta) const;
+
+    // The select whose list is open: drawn and hit above everything else.
+    ElementFormControlSelect* open_select_ = nullptr;
+    Element* focus_ = nullptr;
+    Element* hover_ = nullptr;
+    Element* active_ = nullptr;
+    Vector2i mouse_position_{-1, -1};
+    // Double clicks: the element and time of the last click.
+    Element* last_click_ = nullptr;
+    double last_click_time_ = -1.0;
+    // Dragging: the element a press may drag, whether it does, and what is under it.
+    Element* drag_candidate_ = nullptr;
+    Element* drag_element_ = nullptr;
+    Element* drag_hover_ = nullptr;
+    String cursor_;
+    bool laying_out_ = false;
+};
+
+}  // namespace Rml

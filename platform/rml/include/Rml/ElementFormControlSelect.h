@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Rml/ElementFormControl.h"
+
+namespace Rml
+{
+
+// A drop-down list of its "option" children. A click opens the list over everything else; a
+// click on an option selects it; a click outside or Escape closes it. Every change of the
+// selection, by the user or the program, sends "change" with the new "value".
+class ElementFormControlSelect : public ElementFormControl
+{
+public:
+    explicit ElementFormControlSelect(const String& tag);
+
+    // The selected option's "value" attribute, "" when none is selected.
+    String GetValue() const override;
+    // Selects the option with that value; when there is none yet, the first one added later
+    // with that value is selected.
+    void SetValue(const String& value) override;
+
+    // Adds an option made from the RML; its index.
+    int Add(const String& rml, const String& value, int before = -1, bool selectable = true);
+    void Remove(int index);
+    void RemoveAll();
+    int GetSelection() const { return selection_; }
+    void SetSelection(int selection);
+    int GetNumOptions() const;
+    Element* GetOption(int index) const;
+
+    void ShowSelectBox();
+    void HideSelectBox();
+    bool IsSelectBoxVisible() const { return open_; }
+
+    bool GetIntrinsicDimensions(Vector2f& dimensions, float& ratio) override;
+
+protected:
+    void ProcessDefaultAction(Event& event) override;
+    void OnChildAdd(Element* child) override;
+    void OnChildRemove(Element* child) override;
+
+private:
+    int IndexOf(const Element* option) const;
+    void MarkValueChanged();
+    void Select(int index, bool send_change);
+
+    int selection_ = -1;
+    String pending_value_;
+    bool open_ = false;
+    bool removing_all_ = false;
+};
+
+}  // namespace Rml

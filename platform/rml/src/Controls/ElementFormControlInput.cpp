@@ -1,0 +1,186 @@
+#include "Rml/ElementFormControlInput.h"
+
+#include <algorithm>
+
+#include "../Dom/DirtyFlags.h"
+#include "../Dom/ElementTreeAccess.h"
+#include "../Layout/TextMetrics.h"
+#include "../Style/ComputedValues.h"
+#include "Rml/Core.h"
+#include "TextContent.h"
+
+namespace Rml
+{
+
+ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag) {}
+
+String ElementFormControlInput::GetValue() const
+{
+    return GetAttribute<String>("value", "");
+}
+
+void ElementFormControlInput::SetValue(const String& value)
+{
+    SetAttribute("value", value);
+}
+
+void ElementFormControlInput::OnAttributeChange(const String& name)
+{
+    if (name != "value")
+        return;
+    MarkGeometryDirty(*this);
+    // A value set from outside keeps the caret inside it, on a code point boundary.
+    String value = GetValue();
+    auto clamp = [&](size_t offset) {
+        offset = std::min(offset, value.size());
+        while (offset > 0 && offset < value.size() && (static_cast<unsigned char>(value[offset]) & 0xC0) == 0x80)
+            --offset;
+        return offset;
+    };
+    caret_ = clamp(caret_);
+    anchor_ = clamp(anchor_);
+}
+
+void ElementFormControlInput::SetSelectionRange(int selection_start, int selection_end)
+{
+    String value = GetValue();
+    anchor_ = std::min(static_cast<size_t>(std::max(0, selection_start)), value.size());
+    caret_ = std::min(static_cast<size_t>(std::max(0, selection_end)), value.size());
+    OnAttributeChange("value");
+    MarkGeometryDirty(*this);
+}
+
+void ElementFormControlInput::GetSelection(int* selection_start, int* selection_end, String* selected_text) const
+{
+    if (selection_start)
+        *selection_start = static_cast<int>(SelectionStart());
+    if (selection_end)
+        *selection_end = static_cast<int>(SelectionEnd());
+    if (selected_text)
+        *selected_text = GetValue().substr(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+bool ElementFormControlInput::GetIntrinsicDimensions(Vector2f& dimensions, float& ratio)
+{
+    const ComputedValues& style = ElementTreeAccess::Computed(*this);
+    dimensions = {10.0f * style.font_size, style.LineHeightPx()};
+    ratio = 0.0f;
+    return true;
+}
+
+void ElementFormControlInput::Replace(size_t from, size_t to, const String& text)
+{
+    String value = GetValue();
+    value.replace(from, to - from, text);
+    caret_ = anchor_ = from + text.size();
+    SetAttribute("value", value);
+    DispatchEvent(EventId::Change, Dictionary{{"value", value}});
+}
+
+void ElementFormControlInput::MoveCaret(size_t to, bool extend)
+{
+    caret_ = to;
+    if (!extend)
+        anchor_ = to;
+    MarkGeometryDirty(*this);
+}
+
+void ElementFormControlInput::ProcessDefaultAction(Event& event)
+{
+    SystemInterface* system = GetSystemInterface();
+    switch (event.GetId())
+    {
+    case EventId::Focus:
+        MarkGeometryDirty(*this);  // the caret shows while focused
+        if (system)
+            system->ActivateKeyboard({GetAbsoluteLeft(), GetAbsoluteTop()}, GetClientHeight());
+        return;
+    case EventId::Blur:
+        MarkGeometryDirty(*this);
+        if (system)
+            system->DeactivateKeyboard();
+        return;
+    default:
+        break;
+    }
+    if (IsDisabled() || event.GetTargetElement() != this)
+        return;
+
+    if (event.GetId() == EventId::Textinput)
+    {
+        // One line: control characters (the line feed of Return among them) are not text.
+        String text;
+        for (char c : event.GetParameter<String>("text", ""))
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+                text += c;
+        if (!text.empty())
+            Replace(SelectionStart(), SelectionEnd(), text);
+        return;
+    }
+    if (event.GetId() != EventId::Keydown)
+        return;
+
+    const String value = GetValue();
+    const bool shift = event.GetParameter<int>("shift_key", 0) != 0;
+    const bool ctrl = event.GetParameter<int>("ctrl_key", 0) != 0;
+    const bool has_selection = caret_ != anchor_;
+    switch (event.GetParameter<int>("key_identifier", 0))
+    {
+    case Input::KI_BACK:
+        if (has_selection)
+            Replace(SelectionStart(), SelectionEnd(), "");
+        else if (caret_ > 0)
+            Replace(PreviousCodePoint(value, caret_), caret_, "");
+        break;
+    case Input::KI_DELETE:
+        if (has_selection)
+            Replace(SelectionStart(), SelectionEnd(), "");
+        else if (caret_ < value.size())
+            Replace(caret_, NextCodePoint(value, caret_), "");
+        break;
+    case Input::KI_LEFT:
+        MoveCaret(has_selection && !shift ? SelectionStart() : PreviousCodePoint(value, caret_), shift);
+        break;
+    case Input::KI_RIGHT:
+        MoveCaret(has_selection && !shift ? SelectionEnd() : NextCodePoint(value, caret_), shift);
+        break;
+    case Input::KI_HOME:
+        MoveCaret(0, shift);
+        break;
+    case Input::KI_END:
+        MoveCaret(value.size(), shift);
+        break;
+    case Input::KI_A:
+        if (ctrl)
+        {
+            anchor_ = 0;
+            MoveCaret(value.size(), true);
+        }
+        break;
+    case Input::KI_C:
+    case Input::KI_X:
+        if (ctrl && has_selection && system)
+        {
+            system->SetClipboardText(value.substr(SelectionStart(), SelectionEnd() - SelectionStart()));
+            if (event.GetParameter<int>("key_identifier", 0) == Input::KI_X)
+                Replace(SelectionStart(), SelectionEnd(), "");
+        }
+        break;
+    case Input::KI_V:
+        if (ctrl && system)
+        {
+            String pasted, text;
+            system->GetClipboardText(pasted);
+            for (char c : pasted)
+                if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+                    text += c;
+            if (!text.empty())
+                Replace(SelectionStart(), SelectionEnd(), text);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace Rml

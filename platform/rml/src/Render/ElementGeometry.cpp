@@ -1,0 +1,58 @@
+#include "ElementGeometry.h"
+
+namespace Rml
+{
+
+void GeometryBatch::AddQuad(Vector2f a, Vector2f b, Colourb colour, Vector2f uv_a, Vector2f uv_b)
+{
+    if (b.x <= a.x || b.y <= a.y)
+        return;
+    int base = static_cast<int>(vertices.size());
+    vertices.push_back({a, colour, uv_a});
+    vertices.push_back({{b.x, a.y}, colour, {uv_b.x, uv_a.y}});
+    vertices.push_back({b, colour, uv_b});
+    vertices.push_back({{a.x, b.y}, colour, {uv_a.x, uv_b.y}});
+    for (int i : {0, 1, 2, 0, 2, 3})
+        indices.push_back(base + i);
+}
+
+void GeometryBatch::AddTriangle(Vector2f a, Vector2f b, Vector2f c, Colourb colour)
+{
+    int base = static_cast<int>(vertices.size());
+    for (Vector2f p : {a, b, c})
+        vertices.push_back({p, colour, {}});
+    for (int i : {0, 1, 2})
+        indices.push_back(base + i);
+}
+
+void ElementGeometry::ReleaseCompiled()
+{
+    for (auto* list : {&under, &over})
+        for (GeometryBatch& batch : *list)
+        {
+            if (batch.compiled && render_interface)
+                render_interface->ReleaseCompiledGeometry(batch.compiled);
+            batch.compiled = 0;
+            batch.compile_tried = false;
+        }
+}
+
+void ElementGeometry::Clear()
+{
+    ReleaseCompiled();
+    under.clear();
+    over.clear();
+}
+
+GeometryBatch& ElementGeometry::Batch(std::vector<GeometryBatch>& list, TextureHandle texture)
+{
+    if (list.empty() || list.back().texture != texture)
+    {
+        GeometryBatch batch;
+        batch.texture = texture;
+        list.push_back(std::move(batch));
+    }
+    return list.back();
+}
+
+}  // namespace Rml

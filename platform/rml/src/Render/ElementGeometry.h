@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+#include "Rml/RenderInterface.h"
+
+namespace Rml
+{
+
+// Triangles of one texture, compiled once through the render interface when it can.
+struct GeometryBatch
+{
+    TextureHandle texture = 0;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    CompiledGeometryHandle compiled = 0;
+    bool compile_tried = false;
+
+    void AddQuad(Vector2f top_left, Vector2f bottom_right, Colourb colour, Vector2f uv_top_left = {},
+                 Vector2f uv_bottom_right = {});
+    void AddTriangle(Vector2f a, Vector2f b, Vector2f c, Colourb colour);
+};
+
+// What one element draws, in its own border-box coordinates, kept until something it shows
+// changes. `under` is drawn before the children, `over` (scroll bars, caret) after them.
+struct ElementGeometry
+{
+    RenderInterface* render_interface = nullptr;
+    std::vector<GeometryBatch> under;
+    std::vector<GeometryBatch> over;
+    float opacity = 1.0f;  // the opacity multiplied into the colours
+    unsigned generation = 0;
+
+    // Opacity transition state: the element's own opacity on screen last frame, where the
+    // running change started, where it goes, and when it started.
+    bool drawn = false;
+    float shown_opacity = 1.0f;
+    float transition_from = 1.0f;
+    float transition_to = 1.0f;
+    double transition_start = -1.0;
+
+    ~ElementGeometry() { ReleaseCompiled(); }
+    void ReleaseCompiled();
+    void Clear();
+    GeometryBatch& Batch(std::vector<GeometryBatch>& list, TextureHandle texture);
+};
+
+}  // namespace Rml

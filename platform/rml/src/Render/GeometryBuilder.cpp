@@ -1,0 +1,148 @@
+#include "GeometryBuilder.h"
+
+#include <algorithm>
+
+#include "../Controls/ElementImage.h"
+#include "../Controls/TextContent.h"
+#include "../Dom/ElementTreeAccess.h"
+#include "../Layout/TextMetrics.h"
+#include "../Style/ComputedValues.h"
+#include "FontEngine.h"
+#include "Rml/ElementFormControlInput.h"
+#include "Rml/ElementFormControlSelect.h"
+#include "TextureCache.h"
+
+namespace Rml
+{
+namespace
+{
+
+Colourb Faded(Colourb colour, float opacity)
+{
+    colour.alpha = static_cast<byte>(colour.alpha * std::clamp(opacity, 0.0f, 1.0f) + 0.5f);
+    return colour;
+}
+
+void AddBoxDecoration(const ComputedValues& style, const Box& box, ElementGeometry& geometry, float opacity)
+{
+    const Vector2f size = box.border_size;
+    GeometryBatch& batch = geometry.Batch(geometry.under, 0);
+    if (style.background_colour.alpha > 0)
+        batch.AddQuad({0, 0}, size, Faded(style.background_colour, opacity));
+    const float* b = box.border;
+    auto edge = [&](int side, Vector2f a, Vector2f c) {
+        if (b[side] > 0 && style.border_colour[side].alpha > 0)
+            batch.AddQuad(a, c, Faded(style.border_colour[side], opacity));
+    };
+    edge(0, {0, 0}, {size.x, b[0]});
+    edge(2, {0, size.y - b[2]}, size);
+    edge(3, {0, b[0]}, {b[3], size.y - b[2]});
+    edge(1, {size.x - b[1], b[0]}, {size.x, size.y - b[2]});
+}
+
+// Text of a control on one line, vertically centred in its content box; the caret's x.
+float AddControlText(const String& text, const ComputedValues& style, const Box& box, ElementGeometry& geometry,
+                     float opacity, size_t caret)
+{
+    const Vector2f content{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
+    const float line = style.LineHeightPx();
+    TextMetrics& metrics = ActiveTextMetrics();
+    float half_leading = (line - metrics.Ascent(style.font_size) - metrics.Descent(style.font_size)) / 2.0f;
+    float baseline = content.y + (box.ContentSize().y - line) / 2.0f + half_leading + metrics.Ascent(style.font_size);
+    FontEngine::Instance().AddText(geometry, text, style.font_size, {content.x, baseline},
+                                   Faded(style.colour, opacity));
+    return content.x + metrics.StringWidth(std::string_view(text).substr(0, caret), style.font_size);
+}
+
+void AddScrollBar(Element& element, const ComputedValues& style, const Box& box, ElementGeometry& geometry,
+                  float opacity)
+{
+    if (style.overflow_y != Overflow::Auto && style.overflow_y != Overflow::Scroll)
+        return;
+    const Vector2f padding = box.PaddingSize();
+    const float content = box.scroll_size.y;
+    if (content <= padding.y + 0.5f || padding.y <= 0)
+        return;
+    // A thin bar along the right edge: its length is the visible share, its place the offset.
+    constexpr float thickness = 6.0f;
+    const float length = std::max(thickness * 2, padding.y * padding.y / content);
+    const float travel = padding.y - length;
+    const float position = travel * element.GetScrollTop() / (content - padding.y);
+    const Vector2f origin{box.border[3] + padding.x - thickness, box.border[0] + position};
+    geometry.Batch(geometry.over, 0)
+        .AddQuad(origin, origin + Vector2f(thickness, length), Faded(Colourb(255, 255, 255, 128), opacity));
+}
+
+}  // namespace
+
+void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInterface* render_interface, float opacity)
+{
+    geometry.Clear();
+    geometry.render_interface = render_interface;
+    geometry.opacity = opacity;
+    geometry.generation = TextureCache::Instance().Generation() + FontEngine::Instance().Generation();
+    const ComputedValues& style = ElementTreeAccess::Computed(element);
+    const Box& box = ElementTreeAccess::MutableBox(element);
+
+    if (auto* text = dynamic_cast<ElementText*>(&element))
+    {
+        for (const TextFragment& fragment : ElementTreeAccess::Fragments(*text))
+            FontEngine::Instance().AddText(geometry, fragment.text, style.font_size, fragment.baseline,
+                                           Faded(style.colour, opacity));
+        return;
+    }
+    if (style.visibility != Visibility::Visible)
+        return;
+    AddBoxDecoration(style, box, geometry, opacity);
+
+    const Vector2f content_origin{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
+    if (auto* image = dynamic_cast<ElementImage*>(&element))
+    {
+        const TextureCache::Texture& texture = TextureCache::Instance().Get(image->ResolvedSource(), render_interface);
+        if (texture.handle)
+            geometry.Batch(geometry.under, texture.handle)
+                .AddQuad(content_origin, content_origin + box.ContentSize(),
+                         Faded(Colourb(255, 255, 255, 255), opacity), {0, 0}, {1, 1});
+    }
+    else if (auto* input = dynamic_cast<ElementFormControlInput*>(&element))
+    {
+        int start = 0, end = 0;
+        input->GetSelection(&start, &end, nullptr);
+        if (end > start)
+        {
+            // The selection: a translucent band of the text colour behind the selected text.
+            const String value = input->GetValue();
+            TextMetrics& metrics = ActiveTextMetrics();
+            float left =
+                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, start), style.font_size);
+            float right =
+                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, end), style.font_size);
+            Colourb band = style.colour;
+            band.alpha = static_cast<byte>(band.alpha / 3);
+            geometry.Batch(geometry.under, 0)
+                .AddQuad({left, content_origin.y}, {right, content_origin.y + box.ContentSize().y},
+                         Faded(band, opacity));
+        }
+        float caret_x = AddControlText(input->GetValue(), style, box, geometry, opacity,
+                                       static_cast<size_t>(input->GetCaretIndex()));
+        if (input->IsPseudoClassSet("focus") && !input->IsDisabled())
+            geometry.Batch(geometry.over, 0)
+                .AddQuad({caret_x, content_origin.y}, {caret_x + 1.0f, content_origin.y + box.ContentSize().y},
+                         Faded(style.colour, opacity));
+    }
+    else if (auto* select = dynamic_cast<ElementFormControlSelect*>(&element))
+    {
+        Element* option = select->GetOption(select->GetSelection());
+        AddControlText(option ? TextContent(*option) : String(), style, box, geometry, opacity, 0);
+        // The arrow: a small triangle at the right of the content box.
+        const float size = style.font_size * 0.5f;
+        const Vector2f centre{content_origin.x + box.ContentSize().x - size,
+                              content_origin.y + box.ContentSize().y / 2};
+        geometry.Batch(geometry.under, 0)
+            .AddTriangle({centre.x - size / 2, centre.y - size / 4}, {centre.x + size / 2, centre.y - size / 4},
+                         {centre.x, centre.y + size / 4}, Faded(style.colour, opacity));
+    }
+    AddScrollBar(element, style, box, geometry, opacity);
+}
+
+}  // namespace Rml

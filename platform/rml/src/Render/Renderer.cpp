@@ -1,0 +1,274 @@
+#include "Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../Dom/DirtyFlags.h"
+#include "../Dom/ElementTreeAccess.h"
+#include "../Layout/ElementTransform.h"
+#include "../Layout/PaintOrder.h"
+#include "FontEngine.h"
+#include "GeometryBuilder.h"
+#include "Rml/Core.h"
+#include "TextureCache.h"
+
+namespace Rml
+{
+namespace
+{
+
+struct Clip
+{
+    bool active = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+double Now()
+{
+    SystemInterface* system = GetSystemInterface();
+    return system ? system->GetElapsedTime() : 0.0;
+}
+
+// The opacity an element shows now: its style's, eased over its transition, blinking.
+float AnimatedOpacity(const ComputedValues& style, ElementGeometry& geometry, double now)
+{
+    const float target = style.opacity;
+    if (!geometry.drawn)
+    {
+        geometry.drawn = true;
+        geometry.transition_to = geometry.shown_opacity = target;
+    }
+    if (target != geometry.transition_to)
+    {
+        // A change starts from what was on screen the frame before.
+        geometry.transition_from = geometry.shown_opacity;
+        geometry.transition_to = target;
+        geometry.transition_start = now;
+    }
+    float opacity = target;
+    if (style.opacity_transition_seconds > 0.0f && geometry.transition_start >= 0.0)
+    {
+        double t = (now - geometry.transition_start) / style.opacity_transition_seconds;
+        if (t < 1.0)
+            opacity = geometry.transition_from + static_cast<float>(t) * (target - geometry.transition_from);
+    }
+    geometry.shown_opacity = opacity;
+    if (style.blink_period_seconds > 0.0f)
+    {
+        double phase = std::fmod(now, static_cast<double>(style.blink_period_seconds));
+        if (phase >= style.blink_period_seconds / 2.0)
+            opacity = 0.0f;
+    }
+    return opacity;
+}
+
+class FrameRenderer
+{
+public:
+    FrameRenderer(RenderInterface& render_interface, Vector2i viewport)
+        : render_(render_interface), viewport_(viewport), now_(Now())
+    {}
+
+    void Begin()
+    {
+        render_.SetTransform(nullptr);
+        render_.EnableScissorRegion(false);
+    }
+
+    void Element(Rml::Element& element, const Matrix4f& parent, bool transformed, const Clip& clip, float opacity)
+    {
+        const ComputedValues& style = ElementTreeAccess::Computed(element);
+        if (style.display == Display::None)
+            return;
+        const Matrix4f local = parent * LocalToParent(element);
+        transformed = transformed || style.HasTransform();
+        auto& geometry = ElementTreeAccess::Geometry(element);
+        if (!geometry)
+            geometry = std::make_unique<ElementGeometry>();
+        opacity *= AnimatedOpacity(style, *geometry, now_);
+        if (opacity <= 0.0f)
+            return;
+
+        uint8_t& dirty = ElementTreeAccess::Dirty(element);
+        unsigned generation = TextureCache::Instance().Generation() + FontEngine::Instance().Generation();
+        if ((dirty & GeometryDirty) || geometry->opacity != opacity || geometry->generation != generation ||
+            geometry->render_interface != &render_)
+        {
+            BuildElementGeometry(element, *geometry, &render_, opacity);
+            dirty &= static_cast<uint8_t>(~GeometryDirty);
+        }
+        Draw(geometry->under, local, transformed);
+
+        Clip inner = clip;
+        if (style.ClipsContent())
+            inner = Intersect(clip, PaddingBoxOnScreen(element, local));
+        SetClip(inner);
+        Vector2f scroll = ElementTreeAccess::ScrollOffset(element);
+        Matrix4f content = local * Matrix4f::FromTranslation(-scroll.x, -scroll.y);
+        ElementList children;
+        ChildrenInPaintOrder(element, children);
+        for (Rml::Element* child : children)
+            Element(*child, content, transformed, inner, opacity);
+        SetClip(clip);
+        Draw(geometry->over, local, transformed);
+    }
+
+    // The options of an open select, below it and over everything.
+    void SelectList(ElementFormControlSelect& select)
+    {
+        Matrix4f at = Matrix4f::FromTranslation(select.GetAbsoluteLeft(), select.GetAbsoluteTop());
+        SetClip(Clip());
+        for (int i = 0; i < select.GetNumOptions(); ++i)
+        {
+            Rml::Element& option = *select.GetOption(i);
+            ComputedValues shown = ElementTreeAccess::Computed(option);
+            auto& geometry = ElementTreeAccess::Geometry(option);
+            if (!geometry)
+                geometry = std::make_unique<ElementGeometry>();
+            // Options are hidden in the flow; their list shows them whatever their display.
+            BuildListEntry(option, *geometry);
+            Matrix4f local = at * LocalToParent(option);
+            Draw(geometry->under, local, false);
+            for (int c = 0; c < option.GetNumChildren(); ++c)
+                Element(*option.GetChild(c), local, false, Clip(), 1.0f);
+        }
+    }
+
+private:
+    void BuildListEntry(Rml::Element& option, ElementGeometry& geometry)
+    {
+        uint8_t& dirty = ElementTreeAccess::Dirty(option);
+        if (!(dirty & GeometryDirty) && geometry.render_interface == &render_ && !geometry.under.empty())
+            return;
+        BuildElementGeometry(option, geometry, &render_, 1.0f);
+        dirty &= static_cast<uint8_t>(~GeometryDirty);
+    }
+
+    static Clip Intersect(const Clip& a, const Clip& b)
+    {
+        if (!a.active)
+            return b;
+        return {true, std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    }
+
+    // The padding box on the window; under a transform, the box around its corners.
+    static Clip PaddingBoxOnScreen(Rml::Element& element, const Matrix4f& local)
+    {
+        const Box& box = ElementTreeAccess::MutableBox(element);
+        Vector2f a{box.border[3], box.border[0]}, b = a + box.PaddingSize();
+        Clip clip{true, 1e30f, 1e30f, -1e30f, -1e30f};
+        for (Vector2f corner : {a, b, Vector2f(a.x, b.y), Vector2f(b.x, a.y)})
+        {
+            local.TransformPoint(corner.x, corner.y);
+            clip.left = std::min(clip.left, corner.x);
+            clip.top = std::min(clip.top, corner.y);
+            clip.right = std::max(clip.right, corner.x);
+            clip.bottom = std::max(clip.bottom, corner.y);
+        }
+        return clip;
+    }
+
+    void SetClip(const Clip& clip)
+    {
+        if (!clip.active)
+        {
+            if (scissor_on_)
+                render_.EnableScissorRegion(false);
+            scissor_on_ = false;
+            return;
+        }
+        int x = static_cast<int>(std::floor(clip.left)), y = static_cast<int>(std::floor(clip.top));
+        int w = std::max(0, static_cast<int>(std::ceil(clip.right)) - x);
+        int h = std::max(0, static_cast<int>(std::ceil(clip.bottom)) - y);
+        if (!scissor_on_)
+            render_.EnableScissorRegion(true);
+        scissor_on_ = true;
+        render_.SetScissorRegion(x, y, w, h);
+    }
+
+    void Draw(std::vector<GeometryBatch>& batches, const Matrix4f& local, bool transformed)
+    {
+        if (batches.empty())
+            return;
+        Vector2f translation;
+        if (transformed)
+        {
+            render_.SetTransform(&local);
+            transform_set_ = true;
+        }
+        else
+        {
+            if (transform_set_)
+                render_.SetTransform(nullptr);
+            transform_set_ = false;
+            translation = {local(0, 3), local(1, 3)};
+        }
+        for (GeometryBatch& batch : batches)
+        {
+            if (batch.indices.empty())
+                continue;
+            if (!batch.compile_tried)
+            {
+                batch.compiled = render_.CompileGeometry(batch.vertices.data(), static_cast<int>(batch.vertices.size()),
+                                                         batch.indices.data(), static_cast<int>(batch.indices.size()),
+                                                         batch.texture);
+                batch.compile_tried = true;
+            }
+            if (batch.compiled)
+                render_.RenderCompiledGeometry(batch.compiled, translation);
+            else
+                render_.RenderGeometry(batch.vertices.data(), static_cast<int>(batch.vertices.size()),
+                                       batch.indices.data(), static_cast<int>(batch.indices.size()), batch.texture,
+                                       translation);
+        }
+    }
+
+    RenderInterface& render_;
+    Vector2i viewport_;
+    double now_;
+    bool scissor_on_ = false;
+    bool transform_set_ = false;
+};
+
+void ReleaseGeometryBelow(Element& element)
+{
+    if (auto& geometry = ElementTreeAccess::Geometry(element))
+        geometry->ReleaseCompiled();
+    for (const ElementPtr& child : ElementTreeAccess::Children(element))
+        ReleaseGeometryBelow(*child);
+}
+
+}  // namespace
+
+void Renderer::Render(Context& context)
+{
+    RenderInterface* render_interface = context.GetRenderInterface();
+    if (!render_interface)
+        return;
+    FrameRenderer frame(*render_interface, context.GetDimensions());
+    frame.Begin();
+    std::vector<ElementDocument*> documents;
+    DocumentsInPaintOrder(context, documents);
+    for (ElementDocument* document : documents)
+    {
+        if (!ElementTreeAccess::IsShown(*document))
+            continue;
+        document->GetBox();  // lays the document out if it changed
+        frame.Element(*document, Matrix4f::Identity(), false, {}, 1.0f);
+    }
+    if (ElementFormControlSelect* select = ElementTreeAccess::OpenSelect(context))
+        if (select->IsVisible())
+            frame.SelectList(*select);
+    render_interface->EnableScissorRegion(false);
+    render_interface->SetTransform(nullptr);
+}
+
+void Renderer::ReleaseCompiledGeometry()
+{
+    for (int i = 0; i < GetNumContexts(); ++i)
+        for (int d = 0; d < GetContext(i)->GetNumDocuments(); ++d)
+            ReleaseGeometryBelow(*GetContext(i)->GetDocument(d));
+}
+
+}  // namespace Rml

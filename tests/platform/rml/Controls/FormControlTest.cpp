@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "FixedTextMetrics.h"
+#include "RmlTestSupport.h"
+
+using namespace rmltest;
+
+namespace
+{
+
+class FormControlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        document = rml.Load(R"(<rml><head><style>
+            body { margin: 0; font-size: 20px; line-height: 1; }
+            #name { position: absolute; left: 0; top: 0; width: 200px; }
+            #device { position: absolute; left: 0; top: 100px; width: 200px; }
+            option { height: 20px; }
+            #below { position: absolute; left: 0; top: 130px; width: 200px; height: 100px; }
+            </style></head><body id="doc">
+            <input type="text" id="name" value="ab"/>
+            <select id="device"/>
+            <div id="below"/>
+            </body></rml>)");
+        document->Show();
+        input = dynamic_cast<Rml::ElementFormControlInput*>(document->GetElementById("name"));
+        select = dynamic_cast<Rml::ElementFormControlSelect*>(document->GetElementById("device"));
+        changes = CountedListener::Create([this](Rml::Event& e) {
+            values.push_back(e.GetTargetElement()->GetId() + "=" + e.GetParameter<Rml::String>("value", "?"));
+        });
+        document->AddEventListener("change", changes);
+        rml.context->Update();
+    }
+
+    void Key(Rml::Input::KeyIdentifier key, int modifiers = 0)
+    {
+        rml.context->ProcessKeyDown(key, modifiers);
+        rml.context->ProcessKeyUp(key, modifiers);
+    }
+
+    void ClickAt(int x, int y)
+    {
+        rml.context->ProcessMouseMove(x, y, 0);
+        rml.context->ProcessMouseButtonDown(0, 0);
+        rml.context->ProcessMouseButtonUp(0, 0);
+    }
+
+    FixedTextMetrics metrics;
+    RmlFixture rml;
+    Rml::ElementDocument* document = nullptr;
+    Rml::ElementFormControlInput* input = nullptr;
+    Rml::ElementFormControlSelect* select = nullptr;
+    CountedListener* changes = nullptr;
+    std::vector<std::string> values;
+};
+
+TEST_F(FormControlTest, TypingEditsTheValueAttributeAndSendsChange)
+{
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->GetOffsetHeight(), 20.0f);
+    ClickAt(10, 10);
+    EXPECT_EQ(rml.context->GetFocusElement(), input);
+    Key(Rml::Input::KI_END);
+    rml.context->ProcessTextInput("c\xC3\xA9");  // "cé"
+    EXPECT_EQ(input->GetAttribute<Rml::String>("value", ""), "abc\xC3\xA9");
+    Key(Rml::Input::KI_BACK);  // removes the whole two-byte character
+    Key(Rml::Input::KI_LEFT);
+    Key(Rml::Input::KI_LEFT);
+    rml.context->ProcessTextInput("X");
+    Key(Rml::Input::KI_DELETE);
+    EXPECT_EQ(input->GetValue(), "aXc");
+    rml.context->ProcessTextInput("\n");  // Return's line feed is not text
+    EXPECT_EQ(values, (std::vector<std::string>{"name=abc\xC3\xA9", "name=abc", "name=aXbc", "name=aXc"}));
+
+    // Select all, copy, paste twice at the end.
+    Key(Rml::Input::KI_A, Rml::Input::KM_CTRL);
+    Key(Rml::Input::KI_C, Rml::Input::KM_CTRL);
+    Key(Rml::Input::KI_END);
+    Key(Rml::Input::KI_V, Rml::Input::KM_CTRL);
+    EXPECT_EQ(input->GetValue(), "aXcaXc");
+    Key(Rml::Input::KI_HOME);
+    Key(Rml::Input::KI_RIGHT, Rml::Input::KM_SHIFT);
+    Key(Rml::Input::KI_X, Rml::Input::KM_CTRL);
+    EXPECT_EQ(input->GetValue(), "XcaXc");
+
+    // Disabled: keys and text change nothing.
+    input->SetDisabled(true);
+    values.clear();
+    rml.context->ProcessTextInput("zz");
+    Key(Rml::Input::KI_BACK);
+    EXPECT_EQ(input->GetValue(), "XcaXc");
+    EXPECT_TRUE(values.empty());
+}
+
+TEST_F(FormControlTest, SelectTakesAValueBeforeItsOptionsAndChangesByClickAndByProgram)
+{
+    ASSERT_NE(select, nullptr);
+    select->SetValue("gpu");
+    EXPECT_EQ(select->GetSelection(), -1);
+    EXPECT_EQ(select->Add("CPU", "cpu"), 0);
+    EXPECT_EQ(select->Add("GPU &amp; more", "gpu"), 1);
+    EXPECT_EQ(select->GetValue(), "gpu");
+    EXPECT_EQ(select->GetOffsetHeight(), 20.0f);
+    EXPECT_EQ(values, (std::vector<std::string>{"device=gpu"}));
+
+    // Open, then pick the first option in the list below the select.
+    ClickAt(10, 110);
+    EXPECT_TRUE(select->IsSelectBoxVisible());
+    ClickAt(10, 130);  // drawn over #below: the option takes the click
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+    EXPECT_EQ(select->GetValue(), "cpu");
+
+    // Escape and a click outside close the list without a change.
+    ClickAt(10, 110);
+    Key(Rml::Input::KI_ESCAPE);
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+    ClickAt(10, 110);
+    ClickAt(150, 300);
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+
+    select->SetValue("gpu");
+    select->RemoveAll();
+    EXPECT_EQ(select->GetNumOptions(), 0);
+    EXPECT_EQ(values, (std::vector<std::string>{"device=gpu", "device=cpu", "device=gpu", "device="}));
+}
+
+}  // namespace

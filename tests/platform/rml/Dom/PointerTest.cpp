@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "FixedTextMetrics.h"
+#include "RmlTestSupport.h"
+
+using namespace rmltest;
+
+namespace
+{
+
+// Records "type:id" of the events it hears.
+class EventLog : public Rml::EventListener
+{
+public:
+    std::vector<std::string> entries;
+    void ProcessEvent(Rml::Event& event) override
+    {
+        Rml::Element* target = event.GetTargetElement();
+        entries.push_back(event.GetType() + ":" + target->GetId());
+        if (auto* dragged = event.GetParameter<Rml::Element*>("drag_element", nullptr))
+            entries.back() += "<" + dragged->GetId();
+    }
+};
+
+class PointerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        document = rml.Load(R"(<rml><head><style>
+            body { margin: 0; }
+            #button { position: absolute; left: 0; top: 0; width: 100px; height: 40px; cursor: hand; }
+            #other { position: absolute; left: 200px; top: 0; width: 100px; height: 40px; }
+            #list { position: absolute; left: 0; top: 100px; width: 200px; height: 100px; overflow: auto; }
+            .entry { height: 30px; drag: drag; }
+            #cell { position: absolute; left: 400px; top: 100px; width: 300px; height: 200px; }
+            #fixed { position: absolute; left: 400px; top: 400px; width: 50px; height: 50px; drag: block; }
+            </style></head><body id="doc">
+            <div id="button"/><div id="other"/>
+            <div id="list"><div class="entry" id="e0"/><div class="entry" id="e1"/><div class="entry" id="e2"/>
+              <div class="entry" id="e3"/><div class="entry" id="e4"/><div class="entry" id="e5"/></div>
+            <div id="cell"/><div id="fixed"><div id="pinned" style="height: 30px"/></div>
+            </body></rml>)");
+        document->Show();
+        for (const char* type : {"mouseover", "mouseout", "mousedown", "mouseup", "click", "dblclick", "dragstart",
+                                 "drag", "dragend", "dragover", "dragmove", "dragout", "dragdrop"})
+            document->AddEventListener(type, &log);
+        rml.context->Update();
+    }
+
+    void ClickAt(int x, int y)
+    {
+        rml.context->ProcessMouseMove(x, y, 0);
+        rml.context->ProcessMouseButtonDown(0, 0);
+        rml.context->ProcessMouseButtonUp(0, 0);
+    }
+
+    std::vector<std::string> Only(std::initializer_list<std::string> types)
+    {
+        std::vector<std::string> kept;
+        for (const auto& entry : log.entries)
+            for (const auto& type : types)
+                if (entry.rfind(type + ":", 0) == 0)
+                    kept.push_back(entry);
+        return kept;
+    }
+
+    EventLog log;
+    FixedTextMetrics metrics;
+    RmlFixture rml;
+    Rml::ElementDocument* document = nullptr;
+};
+
+TEST_F(PointerTest, HoverThenClickFocusesAndSetsTheCursor)
+{
+    auto* button = document->GetElementById("button");
+    rml.context->ProcessMouseMove(10, 10, 0);
+    EXPECT_TRUE(button->IsPseudoClassSet("hover"));
+    EXPECT_TRUE(document->IsPseudoClassSet("hover"));
+    EXPECT_EQ(rml.system.cursors.back(), "hand");
+    rml.context->ProcessMouseButtonDown(0, 0);
+    EXPECT_TRUE(button->IsPseudoClassSet("active"));
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_FALSE(button->IsPseudoClassSet("active"));
+    rml.context->ProcessMouseMove(250, 10, 0);
+    EXPECT_FALSE(button->IsPseudoClassSet("hover"));
+    EXPECT_EQ(rml.system.cursors.back(), "");
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"mouseover:button", "mousedown:button", "mouseup:button",
+                                                     "click:button", "mouseout:button", "mouseover:other"}));
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+
+    // Pressed on one element and released on another: no click.
+    log.entries.clear();
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(10, 10, 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_TRUE(Only({"click"}).empty());
+}
+
+TEST_F(PointerTest, SecondClickWithinHalfASecondIsADoubleClick)
+{
+    rml.system.time = 10.0;
+    ClickAt(10, 10);
+    rml.system.time = 10.3;
+    ClickAt(10, 10);
+    rml.system.time = 10.5;
+    ClickAt(10, 10);  // a third click starts over
+    rml.system.time = 12.0;
+    ClickAt(10, 10);  // too late for the third
+    EXPECT_EQ(Only({"click", "dblclick"}), (std::vector<std::string>{"click:button", "click:button", "dblclick:button",
+                                                                     "click:button", "click:button"}));
+}
+
+TEST_F(PointerTest, DraggingAnEntryOntoACellSendsTheEventsInOrder)
+{
+    rml.context->ProcessMouseMove(50, 115, 0);  // over e0
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(60, 145, 0);  // over e1: the entry itself is not a drop target
+    rml.context->ProcessMouseMove(450, 150, 0);
+    rml.context->ProcessMouseMove(460, 160, 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(Only({"dragstart", "drag", "dragover", "dragmove", "dragout", "dragdrop", "dragend", "click"}),
+              (std::vector<std::string>{"dragstart:e0", "drag:e0<e0", "dragover:e1<e0", "dragmove:e1<e0", "drag:e0<e0",
+                                        "dragout:e1<e0", "dragover:cell<e0", "dragmove:cell<e0", "drag:e0<e0",
+                                        "dragmove:cell<e0", "dragdrop:cell<e0", "dragend:e0<e0"}));
+
+    // drag: block on an ancestor stops the drag of what is inside it.
+    log.entries.clear();
+    rml.context->ProcessMouseMove(410, 410, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(450, 150, 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_TRUE(Only({"drag"}).empty());
+}
+
+TEST_F(PointerTest, WheelScrollsAListToItsEnd)
+{
+    auto* list = document->GetElementById("list");
+    rml.context->ProcessMouseMove(50, 150, 0);
+    for (int i = 0; i < 20; ++i)
+        rml.context->ProcessMouseWheel(1.0f, 0);
+    EXPECT_EQ(list->GetScrollTop(), 80.0f);  // 6 x 30 - 100
+    EXPECT_EQ(document->GetElementById("e5")->GetAbsoluteTop() + 30.0f, 200.0f);
+    // What is under the pointer follows the scroll.
+    EXPECT_TRUE(document->GetElementById("e4")->IsPseudoClassSet("hover"));
+    rml.context->ProcessMouseWheel(-100.0f, 0);
+    EXPECT_EQ(list->GetScrollTop(), 0.0f);
+}
+
+TEST_F(PointerTest, DocumentUnloadedByItsOwnClickHandler)
+{
+    auto* closer = CountedListener::Create(
+        [&](Rml::Event& event) { rml.context->UnloadDocument(event.GetCurrentElement()->GetOwnerDocument()); });
+    document->GetElementById("button")->AddEventListener("click", closer);
+    ClickAt(10, 10);
+    EXPECT_EQ(rml.context->GetNumDocuments(), 0);
+    rml.context->Update();
+    // The pointer moves on over nothing; no element of the destroyed document is touched.
+    rml.context->ProcessMouseMove(20, 20, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(rml.context->GetHoverElement(), nullptr);
+}
+
+}  // namespace
