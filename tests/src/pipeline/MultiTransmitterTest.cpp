@@ -42,16 +42,18 @@ constexpr Yuv kEmptyCellBlue{34, 200, 116};
 constexpr Yuv kIdleRing{18, 128, 128};
 
 // One solid-colour test source in a process of its own; its full name once it is published.
+// Ten pictures a second are plenty for a still colour; every picture crosses a socket and is
+// received by the compositor, which is costly under the sanitizers.
 struct SolidSource
 {
     SolidSource(const std::string& name, Yuv colour, int width = 1920, int height = 1080, const char* pattern = "solid",
-                bool audio = false)
+                bool audio = false, int fps = 10)
     {
         std::vector<std::string> arguments{
             "-n",        name,
             "--width",   std::to_string(width),
             "--height",  std::to_string(height),
-            "--fps",     "30",
+            "--fps",     std::to_string(fps),
             "--pattern", pattern,
             "--color",   std::to_string(colour.y) + "," + std::to_string(colour.cb) + "," + std::to_string(colour.cr)};
         if (audio)
@@ -177,7 +179,8 @@ TEST(MultiTransmitterEndToEnd, SixteenByNineFitLeavesBlackColumnsIn720p)
 
 TEST(MultiTransmitterEndToEnd, OutputFollowsTheSourceFrameByFrame)
 {
-    SolidSource source("E2E numbers", kBlue, 1280, 720, "moving");
+    // At the output's own rate, so that a few consecutive output pictures see the number change.
+    SolidSource source("E2E numbers", kBlue, 1280, 720, "moving", false, 30);
     ASSERT_FALSE(source.fullName.empty());
     VevizerorSettings settings = Record("E2E numbers out", 5, k720p30, {source.fullName});
     auto compositor = StartCompositor(settings);
@@ -307,6 +310,13 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
     VevizerorSettings settings = Record("E2E preview", 2, k720p30, {"", "CLOCK 12h"});
     settings.NdiOutput = false;
     auto compositor = StartCompositor(settings, seams);
+    // Released before the compositor goes however the test ends, so a failed wait ends the test
+    // instead of leaving the transmit thread held while the compositor joins it.
+    const struct Release
+    {
+        std::atomic<bool>& held;
+        ~Release() { held = false; }
+    } release{held};
 
     std::vector<VideoFrame> images;
     const auto popAll = [&] {
