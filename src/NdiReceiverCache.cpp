@@ -9,6 +9,8 @@
 #include "NdiReceiverCacheEntry.h"
 #include "NdiFinder.h"
 #include "NdiReceiver.h"
+#include "PinnedMemoryManager.h"
+#include "RenderDevice.h"
 #include "TallyMetadata.h"
 
 namespace multiviewer
@@ -43,7 +45,35 @@ CNdiReceiverCache* CNdiReceiverCache::Instance()
     return CSingleton<CNdiReceiverCache>::Instance();
 }
 
-CNdiReceiverCache::CNdiReceiverCache() = default;
+CNdiReceiverCache::CNdiReceiverCache()
+{
+    if (ActiveRenderDevice == 1)
+        m_pool = std::make_shared<CPinnedMemoryManger>();
+}
+
+bool CNdiReceiverCache::AllocateVideoBuffer(void* pool, NDIlib_video_frame_v2_t* frame)
+{
+    const bool alpha = frame->FourCC == NDIlib_FourCC_video_type_UYVA;
+    if ((frame->FourCC != NDIlib_FourCC_video_type_UYVY && !alpha) || frame->xres <= 0 || frame->yres <= 0)
+    {
+        frame->line_stride_in_bytes = 0;
+        frame->p_data = nullptr;
+        return false;
+    }
+    auto* blocks = static_cast<CPinnedMemoryManger*>(pool);
+    const uint64_t bytes = uint64_t(frame->yres) * uint64_t(frame->xres) * 2 * (alpha ? 2 : 1);
+    frame->line_stride_in_bytes = frame->xres * 2;
+    frame->p_data = static_cast<uint8_t*>(blocks->GetMemoryBlock(bytes));
+    frame->FourCC = NDIlib_FourCC_video_type_UYVY;
+    blocks->AddRef(frame->p_data);
+    return true;
+}
+
+bool CNdiReceiverCache::FreeVideoBuffer(void* pool, const NDIlib_video_frame_v2_t* frame)
+{
+    static_cast<CPinnedMemoryManger*>(pool)->Release(frame->p_data);
+    return true;
+}
 
 CNdiReceiverCache::~CNdiReceiverCache()
 {

@@ -17,6 +17,7 @@ namespace multiviewer
 {
 
 class CNdiReceiver;
+class CPinnedMemoryManger;
 struct TallyState;
 
 // Owns every network connection of the process. Receivers with the same source name, quality
@@ -42,9 +43,19 @@ public:
     // The latest picture of the receiver's connection into frame; unchanged while the
     // connection is not up. False when the receiver is not registered.
     bool CaptureVideo(CNdiReceiver* receiver, VideoFrame& frame, NDIlib_frame_format_type_e fieldType);
-    // True when received video stays in page-locked memory for the GPU compositor. That memory
-    // pool does not exist yet, so captures always share the frame synchroniser's pictures.
-    bool IsGpuMode() const { return false; }
+    // True when the network layer decodes received video straight into blocks of the
+    // page-locked pool, so the GPU compositor uploads them without a copy. Decided at
+    // construction: the GPU render device in effect (ActiveRenderDevice 1) makes the pool.
+    bool IsGpuMode() const { return m_pool != nullptr; }
+    // The page-locked pool of GPU mode, else null. It lives as long as a connection or a captured
+    // frame still uses its blocks.
+    std::shared_ptr<CPinnedMemoryManger> GetPinnedPool() const { return m_pool; }
+
+    // The network layer's video allocator in GPU mode, with the pool as context: UYVY (and UYVA,
+    // taken without its alpha plane) pictures go into pool blocks holding one reference for the
+    // network layer; other formats are refused.
+    static bool AllocateVideoBuffer(void* pool, NDIlib_video_frame_v2_t* frame);
+    static bool FreeVideoBuffer(void* pool, const NDIlib_video_frame_v2_t* frame);
     // Returns once no connection is being torn down, so all of their threads have ended.
     void WaitForTeardowns();
 
@@ -73,6 +84,9 @@ private:
     void TeardownThread(EntryPointer entry);
     static void DestroyEntry(CacheEntry& entry);
 
+    // Made before any connection and released after the last of them, since connections and
+    // frames give blocks back to it.
+    std::shared_ptr<CPinnedMemoryManger> m_pool;
     std::shared_mutex m_lock;  // over both maps and every entry's receiver list
     std::unordered_map<CacheKey, EntryPointer, CacheKeyHash> m_entries;
     std::unordered_map<const CNdiReceiver*, CacheEntry*> m_receivers;

@@ -68,8 +68,12 @@ bool CNdiReceiverCache::Connect(CacheEntry& entry)
     NDIlib_recv_instance_t receiver = NDIlib_recv_create_v4(&settings);
     if (receiver == nullptr)
         return false;
+    // In GPU mode pictures are decoded straight into page-locked blocks.
+    const bool pooled = m_pool && !entry.AudioOnly;
+    if (pooled)
+        NDIlib_recv_set_video_allocator(receiver, m_pool.get(), AllocateVideoBuffer, FreeVideoBuffer);
     NDIlib_framesync_instance_t frameSync = entry.AudioOnly ? nullptr : NDIlib_framesync_create(receiver);
-    entry.Picture.Attach(receiver, frameSync);
+    entry.Picture.Attach(receiver, frameSync, pooled ? m_pool : nullptr);
     entry.FrameSync = frameSync;
     entry.Receiver = receiver;
     return true;

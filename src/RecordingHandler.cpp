@@ -113,7 +113,9 @@ void CRecordingHandler::StartRecording(SourceSettings& source, const std::string
         LOG(ERROR) << "Could not start the recorder: "
                    << std::generic_category().message(recording.Process->StartError());
     recording.Process->Write("<record_level gain=\"-20\"/>\n");
-    m_recorders.push_back(shared);
+    // A recording restarted before the next tick is still listed once.
+    if (std::find(m_recorders.begin(), m_recorders.end(), shared) == m_recorders.end())
+        m_recorders.push_back(shared);
 }
 
 void CRecordingHandler::StopRecording(SourceRecording& recording, bool graceful)

@@ -5,8 +5,9 @@ namespace multiviewer
 
 struct CSharedPicture::Instances
 {
-    Instances(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync)
-        : Receiver(receiver), FrameSync(frameSync)
+    Instances(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync,
+              std::shared_ptr<void> videoAllocator)
+        : Receiver(receiver), FrameSync(frameSync), VideoAllocator(std::move(videoAllocator))
     {}
     ~Instances()
     {
@@ -20,12 +21,14 @@ struct CSharedPicture::Instances
 
     const NDIlib_recv_instance_t Receiver;
     const NDIlib_framesync_instance_t FrameSync;
+    const std::shared_ptr<void> VideoAllocator;  // released after the instances, which use it
 };
 
-void CSharedPicture::Attach(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync)
+void CSharedPicture::Attach(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync,
+                            std::shared_ptr<void> videoAllocator)
 {
     std::lock_guard lock(m_mutex);
-    m_instances = std::make_shared<Instances>(receiver, frameSync);
+    m_instances = std::make_shared<Instances>(receiver, frameSync, std::move(videoAllocator));
 }
 
 void CSharedPicture::Detach()

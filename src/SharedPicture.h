@@ -21,8 +21,11 @@ class CSharedPicture
 {
 public:
     // Takes over the connection's receiver and, unless the connection is audio only, its frame
-    // synchroniser; called once, before captures can begin.
-    void Attach(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync);
+    // synchroniser; called once, before captures can begin. The receiver's video allocator, when
+    // it has one, is kept alive until the instances are destroyed, since that gives its buffers
+    // back.
+    void Attach(NDIlib_recv_instance_t receiver, NDIlib_framesync_instance_t frameSync,
+                std::shared_ptr<void> videoAllocator = nullptr);
     // Lets go of the picture and the instances; the synchroniser and then the receiver are
     // destroyed once no frame holds a picture of theirs. Called once the connection's threads
     // have ended and no capture can come.

@@ -103,6 +103,8 @@ TEST(NdiReceiverCache, ReceiversOfOneKeyShareOneConnection)
     EXPECT_EQ(log.LinesWith("destroying no longer used ndi receiver: " + name + "0").size(), 1u);
     // The teardown destroys the connection's network receiver.
     EXPECT_TRUE(WaitUntil([&] { return source.Connections() == 0; }));
+    // Its threads still log until they end; the log capture must outlive them.
+    multiviewer::CNdiReceiverCache::Instance()->WaitForTeardowns();
 }
 
 TEST(NdiReceiverCache, CapturesOfAnUnchangedPictureShareIt)
@@ -111,16 +113,19 @@ TEST(NdiReceiverCache, CapturesOfAnUnchangedPictureShareIt)
     CNdiReceiver first(source.FullName(), false, false, false);
     CNdiReceiver second(source.FullName(), false, false, false);
     ASSERT_TRUE(WaitUntil([&] { return HasPicture(first); }));
-    source.SetVideoPaused(true);
+    const uint32_t last = source.PauseVideo();
     // Once the last picture sent has arrived, every capture hands out the same bytes.
-    ASSERT_TRUE(WaitUntil([&] { return Capture(first).Pixels == Capture(first).Pixels; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        const VideoFrame frame = Capture(first);
+        return frame.HasPicture() && CTestSource::PictureNumber(frame.Pixels.get(), frame.LineStride) == last;
+    }));
     const VideoFrame fromFirst = Capture(first);
     const VideoFrame fromSecond = Capture(second);
     EXPECT_EQ(fromFirst.Pixels.get(), fromSecond.Pixels.get());
     EXPECT_EQ(fromFirst.Timestamp, fromSecond.Timestamp);
     EXPECT_GT(fromSecond.CaptureTime, 0);
     // A new picture gets a buffer of its own.
-    source.SetVideoPaused(false);
+    source.ResumeVideo();
     EXPECT_TRUE(WaitUntil([&] { return Capture(second).Pixels != fromFirst.Pixels; }));
 }
 
@@ -129,15 +134,19 @@ TEST(NdiReceiverCache, QualityAndAudioOnlyChoicesGetConnectionsOfTheirOwn)
     CLogLines log;
     CTestSource source("CACHE KEYS");
     const std::string name = source.FullName();
-    CNdiReceiver full(name, false, false, false);
-    CNdiReceiver low(name, true, false, false);
-    CNdiReceiver audioOnly(name, false, false, true);
-    ASSERT_TRUE(WaitUntil([&] { return HasPicture(full) && HasPicture(low); }));
-    EXPECT_TRUE(WaitUntil([&] { return source.Connections() == 3; }));
-    EXPECT_FALSE(HasPicture(audioOnly));
-    EXPECT_EQ(log.LinesWith("creating new ndi receiver: " + name + "0").size(), 2u);
-    EXPECT_EQ(log.LinesWith("creating new ndi receiver: " + name + "1").size(), 1u);
-    EXPECT_TRUE(log.LinesWith("using cached ndi receiver: " + name).empty());
+    {
+        CNdiReceiver full(name, false, false, false);
+        CNdiReceiver low(name, true, false, false);
+        CNdiReceiver audioOnly(name, false, false, true);
+        ASSERT_TRUE(WaitUntil([&] { return HasPicture(full) && HasPicture(low); }));
+        EXPECT_TRUE(WaitUntil([&] { return source.Connections() == 3; }));
+        EXPECT_FALSE(HasPicture(audioOnly));
+        EXPECT_EQ(log.LinesWith("creating new ndi receiver: " + name + "0").size(), 2u);
+        EXPECT_EQ(log.LinesWith("creating new ndi receiver: " + name + "1").size(), 1u);
+        EXPECT_TRUE(log.LinesWith("using cached ndi receiver: " + name).empty());
+    }
+    // The connections' threads still log until their teardowns end; the log capture outlives them.
+    multiviewer::CNdiReceiverCache::Instance()->WaitForTeardowns();
 }
 
 TEST(NdiReceiverCache, TallyMetadataReachesEveryReceiverOfTheConnection)

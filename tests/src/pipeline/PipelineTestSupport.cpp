@@ -1,6 +1,7 @@
 #include "PipelineTestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "TempFolder.h"
@@ -96,14 +97,50 @@ void CTestSource::Run()
     video.p_data = picture.data();
     video.line_stride_in_bytes = kWidth * 2;
     auto next = std::chrono::steady_clock::now();
-    while (!m_stop)
+    for (uint32_t number = 1; !m_stop; ++number)
     {
-        if (!m_videoPaused)
+        bool send = false;
+        {
+            std::lock_guard lock(m_videoMutex);
+            send = m_sendingVideo = !m_videoPaused;
+        }
+        if (send)
+        {
+            std::memcpy(picture.data() + picture.size() - sizeof number, &number, sizeof number);
             NDIlib_send_send_video_v2(m_sender, &video);
+            {
+                std::lock_guard lock(m_videoMutex);
+                m_lastPicture = number;
+                m_sendingVideo = false;
+            }
+            m_videoChanged.notify_all();
+        }
         SendAudio();
         next += kSendInterval;
         std::this_thread::sleep_until(next);
     }
+}
+
+uint32_t CTestSource::PauseVideo()
+{
+    std::unique_lock lock(m_videoMutex);
+    m_videoPaused = true;
+    m_videoChanged.wait(lock, [this] { return !m_sendingVideo; });
+    return m_lastPicture;
+}
+
+void CTestSource::ResumeVideo()
+{
+    std::lock_guard lock(m_videoMutex);
+    m_videoPaused = false;
+}
+
+uint32_t CTestSource::PictureNumber(const uint8_t* pixels, int lineStride)
+{
+    uint32_t number = 0;
+    std::memcpy(&number, pixels + static_cast<size_t>(kHeight - 1) * lineStride + kWidth * 2 - sizeof number,
+                sizeof number);
+    return number;
 }
 
 void CTestSource::SendAudio()

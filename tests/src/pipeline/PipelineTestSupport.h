@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,8 +21,9 @@ namespace pipeline_test
 // time-out only guards against a hang.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// A source published by this process: a small UYVY picture (bytes Cb Y0 Cr Y1 = 10 20 30 40)
-// and, once set, square-wave audio of the given per-channel peaks, sent every 20 ms.
+// A source published by this process: a small UYVY picture (bytes Cb Y0 Cr Y1 = 10 20 30 40,
+// but for the last four bytes, which number the pictures sent) and, once set, square-wave audio
+// of the given per-channel peaks, sent every 20 ms.
 class CTestSource
 {
 public:
@@ -36,8 +39,12 @@ public:
     const std::string& FullName() const { return m_fullName; }
     void SetAudio(int sampleRate, const std::vector<float>& peaks);
     void SendMetadata(const std::string& text);
-    // While paused no pictures are sent; the receivers keep the last one.
-    void SetVideoPaused(bool paused) { m_videoPaused = paused; }
+    // Stops sending pictures (the receivers keep the last one) and returns the number of the
+    // last picture sent, once no send is under way.
+    uint32_t PauseVideo();
+    void ResumeVideo();
+    // The number of a picture of this source as received, with its row stride.
+    static uint32_t PictureNumber(const uint8_t* pixels, int lineStride);
     // Receivers connected now.
     int Connections();
 
@@ -50,7 +57,11 @@ private:
     std::mutex m_audioMutex;
     int m_sampleRate = 0;
     std::vector<float> m_peaks;
-    std::atomic<bool> m_videoPaused{false};
+    std::mutex m_videoMutex;
+    std::condition_variable m_videoChanged;
+    bool m_videoPaused = false;   // under m_videoMutex
+    bool m_sendingVideo = false;  // a picture is being sent; under m_videoMutex
+    uint32_t m_lastPicture = 0;   // under m_videoMutex
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

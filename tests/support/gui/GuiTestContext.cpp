@@ -39,10 +39,10 @@ GlTestContext& SharedContext()
 }  // namespace
 
 // LeakSanitizer reads this when the process ends: the D-Bus library that SDL loads on a real X
-// display keeps a buffer it never frees; that is not ours to fix.
+// display and Mesa's software driver keep buffers they never free; that is not ours to fix.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
 }
 
 void UseXvfbDisplay()

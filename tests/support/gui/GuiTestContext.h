@@ -20,8 +20,8 @@ constexpr int XvfbScreenHeight = 720;
 // The test process's window, made by CreateSdlWindow on the Xvfb display, with its GL context
 // current and GL::Init done; shared by every test of the process.
 SDL_Window* GlTestWindow();
-constexpr int GlTestWindowWidth = 640;
-constexpr int GlTestWindowHeight = 360;
+constexpr int GlTestWindowWidth = 1280;
+constexpr int GlTestWindowHeight = 720;
 
 // Makes the test window's context current again after a test made another one current.
 void MakeGlTestContextCurrent();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "RocketRenderInterface.h"
+#include "ShaderManager.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace multiviewer
+{
+
+// The render interface the GUI uses: geometry compiled into static GL buffers and drawn with
+// the GUI program ("shaders/gui.vs.glsl" and "shaders/gui.fs.glsl"); a slot's texture can be
+// replaced by a GL texture of the GPU compositor.
+class CRocketRenderInterfaceShader : public CRocketRenderInterface
+{
+public:
+    explicit CRocketRenderInterfaceShader(const Rml::Vector2i& viewport);
+    ~CRocketRenderInterfaceShader() override;
+
+    void RenderGeometry(Rml::Vertex* vertices, int vertexCount, int* indices, int indexCount,
+                        Rml::TextureHandle texture, const Rml::Vector2f& translation) override;
+    Rml::CompiledGeometryHandle CompileGeometry(Rml::Vertex* vertices, int vertexCount, int* indices, int indexCount,
+                                                Rml::TextureHandle texture) override;
+    void RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry, const Rml::Vector2f& translation) override;
+    void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle geometry) override;
+    void ReleaseTexture(Rml::TextureHandle handle) override;
+
+    // From any thread: draw the GL texture in place of the slot's current texture (0 draws it
+    // untextured). Ignored for a slot outside the table.
+    void SetVideoTextureOverride(int slot, int32_t glTexture);
+    // Held by the writer of a slot's override texture while it writes it; drawing the override
+    // waits for it, so the GUI never shows a half-written picture. Empty for a slot outside the
+    // table.
+    std::unique_lock<std::mutex> LockVideoTextureOverride(int slot);
+
+private:
+    struct Override
+    {
+        GLuint texture;
+        int slot;
+    };
+    struct UniformLocations
+    {
+        GLint projection, transformation, translation, textureMatrix, textureMap, useTexture;
+    };
+
+    std::unique_ptr<CShader> m_shader;
+    UniformLocations m_uniforms{};
+    std::unordered_map<Rml::TextureHandle, Override> m_overrides;
+    std::array<std::mutex, VideoSlotCount> m_overrideWriteLocks;
+};
+
+}  // namespace multiviewer

@@ -1,0 +1,369 @@
+#include "CascadingVfs.h"
+#include "FileSystemVfs.h"
+#include "GuiTestContext.h"
+#include "LogLines.h"
+#include "RocketRenderInterfaceShader.h"
+#include "TempFolder.h"
+
+#include <Rml/Context.h>
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace multiviewer;
+
+namespace
+{
+
+// Colours as drawn; the window's framebuffer may have no alpha channel, so pixels are compared
+// by their colour alone.
+using Rgba = std::array<int, 4>;
+using Rgb = std::array<int, 3>;
+constexpr Rgba Red{255, 0, 0, 255}, Blue{0, 0, 255, 255};
+constexpr Rgb RedPixel{255, 0, 0}, BluePixel{0, 0, 255}, GreenPixel{0, 255, 0}, YellowPixel{255, 255, 0};
+constexpr Rgb WhitePixel{255, 255, 255}, BlackPixel{0, 0, 0};
+
+// Exposes the crop matrix a texture is drawn with.
+class CInspectableRenderInterface : public CRocketRenderInterfaceShader
+{
+public:
+    using CRocketRenderInterfaceShader::CRocketRenderInterfaceShader;
+    using CRocketRenderInterfaceShader::TextureMatrix;
+};
+
+// The GUI program from the data folder, the test's own images from a temporary folder; the
+// interface draws into the shared test window.
+class RocketRenderInterfaceTest : public CGlTest
+{
+protected:
+    void SetUp() override
+    {
+        CGlTest::SetUp();
+        m_data = std::make_unique<CFileSystemVfs>(std::string(MV_DATA_FOLDER) + "/");
+        m_images = std::make_unique<CFileSystemVfs>(m_folder.Path() + "/");
+        auto cascade = std::make_unique<CCascadingVfs>();
+        cascade->Add(m_data.get());
+        cascade->Add(m_images.get());
+        m_previous = CVirtualFileSystem::ExchangeInstance(std::move(cascade));
+        m_interface =
+            std::make_unique<CInspectableRenderInterface>(Rml::Vector2i{GlTestWindowWidth, GlTestWindowHeight});
+    }
+
+    void TearDown() override
+    {
+        m_interface.reset();
+        CVirtualFileSystem::ExchangeInstance(std::move(m_previous));
+    }
+
+    // A quad from (x0, y0) to (x1, y1) in window pixels with texture coordinates 0 to 1.
+    void DrawQuad(float x0, float y0, float x1, float y1, Rml::TextureHandle texture,
+                  Rml::Colourb colour = {255, 255, 255, 255}, Rml::Vector2f translation = {})
+    {
+        DrawQuadWith(*m_interface, x0, y0, x1, y1, texture, colour, translation);
+    }
+
+    static void DrawQuadWith(CRocketRenderInterface& drawing, float x0, float y0, float x1, float y1,
+                             Rml::TextureHandle texture, Rml::Colourb colour, Rml::Vector2f translation)
+    {
+        Rml::Vertex vertices[4] = {{{x0, y0}, colour, {0, 0}},
+                                   {{x1, y0}, colour, {1, 0}},
+                                   {{x1, y1}, colour, {1, 1}},
+                                   {{x0, y1}, colour, {0, 1}}};
+        int indices[6] = {0, 1, 2, 0, 2, 3};
+        drawing.RenderGeometry(vertices, 4, indices, 6, texture, translation);
+    }
+
+    static Rgb Pixel(int x, int y)
+    {
+        const std::vector<uint8_t> p = ReadPixelsTopDown(x, y, 1, 1);
+        return {p[0], p[1], p[2]};
+    }
+
+    // A GL texture of BGRA pixels in one row.
+    Rml::TextureHandle LoadVideo(int slot)
+    {
+        Rml::TextureHandle handle = 0;
+        Rml::Vector2i dimensions;
+        EXPECT_TRUE(m_interface->LoadTexture(handle, dimensions, "video://" + std::to_string(slot)));
+        EXPECT_EQ(dimensions, Rml::Vector2i(4, 4));
+        return handle;
+    }
+
+    static std::vector<uint8_t> BgraRow(std::initializer_list<Rgba> colours)
+    {
+        std::vector<uint8_t> bgra;
+        for (const Rgba& c : colours)
+            bgra.insert(bgra.end(), {uint8_t(c[2]), uint8_t(c[1]), uint8_t(c[0]), uint8_t(c[3])});
+        return bgra;
+    }
+
+    // Texture coordinates 0..1 map onto the right half of the texture.
+    static Rml::Matrix4f RightHalf()
+    {
+        return Rml::Matrix4f::FromTranslation(0.5f, 0) * Rml::Matrix4f::FromScale(0.5f, 1);
+    }
+
+    CTempFolder m_folder;
+    std::unique_ptr<CVirtualFileSystem> m_data;
+    std::unique_ptr<CVirtualFileSystem> m_images;
+    std::unique_ptr<CVirtualFileSystem> m_previous;
+    std::unique_ptr<CInspectableRenderInterface> m_interface;
+};
+
+TEST_F(RocketRenderInterfaceTest, ResolutionClassFollowsTheViewport)
+{
+    struct Case
+    {
+        Rml::Vector2i viewport;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{{1920, 1080}, 2}, Case{{3840, 2160}, 3}, Case{{1920, 1200}, 0}, Case{{2560, 1440}, 0}})
+    {
+        m_interface->SetDimensions(c.viewport);
+        EXPECT_EQ(m_interface->GetResolutionClass(), c.expected) << c.viewport.x << "x" << c.viewport.y;
+    }
+}
+
+TEST_F(RocketRenderInterfaceTest, ScissorRegionsAreFlippedAndMovedByTheTranslationOnly)
+{
+    m_interface->SetDimensions({1920, 1080});
+    const auto box = [] {
+        std::array<GLint, 4> values{};
+        glGetIntegerv(GL_SCISSOR_BOX, values.data());
+        return values;
+    };
+    m_interface->SetScissorRegion(10, 20, 100, 50);
+    EXPECT_EQ(box(), (std::array<GLint, 4>{10, 1010, 100, 50}));
+    const Rml::Matrix4f transform = Rml::Matrix4f::FromTranslation(5.7f, 7.2f) * Rml::Matrix4f::FromScale(3, 3);
+    m_interface->SetTransform(&transform);
+    m_interface->SetScissorRegion(10, 20, 100, 50);
+    EXPECT_EQ(box(), (std::array<GLint, 4>{15, 1002, 100, 50}));
+    m_interface->SetTransform(nullptr);
+    m_interface->EnableScissorRegion(true);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    m_interface->EnableScissorRegion(false);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// The same drawing through the shader interface and through the fixed-function base.
+TEST_F(RocketRenderInterfaceTest, QuadsAreDrawnPlainTexturedAndTransformed)
+{
+    CRocketRenderInterface fixedFunction({GlTestWindowWidth, GlTestWindowHeight});
+    struct Case
+    {
+        const char* name;
+        CRocketRenderInterface* drawing;
+    };
+    for (const Case& c : {Case{"shader", m_interface.get()}, Case{"fixed-function", &fixedFunction}})
+    {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        CRocketRenderInterface& drawing = *c.drawing;
+        // Untextured: the vertex colour.
+        DrawQuadWith(drawing, 10, 10, 50, 30, 0, {255, 0, 0, 255}, {});
+        EXPECT_EQ(Pixel(12, 12), RedPixel);
+        EXPECT_EQ(Pixel(48, 28), RedPixel);
+        EXPECT_EQ(Pixel(52, 12), BlackPixel);
+
+        // Textured: 2 x 1 texture, left blue, right yellow, times a white vertex colour; moved by
+        // the translation.
+        Rml::TextureHandle texture = 0;
+        const uint8_t rgba[] = {0, 0, 255, 255, 255, 255, 0, 255};
+        ASSERT_TRUE(drawing.GenerateTexture(texture, rgba, {2, 1}));
+        DrawQuadWith(drawing, 0, 0, 40, 20, texture, {255, 255, 255, 255}, {100, 10});
+        EXPECT_EQ(Pixel(105, 20), BluePixel);
+        EXPECT_EQ(Pixel(135, 20), YellowPixel);
+
+        // Transformed: scaled by 2 about the origin, then moved right by 200.
+        const Rml::Matrix4f transform = Rml::Matrix4f::FromTranslation(200, 0) * Rml::Matrix4f::FromScale(2, 2);
+        drawing.SetTransform(&transform);
+        DrawQuadWith(drawing, 0, 50, 20, 60, 0, {0, 255, 0, 255}, {});
+        drawing.SetTransform(nullptr);
+        EXPECT_EQ(Pixel(202, 102), GreenPixel);
+        EXPECT_EQ(Pixel(238, 118), GreenPixel);
+        EXPECT_EQ(Pixel(242, 110), BlackPixel);
+        EXPECT_EQ(Pixel(202, 98), BlackPixel);
+
+        SavePng(std::string(MV_TEST_ARTEFACTS) + "/render-interface-quads-" + c.name + ".png",
+                ReadPixelsTopDown(0, 0, GlTestWindowWidth, GlTestWindowHeight), GlTestWindowWidth, GlTestWindowHeight);
+        drawing.ReleaseTexture(texture);
+    }
+}
+
+TEST_F(RocketRenderInterfaceTest, VideoSlotsFollowTheirTexturesLife)
+{
+    const Rml::TextureHandle* slot = m_interface->GetVideoTexture(3);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, CRocketRenderInterface::NoVideoTexture);
+    EXPECT_FALSE(m_interface->UploadVideoFrame(3, BgraRow({Red}).data(), 1, 1));
+
+    const Rml::TextureHandle handle = LoadVideo(3);
+    EXPECT_EQ(*slot, handle);
+    EXPECT_TRUE(glIsTexture(static_cast<GLuint>(handle)));
+    // The placeholder is black.
+    DrawQuad(0, 0, 10, 10, handle);
+    EXPECT_EQ(Pixel(5, 5), BlackPixel);
+
+    // A picture of another size replaces it; one of the same size is written over it.
+    ASSERT_TRUE(m_interface->UploadVideoFrame(3, BgraRow({Red, Blue}).data(), 2, 1));
+    ASSERT_TRUE(m_interface->UploadVideoFrame(3, BgraRow({Blue, Red}).data(), 2, 1));
+    DrawQuad(0, 0, 40, 10, handle);
+    EXPECT_EQ(Pixel(5, 5), BluePixel);
+    EXPECT_EQ(Pixel(35, 5), RedPixel);
+
+    m_interface->ReleaseTexture(handle);
+    EXPECT_EQ(*slot, 0u);
+    EXPECT_FALSE(glIsTexture(static_cast<GLuint>(handle)));
+    EXPECT_FALSE(m_interface->UploadVideoFrame(3, BgraRow({Red}).data(), 1, 1));
+}
+
+TEST_F(RocketRenderInterfaceTest, SlotsOutsideTheTableAreRefused)
+{
+    CLogLines log;
+    Rml::TextureHandle handle = 0;
+    Rml::Vector2i dimensions;
+    for (const char* source : {"video://1000", "video://-1"})
+    {
+        ASSERT_TRUE(m_interface->LoadTexture(handle, dimensions, source));
+        EXPECT_EQ(dimensions, Rml::Vector2i(4, 4));
+    }
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR no such video slot: video://1000",
+                                                     "ERROR no such video slot: video://-1"}));
+    EXPECT_EQ(m_interface->GetVideoTexture(1000), nullptr);
+    EXPECT_EQ(m_interface->GetVideoTexture(-1), nullptr);
+    EXPECT_NE(m_interface->GetVideoTexture(999), nullptr);
+    m_interface->SetVideoTextureOverride(1000, 5);
+    m_interface->SetVideoTextureMatrix(-1, RightHalf());
+    EXPECT_FALSE(m_interface->UploadVideoFrame(1000, BgraRow({Red}).data(), 1, 1));
+    EXPECT_FALSE(m_interface->LockVideoTextureOverride(1000).owns_lock());
+}
+
+TEST_F(RocketRenderInterfaceTest, CropMatricesGoWithTheirTexture)
+{
+    const Rml::TextureHandle first = LoadVideo(1);
+    // Left half red, right half blue, wide enough that linear filtering stays inside a half.
+    ASSERT_TRUE(m_interface->UploadVideoFrame(1, BgraRow({Red, Red, Red, Red, Blue, Blue, Blue, Blue}).data(), 8, 1));
+    m_interface->SetVideoTextureMatrix(1, RightHalf());
+    DrawQuad(0, 0, 40, 10, first);
+    EXPECT_EQ(Pixel(5, 5), BluePixel);
+    m_interface->ResetVideoTextureMatrix(1);
+    DrawQuad(0, 0, 40, 10, first);
+    EXPECT_EQ(Pixel(5, 5), RedPixel);
+
+    // GL hands released names out again, so a released texture's crop must go with it.
+    m_interface->SetVideoTextureMatrix(1, RightHalf());
+    ASSERT_NE(m_interface->TextureMatrix(first), nullptr);
+    m_interface->ReleaseTexture(first);
+    EXPECT_EQ(m_interface->TextureMatrix(first), nullptr);
+    // A slot without a live texture keeps no matrix.
+    m_interface->SetVideoTextureMatrix(1, RightHalf());
+    EXPECT_EQ(m_interface->TextureMatrix(0), nullptr);
+}
+
+TEST_F(RocketRenderInterfaceTest, AnOverrideIsDrawnWithItsSlotsCropMatrix)
+{
+    const Rml::TextureHandle handle = LoadVideo(2);
+    m_interface->SetVideoTextureMatrix(2, RightHalf());
+    GLuint own = 0;
+    glGenTextures(1, &own);
+    glBindTexture(GL_TEXTURE_2D, own);
+    const uint8_t greenYellow[] = {0, 255, 0, 255, 255, 255, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, greenYellow);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    m_interface->SetVideoTextureOverride(2, static_cast<int32_t>(own));
+    DrawQuad(0, 0, 40, 10, handle);
+    EXPECT_EQ(Pixel(5, 5), YellowPixel);
+
+    // Override 0 draws the geometry untextured, in its vertex colour.
+    m_interface->SetVideoTextureOverride(2, 0);
+    DrawQuad(0, 0, 40, 10, handle, {255, 255, 255, 255});
+    EXPECT_EQ(Pixel(5, 5), WhitePixel);
+
+    // Released with the slot texture: the next texture of that name draws its own pixels.
+    m_interface->SetVideoTextureOverride(2, static_cast<int32_t>(own));
+    m_interface->ReleaseTexture(handle);
+    const Rml::TextureHandle next = LoadVideo(2);
+    DrawQuad(0, 0, 40, 10, next);
+    EXPECT_EQ(Pixel(5, 5), BlackPixel);
+    glDeleteTextures(1, &own);
+}
+
+TEST_F(RocketRenderInterfaceTest, MissingAndBrokenImagesGiveTheCheckerboard)
+{
+    m_folder.Write("img/broken.png", "not a png");
+    m_folder.Write("img/nosize.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"/>)");
+    m_folder.Write("img/broken.svg", "<svg");
+    m_folder.Write("img/huge.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)");
+    for (const char* source :
+         {"img/none.png?w=3", "img/broken.png", "img/nosize.svg", "img/broken.svg", "img/huge.svg?w=1000000&h=1000000"})
+    {
+        SCOPED_TRACE(source);
+        CLogLines log;
+        Rml::TextureHandle handle = 0;
+        Rml::Vector2i dimensions;
+        ASSERT_TRUE(m_interface->LoadTexture(handle, dimensions, source));
+        EXPECT_EQ(dimensions, Rml::Vector2i(4, 4));
+        const auto lines = log.Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("ERROR error loading file: ") + source),
+                  lines.end());
+
+        std::vector<uint8_t> texels(4 * 4 * 4);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(texels[4 * i], 128);
+            EXPECT_EQ(texels[4 * i + 3], (i / 4 + i % 4) % 2 == 0 ? 255 : 128) << "texel " << i;
+        }
+        m_interface->ReleaseTexture(handle);
+    }
+}
+
+TEST_F(RocketRenderInterfaceTest, ImagesFromFilesKeepTheirPixelsAndSizes)
+{
+    const uint8_t png[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    m_folder.Write("img/bar.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8">
+        <rect width="16" height="8" fill="#0000ff"/></svg>)");
+    ASSERT_TRUE(stbi_write_png(m_folder.File("img/four.png").c_str(), 2, 2, 4, png, 8));
+
+    Rml::TextureHandle handle = 0;
+    Rml::Vector2i dimensions;
+    ASSERT_TRUE(m_interface->LoadTexture(handle, dimensions, "img/four.png"));
+    EXPECT_EQ(dimensions, Rml::Vector2i(2, 2));
+    std::vector<uint8_t> texels(16);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels, std::vector<uint8_t>(std::begin(png), std::end(png)));
+
+    const auto textureSize = [](Rml::TextureHandle texture) {
+        GLint width = 0;
+        GLint height = 0;
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        return Rml::Vector2i(width, height);
+    };
+    ASSERT_TRUE(m_interface->LoadTexture(handle, dimensions, "img/bar.svg?w=32"));
+    EXPECT_EQ(dimensions, Rml::Vector2i(32, 16));
+    EXPECT_EQ(textureSize(handle), Rml::Vector2i(32, 16));
+
+    // At a pixel ratio of 1.5 the document reports the same size and the texture is larger.
+    Rml::Context context("svg", m_interface.get());
+    context.SetDensityIndependentPixelRatio(1.5f);
+    m_interface->SetContext(&context);
+    ASSERT_TRUE(m_interface->LoadTexture(handle, dimensions, "img/bar.svg?w=32"));
+    m_interface->SetContext(nullptr);
+    EXPECT_EQ(dimensions, Rml::Vector2i(32, 16));
+    EXPECT_EQ(textureSize(handle), Rml::Vector2i(48, 24));
+    std::vector<uint8_t> svgTexels(48 * 24 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, svgTexels.data());
+    EXPECT_EQ((std::vector<uint8_t>(svgTexels.end() - 4, svgTexels.end())), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+}  // namespace
