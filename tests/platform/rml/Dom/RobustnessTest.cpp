@@ -72,15 +72,20 @@ TEST_F(RobustnessTest, DeepNestingIsCutAndLogged)
     EXPECT_TRUE(rml.system.Logged("RML error"));  // the unclosed one
 }
 
-TEST_F(RobustnessTest, RandomMutationsOfARealDocumentNeverCrash)
+// 10^4 mutated copies of the gallery (a real document with every kind of element), in four
+// runs of its own seed each so that no single test runs long on a loaded machine.
+class MutationTest : public RobustnessTest, public testing::WithParamInterface<unsigned>
+{};
+
+TEST_P(MutationTest, RandomMutationsOfARealDocumentNeverCrash)
 {
-    // The gallery: a real document with every kind of element, small enough for 10^4 rounds.
+    constexpr int rounds = 2500;
     const std::string original = ReadFixture("gallery.rml");
     ASSERT_FALSE(original.empty());
     const char alphabet[] = "<>/&;=\"'#x !-?[]\0\xff\xc3";
-    std::mt19937 random(1234);
+    std::mt19937 random(GetParam());
     size_t logged = 0;
-    for (int round = 0; round < 10000; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         std::string text = original;
         int edits = 1 + static_cast<int>(random() % 4);
@@ -119,8 +124,10 @@ TEST_F(RobustnessTest, RandomMutationsOfARealDocumentNeverCrash)
             rml.context->Update();
     }
     // Nearly every mutation breaks the markup; each break must have been reported.
-    EXPECT_GT(logged, 5000u);
+    EXPECT_GT(logged, static_cast<size_t>(rounds / 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(FourSeeds, MutationTest, testing::Values(1234u, 99u, 7u, 31337u));
 
 TEST_F(RobustnessTest, EscapedNamesStayText)
 {
