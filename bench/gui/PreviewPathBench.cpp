@@ -1,7 +1,7 @@
 // The live preview path of one 1080p slot: the compositor's preview thread turns a composed
 // picture into BGRA, the GUI thread uploads it into the slot's texture. Each step alone and the
-// whole path, with the upload once as a full re-specification of an RGB texture (a new texture
-// image per frame) and once as a write into the slot texture's existing RGBA storage. Runs on a
+// whole path, with the upload once as a new RGB texture image defined from scratch every frame
+// and once as a write into the slot texture's existing RGBA storage. Runs on a
 // private Xvfb with Mesa's software renderer on the calling thread, so the CPU time includes
 // the driver's copy; glFinish makes each iteration complete its upload.
 #include "GuiTestContext.h"

@@ -41,7 +41,7 @@ struct PropertyValue
     float number = 0.0f;
     Colourb colour;
     TransformValue transform;
-    String text;  // cursor names, transition and animation specifications
+    String text;  // cursor names, transition and animation declarations
 
     bool IsSet() const { return unit != ValueUnit::None; }
     bool operator==(const PropertyValue&) const = default;
