@@ -9,6 +9,18 @@
 namespace multiviewer::os
 {
 
+void InitCleanSignalAttributes(posix_spawnattr_t& attributes, short extraFlags)
+{
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigset_t allSignals;
+    sigemptyset(&noSignals);
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags);
+}
+
 std::string ExecutablePath(int& error)
 {
     // readlink does not report truncation: grow the buffer until the link fits with room left.
@@ -41,16 +53,8 @@ SpawnResult StartDetached(const std::string& path, const std::vector<std::string
     // Descriptors of this process (sockets, log files, devices) must not live on in the new one.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-    // Handlers vanish with exec, but ignored and blocked signals would be inherited.
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    InitCleanSignalAttributes(attributes);
 
     SpawnResult result;
     result.error = posix_spawn(&result.pid, path.c_str(), &actions, &attributes, argv.data(), environ);

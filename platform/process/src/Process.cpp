@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "ChildExit.h"
+#include "os/Process.h"
 #include "OutputReader.h"
 
 extern char** environ;
@@ -80,18 +81,11 @@ int Spawn(const std::vector<std::string>& arguments, int stdinFd, int stdoutFd, 
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-    // Handlers vanish with exec, but ignored and blocked signals would be inherited. A group of
-    // its own lets Kill reach the programs the child starts, and keeps a terminal's signals away.
+    // A group of its own lets Kill reach the programs the child starts, and keeps a terminal's
+    // signals away.
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    multiviewer::os::InitCleanSignalAttributes(attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     const int error =
         arguments.empty() ? EINVAL : posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);

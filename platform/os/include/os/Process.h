@@ -1,5 +1,6 @@
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -24,6 +25,12 @@ std::vector<std::string> SplitCommandLine(std::string_view text);
 
 // Absolute path of the running program, of any length; empty with `error` set on failure.
 std::string ExecutablePath(int& error);
+
+// Initialises spawn attributes under which the child starts with every signal at its default
+// action and none blocked: handlers vanish with exec, but ignored and blocked signals would be
+// inherited. `extraFlags` adds further POSIX_SPAWN_* flags whose values the caller sets. The
+// caller destroys the attributes.
+void InitCleanSignalAttributes(posix_spawnattr_t& attributes, short extraFlags = 0);
 
 // Starts `path` with `arguments` as its argv (argv[0] included), this process's environment and
 // current folder, every signal at its default action and unblocked, and only descriptors 0, 1
