@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Starts two test sources and the demo over them in a private registry folder, then receives
 # the published multiview: it must be listed and deliver frames with the first source's audio.
+# Every step waits for what it needs, however long a sanitizer build on a busy machine takes;
+# the limits given to the sink only end a hang (the test's own time-out stands above them).
 set -euo pipefail
 testsrc=$1 sink=$2 demo=$3
+readonly kHangLimit=120
 
 export NDI_LAYER_DIR=$(mktemp -d)
+work=$(mktemp -d)
 pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$NDI_LAYER_DIR"; }
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$NDI_LAYER_DIR" "$work"; }
 trap cleanup EXIT
 
-"$testsrc" -n "A" -n "B" --pattern solid --fps 25 --audio >/dev/null &
+# Small pictures: the demo scales them into its cells anyway, and the test is about the output.
+"$testsrc" -n "A" -n "B" --width 320 --height 180 --pattern solid --fps 25 --audio >"$work/sources" &
 pids+=($!)
-sources=$("$sink" --list --wait 3)
-source_a=$(grep -m1 ' (A)$' <<<"$sources")
+# The source prints "ready <full name>" for each name once both are published.
+until [ "$(grep -c '^ready ' "$work/sources")" = 2 ]; do
+  kill -0 "${pids[0]}" 2>/dev/null || { echo "the test source ended before it was ready"; exit 1; }
+  sleep 0.1
+done
+source_a=$(grep -m1 '^ready .* (A)$' "$work/sources")
+source_a=${source_a#ready }
 host=${source_a% (A)}
 
-"$demo" -s "$host (A)" -s "$host (B)" -n "Demo" --seconds 60 >/dev/null &
+# The demo runs until the clean-up stops it.
+"$demo" -s "$host (A)" -s "$host (B)" -n "Demo" >/dev/null &
 pids+=($!)
-"$sink" --list --wait 20 --expect "$host (Demo)" >/dev/null
-"$sink" -s "$host (Demo)" -f 10 --audio-chunks 5 -t 30
+"$sink" --list --wait "$kHangLimit" --expect "$host (Demo)" >/dev/null
+"$sink" -s "$host (Demo)" -f 10 --audio-chunks 5 -t "$kHangLimit"
