@@ -23,7 +23,9 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr int k720p30 = 5;
+// The output at the source's own rate: a picture then shows about one source frame, and the
+// compositor does a third of the work of a 30 Hz output.
+constexpr int k720p10 = 2;
 constexpr int kFullCellLayout = 5;
 // Source frames at which the test source changes. The source sends ten frames a second, which
 // it keeps up under every sanitizer.
@@ -32,7 +34,9 @@ constexpr uint32_t kLouderFrom = 70;
 constexpr uint32_t kPreviewFrom = 90;
 // How far the output may lag or lead the source's own pictures. On a quiet machine the changes
 // show within a frame or two; the bound leaves room for sanitizers and a busy machine, where the
-// synchroniser's audio falls behind the pictures.
+// synchroniser's audio falls behind the pictures. A sanitizer build on a busy machine may also
+// compose only a picture every few seconds, so a change is late when a picture of a source frame
+// kMaxLag after it comes before any picture that shows it.
 constexpr int kMaxLag = 15;
 
 Yuv AsYuv(const Colour3& colour)
@@ -59,14 +63,30 @@ bool BarAt(const NDIlib_video_frame_v2_t& frame, int y)
     return true;
 }
 
-// The first observation from which on `holds` is true, as source frames after `changedAt`.
-std::optional<int> LagOf(const std::vector<Observation>& seen, uint32_t changedAt,
-                         const std::function<bool(const Observation&)>& holds)
+// How a change at source frame `changedAt` showed: the first picture for which `holds` is true,
+// in source frames after the change, and whether it came no later than the first picture of a
+// source frame kMaxLag after the change.
+struct Arrival
 {
-    for (const Observation& o : seen)
-        if (holds(o))
-            return static_cast<int>(o.sourceFrame) - static_cast<int>(changedAt);
-    return std::nullopt;
+    int lag;
+    bool inTime;
+};
+
+std::optional<Arrival> ArrivalOf(const std::vector<Observation>& seen, uint32_t changedAt,
+                                 const std::function<bool(const Observation&)>& holds)
+{
+    std::optional<size_t> shown, lateFrom;
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        if (!shown && holds(seen[i]))
+            shown = i;
+        if (!lateFrom && seen[i].sourceFrame >= changedAt + kMaxLag)
+            lateFrom = i;
+    }
+    if (!shown)
+        return std::nullopt;
+    return Arrival{static_cast<int>(seen[*shown].sourceFrame) - static_cast<int>(changedAt),
+                   lateFrom && *shown <= *lateFrom};
 }
 
 TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
@@ -82,11 +102,12 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
 
     VevizerorSettings settings(kFullCellLayout);
     settings.Name = "E2E overlays out";
-    settings.VevizerorResolution = k720p30;
+    settings.VevizerorResolution = k720p10;
     settings.NdiMode = 0;
     settings.NdiOutput = true;
     settings.Sources[0] = SourceSettings(fullName, "", "", true, false, true);
     CMultiTransmitter compositor(&settings, settings.Name);
+    compositor.SetPreviewEnabled(false);  // only the network output is looked at
     compositor.Start();
     compositor.UpdateSettings(settings);
     OutputReceiver output(settings.Name);
@@ -113,16 +134,16 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowWithinAFewFrames)
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
                             [](const Observation& o) { return o.shortBar && o.sourceFrame < kLouderFrom; }));
 
-    const auto programLag = LagOf(seen, kProgramFrom, [&](const Observation& o) { return o.ring == program; });
-    const auto louderLag = LagOf(seen, kLouderFrom, [](const Observation& o) { return o.tallBar; });
-    const auto previewLag = LagOf(seen, kPreviewFrom, [&](const Observation& o) { return o.ring == preview; });
-    ASSERT_TRUE(programLag && louderLag && previewLag);
-    std::printf("overlay lag in source frames: program %d, audio level %d, preview %d\n", *programLag, *louderLag,
-                *previewLag);
-    for (const int lag : {*programLag, *louderLag, *previewLag})
+    const auto programShown = ArrivalOf(seen, kProgramFrom, [&](const Observation& o) { return o.ring == program; });
+    const auto louderShown = ArrivalOf(seen, kLouderFrom, [](const Observation& o) { return o.tallBar; });
+    const auto previewShown = ArrivalOf(seen, kPreviewFrom, [&](const Observation& o) { return o.ring == preview; });
+    ASSERT_TRUE(programShown && louderShown && previewShown);
+    std::printf("overlay lag in source frames over %zu pictures: program %d, audio level %d, preview %d\n", seen.size(),
+                programShown->lag, louderShown->lag, previewShown->lag);
+    for (const Arrival& shown : {*programShown, *louderShown, *previewShown})
     {
-        EXPECT_GE(lag, -kMaxLag);
-        EXPECT_LE(lag, kMaxLag);
+        EXPECT_GE(shown.lag, -kMaxLag);
+        EXPECT_TRUE(shown.inTime) << shown.lag;
     }
     EXPECT_EQ(seen.back().ring, preview);
 }

@@ -29,7 +29,6 @@ namespace
 using namespace std::chrono_literals;
 using pipeline_test::WaitUntil;
 
-constexpr int k1080p30 = 13;
 constexpr int k720p30 = 5;
 
 constexpr Yuv kRed{81, 90, 240};
@@ -46,7 +45,7 @@ constexpr Yuv kIdleRing{18, 128, 128};
 // received by the compositor, which is costly under the sanitizers.
 struct SolidSource
 {
-    SolidSource(const std::string& name, Yuv colour, int width = 1920, int height = 1080, const char* pattern = "solid",
+    SolidSource(const std::string& name, Yuv colour, int width = 1280, int height = 720, const char* pattern = "solid",
                 bool audio = false, int fps = 10)
     {
         std::vector<std::string> arguments{
@@ -77,10 +76,13 @@ VevizerorSettings Record(const std::string& name, int layout, int resolution, st
     return settings;
 }
 
-// A compositor as the application runs it: constructed, started, then given its settings.
-std::unique_ptr<CMultiTransmitter> StartCompositor(VevizerorSettings& settings, MultiTransmitterSeams seams = {})
+// A compositor as the application runs it: constructed, started, then given its settings. Its
+// window preview is left off unless asked for; the tests of the network output do not look at it.
+std::unique_ptr<CMultiTransmitter> StartCompositor(VevizerorSettings& settings, MultiTransmitterSeams seams = {},
+                                                   bool preview = false)
 {
     auto compositor = std::make_unique<CMultiTransmitter>(&settings, settings.Name, std::move(seams));
+    compositor->SetPreviewEnabled(preview);
     compositor->Start();
     compositor->UpdateSettings(settings);
     return compositor;
@@ -114,19 +116,19 @@ TEST(MultiTransmitterEndToEnd, FourSolidSourcesFillTheirCellsExactly)
         ASSERT_FALSE(sources.back()->fullName.empty());
         names.push_back(sources.back()->fullName);
     }
-    VevizerorSettings settings = Record("E2E four out", 2, k1080p30, names);
+    VevizerorSettings settings = Record("E2E four out", 2, k720p30, names);
     auto compositor = StartCompositor(settings);
     OutputReceiver output("E2E four out");
 
     std::optional<std::string> lastProblem;
     const bool allFour = output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
-        if (frame.xres != 1920 || frame.yres != 1080 || frame.FourCC != NDIlib_FourCC_video_type_UYVY)
+        if (frame.xres != 1280 || frame.yres != 720 || frame.FourCC != NDIlib_FourCC_video_type_UYVY)
             return false;
         // Below the number blocks along each source's top edge, every pixel of each cell.
         for (int i = 0; i < 4; ++i)
         {
-            const int left = 960 * (i % 2), top = 540 * (i / 2);
-            if (!InsideRingIs(frame, left, top + 8, left + 960, top + 540, colours[i]))
+            const int left = 640 * (i % 2), top = 360 * (i / 2);
+            if (!InsideRingIs(frame, left, top + 8, left + 640, top + 360, colours[i]))
             {
                 lastProblem = "cell " + std::to_string(i);
                 return false;
@@ -148,13 +150,14 @@ TEST(MultiTransmitterEndToEnd, EmptyCellIsDarkBlueAndOfflineSourceBlack)
     SolidSource source("E2E mixed", kGreen);
     ASSERT_FALSE(source.fullName.empty());
     VevizerorSettings settings =
-        Record("E2E mixed out", 2, k1080p30, {source.fullName, "", ndi_test::FullSourceName("E2E nobody")});
+        Record("E2E mixed out", 2, k720p30, {source.fullName, "", ndi_test::FullSourceName("E2E nobody")});
     auto compositor = StartCompositor(settings);
     OutputReceiver output("E2E mixed out");
     EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
-        return InsideRingIs(frame, 0, 8, 960, 540, kGreen) && InsideRingIs(frame, 960, 0, 1920, 540, kEmptyCellBlue) &&
-               InsideRingIs(frame, 0, 540, 960, 1080, kBlack) &&
-               InsideRingIs(frame, 960, 540, 1920, 1080, kEmptyCellBlue);
+        return frame.xres == 1280 && InsideRingIs(frame, 0, 8, 640, 360, kGreen) &&
+               InsideRingIs(frame, 640, 0, 1280, 360, kEmptyCellBlue) &&
+               InsideRingIs(frame, 0, 360, 640, 720, kBlack) &&
+               InsideRingIs(frame, 640, 360, 1280, 720, kEmptyCellBlue);
     }));
 }
 
@@ -309,7 +312,7 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
     };
     VevizerorSettings settings = Record("E2E preview", 2, k720p30, {"", "CLOCK 12h"});
     settings.NdiOutput = false;
-    auto compositor = StartCompositor(settings, seams);
+    auto compositor = StartCompositor(settings, seams, true);
     // Released before the compositor goes however the test ends, so a failed wait ends the test
     // instead of leaving the transmit thread held while the compositor joins it.
     const struct Release
