@@ -126,4 +126,51 @@ TEST_F(FormControlTest, SelectTakesAValueBeforeItsOptionsAndChangesByClickAndByP
     EXPECT_EQ(values, (std::vector<std::string>{"device=gpu", "device=cpu", "device=gpu", "device="}));
 }
 
+TEST_F(FormControlTest, SelectFollowsTheKeyboardAndSkipsDisabledOptions)
+{
+    select->Add("CPU", "cpu");
+    select->Add("Off", "off", -1, false);
+    select->Add("GPU", "gpu");
+    select->Add("NDI", "ndi");
+    ClickAt(10, 110);  // focuses and opens
+    ClickAt(10, 110);  // closes; the focus stays
+    ASSERT_EQ(rml.context->GetFocusElement(), select);
+    struct Step
+    {
+        Rml::Input::KeyIdentifier key;
+        std::string value;
+        bool open;
+    };
+    const Step steps[] = {
+        {Rml::Input::KI_DOWN, "cpu", false},  // from no selection to the first option
+        {Rml::Input::KI_DOWN, "gpu", false},  // over the disabled one
+        {Rml::Input::KI_END, "ndi", false},
+        {Rml::Input::KI_DOWN, "ndi", false},  // nothing after the last: no change
+        {Rml::Input::KI_HOME, "cpu", false},
+        {Rml::Input::KI_UP, "cpu", false},
+        {Rml::Input::KI_RETURN, "cpu", true},
+        {Rml::Input::KI_DOWN, "gpu", true},          // moves within the open list
+        {Rml::Input::KI_NUMPADENTER, "gpu", false},  // chooses and closes
+        {Rml::Input::KI_RETURN, "gpu", true},
+        {Rml::Input::KI_ESCAPE, "gpu", false},
+    };
+    for (const Step& step : steps)
+    {
+        Key(step.key);
+        EXPECT_EQ(select->GetValue(), step.value) << "key " << step.key;
+        EXPECT_EQ(select->IsSelectBoxVisible(), step.open) << "key " << step.key;
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"device=cpu", "device=gpu", "device=ndi", "device=cpu", "device=gpu"}));
+
+    // Keys reach only the focused, enabled select.
+    values.clear();
+    select->SetDisabled(true);
+    Key(Rml::Input::KI_UP);
+    select->SetDisabled(false);
+    input->Focus();
+    Key(Rml::Input::KI_UP);
+    EXPECT_EQ(select->GetValue(), "gpu");
+    EXPECT_TRUE(values.empty());
+}
+
 }  // namespace
