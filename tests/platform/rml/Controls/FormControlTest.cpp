@@ -173,4 +173,49 @@ TEST_F(FormControlTest, SelectFollowsTheKeyboardAndSkipsDisabledOptions)
     EXPECT_TRUE(values.empty());
 }
 
+TEST_F(FormControlTest, PressPlacesTheCaretAndDraggingSelects)
+{
+    input->SetValue("a\xC3\xA9"
+                    "b");  // "aéb": boundaries at bytes 0, 1, 3, 4, ten pixels apart
+    const std::pair<int, int> presses[] = {{4, 0}, {6, 1}, {14, 1}, {16, 3}, {26, 4}, {150, 4}};
+    for (auto [x, caret] : presses)
+    {
+        ClickAt(x, 10);
+        int start = -1, end = -1;
+        input->GetSelection(&start, &end, nullptr);
+        EXPECT_EQ(input->GetCaretIndex(), caret) << "x " << x;
+        EXPECT_EQ(start, end) << "x " << x;
+    }
+
+    // Pressed after "a" and dragged past the box's end, then back before the anchor.
+    rml.context->ProcessMouseMove(8, 10, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(400, 50, 0);
+    int start = -1, end = -1;
+    Rml::String selected;
+    input->GetSelection(&start, &end, &selected);
+    EXPECT_EQ(selected, "\xC3\xA9"
+                        "b");
+    rml.context->ProcessMouseMove(0, 10, 0);
+    input->GetSelection(&start, &end, &selected);
+    EXPECT_EQ(selected, "a");
+    EXPECT_EQ(input->GetCaretIndex(), 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    rml.context->ProcessMouseMove(30, 10, 0);  // released: moving selects no more
+    input->GetSelection(&start, &end, &selected);
+    EXPECT_EQ(selected, "a");
+
+    // Typing replaces what the mouse selected.
+    rml.context->ProcessTextInput("A");
+    EXPECT_EQ(input->GetValue(), "A\xC3\xA9"
+                                 "b");
+
+    // A disabled input keeps its caret.
+    input->SetDisabled(true);
+    ClickAt(26, 10);
+    EXPECT_EQ(input->GetCaretIndex(), 1);
+    EXPECT_EQ(values, (std::vector<std::string>{"name=A\xC3\xA9"
+                                                "b"}));
+}
+
 }  // namespace
