@@ -13,6 +13,7 @@
 
 #include "App.h"
 #include "GuiTestContext.h"
+#include "LogLines.h"
 #include "ScreenGrab.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
@@ -85,15 +86,34 @@ protected:
 
 // Each turn draws the screen in front; a screen asked for comes to the front at the start of the
 // next turn, and the one it replaces is hidden. The session manager stands over the screen in
-// front without replacing it. One scripted step per turn, each looking at the picture the
-// previous turn left on screen.
-TEST_F(AppScreens, EachTurnDrawsTheScreenInFrontAndScreensSwitchAtTheNextTurn)
+// front without replacing it. The shown screens advance the recordings of the live records once
+// a turn: a recorder that never started is given up in the first turn, not before. One scripted
+// step per turn, each looking at the picture the previous turn left on screen.
+TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
 {
+    m_settings.Vevizerors[0].Name = "studio";
+    m_settings.Vevizerors[0].Sources = {SourceSettings("CAM 1")};
+    SourceRecording& recording = *m_settings.Vevizerors[0].Sources[0].Recording;
+    recording.State = RecordingState::Launched;
+    recording.StartTimeMs = 0;
+    CLogLines log;
+    const auto givenUpLines = [&] {
+        int lines = 0;
+        for (const std::string& line : log.Lines())
+            lines += line == "ERROR Recording could not be started:\nstudio\nCAM 1";
+        return lines;
+    };
+
     std::vector<std::function<void(const ScreenPicture&)>> steps;
     ScreenPicture overview;
     CView* overviewView = nullptr;
-    steps.push_back([&](const ScreenPicture&) { EXPECT_EQ(AppInstance->GetCurrentView(), nullptr); });
+    steps.push_back([&](const ScreenPicture&) {
+        EXPECT_EQ(AppInstance->GetCurrentView(), nullptr);
+        EXPECT_EQ(recording.State, RecordingState::Launched);
+    });
     steps.push_back([&](const ScreenPicture& shown) {
+        EXPECT_EQ(recording.State, RecordingState::Idle);
+        EXPECT_EQ(givenUpLines(), 1);
         overview = shown;
         overviewView = AppInstance->GetCurrentView();
         ASSERT_NE(overviewView, nullptr);
