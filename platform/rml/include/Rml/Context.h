@@ -53,7 +53,10 @@ public:
     bool ProcessMouseMove(int x, int y, int key_modifier_state);
     bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
     bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
+    // Positive deltas scroll down; the float form is the vertical wheel alone.
     bool ProcessMouseWheel(float wheel_delta, int key_modifier_state);
+    // Positive x scrolls right, positive y down.
+    bool ProcessMouseWheel(const Vector2f& wheel_delta, int key_modifier_state);
 
 private:
     friend class ElementDocument;
@@ -83,7 +86,11 @@ private:
     Dictionary MouseParameters(int button) const;
     void ContinueDrag();
     void EndDrag();
-    Element* ScrollTarget(Element* element, float delta) const;
+    Element* ScrollTarget(Element* element, int axis, float delta) const;
+    // A press on a scroll bar takes its thumb (a press beside the thumb first centres it on the
+    // pointer); moves then scroll until the release. False when no bar is under the pointer.
+    bool PressScrollBar();
+    void DragScrollBar();
 
     // The select whose list is open: drawn and hit above everything else.
     ElementFormControlSelect* open_select_ = nullptr;
@@ -98,6 +105,11 @@ private:
     Element* drag_candidate_ = nullptr;
     Element* drag_element_ = nullptr;
     Element* drag_hover_ = nullptr;
+    // The scroll bar whose thumb the pointer holds: its element, axis, and where along the
+    // thumb it was taken.
+    Element* scroll_bar_element_ = nullptr;
+    int scroll_bar_axis_ = 0;
+    float scroll_bar_grab_ = 0.0f;
     String cursor_;
     bool laying_out_ = false;
 };

@@ -187,7 +187,7 @@ void Context::OnElementDetached(Element* element)
     }
     if (open_select_ && IsWithin(open_select_, element))
         open_select_ = nullptr;
-    for (Element** pointer : {&last_click_, &drag_candidate_, &drag_hover_})
+    for (Element** pointer : {&last_click_, &drag_candidate_, &drag_hover_, &scroll_bar_element_})
         if (IsWithin(*pointer, element))
             *pointer = nullptr;
     if (IsWithin(drag_element_, element))
