@@ -84,8 +84,14 @@ private:
     void UpdateHover();
     void SetHover(Element* element);
     Dictionary MouseParameters(int button) const;
+    void StartDrag();
     void ContinueDrag();
     void EndDrag();
+    // Drag mode clone: a copy of the dragged element in a document of its own, drawn over
+    // everything and never hit, moving with the pointer from where the original stood.
+    void CreateDragClone();
+    void MoveDragClone();
+    void ReleaseDragClone();
     Element* ScrollTarget(Element* element, int axis, float delta) const;
     // A press on a scroll bar takes its thumb (a press beside the thumb first centres it on the
     // pointer); moves then scroll until the release. False when no bar is under the pointer.
@@ -105,6 +111,11 @@ private:
     Element* drag_candidate_ = nullptr;
     Element* drag_element_ = nullptr;
     Element* drag_hover_ = nullptr;
+    bool drag_clones_ = false;
+    Vector2i drag_start_mouse_;
+    Vector2f drag_start_position_;
+    std::unique_ptr<ElementDocument, ElementReleaser> drag_layer_;
+    Element* drag_clone_ = nullptr;
     // The scroll bar whose thumb the pointer holds: its element, axis, and where along the
     // thumb it was taken.
     Element* scroll_bar_element_ = nullptr;

@@ -24,14 +24,6 @@ bool IsFocusable(const Element& element)
     return tag == "input" || tag == "select" || tag == "textarea" || element.HasAttribute("tabindex");
 }
 
-bool Contains(const Element* root, const Element* element)
-{
-    for (; element; element = element->GetParentNode())
-        if (element == root)
-            return true;
-    return false;
-}
-
 double Now()
 {
     SystemInterface* system = GetSystemInterface();
@@ -52,7 +44,7 @@ void Context::SetHover(Element* element)
     Element* old_hover = hover_;
     hover_ = element;
     for (Element* e = old_hover; e; e = e->GetParentNode())
-        if (!Contains(e, element))
+        if (!ElementTreeAccess::IsWithin(element, e))
             e->SetPseudoClass("hover", false);
     for (Element* e = element; e; e = e->GetParentNode())
         e->SetPseudoClass("hover", true);
@@ -85,11 +77,7 @@ bool Context::ProcessMouseMove(int x, int y, int)
         DragScrollBar();
     UpdateHover();
     if (drag_candidate_ && !drag_element_)
-    {
-        drag_element_ = drag_candidate_;
-        Dictionary parameters = MouseParameters(0);
-        drag_element_->DispatchEvent(EventId::Dragstart, parameters);
-    }
+        StartDrag();
     if (drag_element_)
         ContinueDrag();
     // A press inside a text input selects as the pointer moves, inside the box or out of it.
@@ -100,40 +88,11 @@ bool Context::ProcessMouseMove(int x, int y, int)
     return true;
 }
 
-void Context::ContinueDrag()
-{
-    Dictionary parameters = MouseParameters(0);
-    parameters["drag_element"] = static_cast<void*>(drag_element_);
-    drag_element_->DispatchEvent(EventId::Drag, parameters);
-    Element* target = hover_ && drag_element_ && !Contains(drag_element_, hover_) ? hover_ : nullptr;
-    if (target != drag_hover_)
-    {
-        if (drag_hover_)
-            drag_hover_->DispatchEvent(EventId::Dragout, parameters);
-        drag_hover_ = target;
-        if (drag_hover_)
-            drag_hover_->DispatchEvent(EventId::Dragover, parameters);
-    }
-    if (drag_hover_)
-        drag_hover_->DispatchEvent(EventId::Dragmove, parameters);
-}
-
-void Context::EndDrag()
-{
-    Dictionary parameters = MouseParameters(0);
-    parameters["drag_element"] = static_cast<void*>(drag_element_);
-    if (drag_hover_)
-        drag_hover_->DispatchEvent(EventId::Dragdrop, parameters);
-    if (drag_element_)
-        drag_element_->DispatchEvent(EventId::Dragend, parameters);
-    drag_element_ = drag_hover_ = drag_candidate_ = nullptr;
-}
-
 bool Context::ProcessMouseButtonDown(int button_index, int)
 {
     UpdateHover();
     Element* target = hover_;
-    if (open_select_ && !Contains(open_select_, target))
+    if (open_select_ && !ElementTreeAccess::IsWithin(target, open_select_))
         open_select_->HideSelectBox();
     if (!target)
         return true;
@@ -155,7 +114,11 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
             if (drag == Drag::None)
                 continue;
             if (drag != Drag::Block)
+            {
                 drag_candidate_ = e;
+                drag_clones_ = drag == Drag::Clone;
+                drag_start_mouse_ = mouse_position_;
+            }
             break;
         }
     }
