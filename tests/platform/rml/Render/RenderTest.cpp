@@ -134,6 +134,88 @@ TEST_F(RenderTest, BlinkShowsHalfOfEachPeriod)
     EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(0, 0, 0, 255));
 }
 
+TEST_F(RenderTest, FocusedInputCaretBlinksAndShowsAgainAfterEachEdit)
+{
+    auto* document = Show("input { position: absolute; left: 10px; top: 10px; width: 100px; height: 20px; "
+                          "font-size: 20px; color: #00ff00; }",
+                          "<input id='name' type='text' value=''/>");
+    const Rml::Colourb green(0, 255, 0, 255), black(0, 0, 0, 255);
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), black);  // no caret without the focus
+    rml.system.time = 10.0;
+    document->GetElementById("name")->Focus();
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), green);
+    const struct
+    {
+        double time;
+        bool shown;
+    } blink[] = {{10.2, true}, {10.6, false}, {10.9, false}, {11.1, true}, {12.7, false}};
+    for (const auto& at : blink)
+    {
+        rml.system.time = at.time;
+        const int compiles = render.counts.compile;
+        Frame();
+        EXPECT_EQ(render.Pixel(10, 20), at.shown ? green : black) << at.time;
+        if (at.time == 10.2 || at.time == 10.9)
+            EXPECT_EQ(render.counts.compile, compiles) << "nothing to rebuild within one half of the blink";
+    }
+    // An edit moves the caret one character on and shows it at once.
+    rml.context->ProcessTextInput("x");
+    Frame();
+    EXPECT_EQ(render.Pixel(20, 20), green);
+    rml.system.time = 13.3;
+    Frame();
+    EXPECT_EQ(render.Pixel(20, 20), black);
+    rml.context->ProcessKeyDown(Rml::Input::KI_HOME, 0);
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), green);
+    document->Focus();
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), black);
+}
+
+TEST_F(RenderTest, CloneDragDrawsACopyThatFollowsThePointerAndGoesAtTheEnd)
+{
+    auto* document = Show("#entry { position: absolute; left: 10px; top: 10px; width: 40px; height: 20px; "
+                          "background-color: #ff0000; drag: clone; } "
+                          "#dot { width: 10px; height: 10px; background-color: #00ff00; } "
+                          "#cell { position: absolute; left: 200px; top: 100px; width: 100px; height: 100px; "
+                          "background-color: #0000ff; }",
+                          "<div id='entry'><div id='dot'/></div><div id='cell'/>");
+    std::vector<std::string> events;
+    auto* log = CountedListener::Create(
+        [&](Rml::Event& event) { events.push_back(event.GetType() + ":" + event.GetTargetElement()->GetId()); });
+    for (const char* type : {"dragstart", "drag", "dragend", "dragover", "dragmove", "dragout", "dragdrop"})
+        document->AddEventListener(type, log);
+    const Rml::Colourb red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+    Frame();
+    const int geometry_before = render.live_geometry;
+
+    rml.context->ProcessMouseMove(15, 15, 0);  // 5px into the entry
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(215, 115, 0);
+    Frame();
+    // The copy stands where the entry was taken, moved as far as the pointer; the entry stays.
+    EXPECT_EQ(render.Pixel(212, 112), green);
+    EXPECT_EQ(render.Pixel(245, 125), red);
+    EXPECT_EQ(render.Pixel(251, 131), blue);
+    EXPECT_EQ(render.Pixel(12, 12), green);
+    EXPECT_EQ(render.Pixel(45, 25), red);
+    rml.context->ProcessMouseMove(235, 135, 0);
+    Frame();
+    EXPECT_EQ(render.Pixel(232, 132), green);
+    EXPECT_EQ(render.Pixel(212, 112), blue);
+
+    rml.context->ProcessMouseButtonUp(0, 0);
+    Frame();
+    EXPECT_EQ(render.Pixel(232, 132), blue);
+    EXPECT_EQ(render.live_geometry, geometry_before);
+    // The copy under the pointer is never a drop target: the cell below it is.
+    EXPECT_EQ(events, (std::vector<std::string>{"dragstart:entry", "drag:entry", "dragover:cell", "dragmove:cell",
+                                                "drag:entry", "dragmove:cell", "dragdrop:cell", "dragend:entry"}));
+}
+
 TEST_F(RenderTest, OpacityChangeEasesOverItsTransition)
 {
     auto* document = Show("#fade { position: absolute; left: 0; top: 0; width: 10px; height: 10px; "
