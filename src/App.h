@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "Clock.h"
+#include "RenderDevice.h"
 #include "VevizerorSlots.h"
 
 struct SDL_Window;
@@ -20,14 +21,11 @@ class CSettings;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
-// The render device in effect for this run: 0 composes on the CPU, 1 on the GPU; -1 before
-// start-up. Fixed by CApp::Init.
-extern std::atomic<int> ActiveRenderDevice;
 
 // Replaceable parts of the application, for tests.
 struct AppSeams
 {
-    CompositorFactory MakeCompositor;  // the CPU compositor when empty
+    CompositorFactory MakeCompositor;  // the render device's compositor when empty
     IClock* Clock = nullptr;           // paces the frame loop; the system clock when null
     // Calendar time of the restart schedule; the system's when empty.
     std::function<std::time_t()> Now;
