@@ -18,6 +18,7 @@
 #include "MultiTransmitterGpu.h"
 #include "NdiReceiverCache.h"
 #include "NdiTestSupport.h"
+#include "OverlayFont.h"
 #include "PinnedMemoryManager.h"
 #include "RenderDevice.h"
 #include "pipeline/CompositorOutput.h"
@@ -59,13 +60,15 @@ inline VideoFrame UyvyFrame(int width, int height, Yuv colour, int stride = 0, i
 class CFrameFeed
 {
 public:
-    using Source = std::function<VideoFrame(int cell, int capture)>;
+    // The frame of a cell's capture-th capture; receiver is the cell's, for feeds that pass its
+    // own frames through.
+    using Source = std::function<VideoFrame(int cell, int capture, CNdiReceiver& receiver)>;
 
     explicit CFrameFeed(Source source) : m_source(std::move(source)) {}
 
     MultiTransmitterSeams::FrameCapture Seam()
     {
-        return [this](int cell, CNdiReceiver&, VideoFrame& frame) {
+        return [this](int cell, CNdiReceiver& receiver, VideoFrame& frame) {
             int capture = 0;
             {
                 std::lock_guard lock(m_mutex);
@@ -73,7 +76,7 @@ public:
                     m_captures.resize(static_cast<size_t>(cell) + 1, 0);
                 capture = m_captures[static_cast<size_t>(cell)]++;
             }
-            frame = m_source(cell, capture);
+            frame = m_source(cell, capture, receiver);
         };
     }
 
@@ -127,6 +130,7 @@ protected:
 
     void SetUp() override
     {
+        UseSystemOverlayFont();
         ActiveRenderDevice = 1;
         ASSERT_TRUE(CNdiReceiverCache::Instance()->IsGpuMode()) << "the cache was made before GPU mode was set";
     }
@@ -142,18 +146,21 @@ protected:
         }
     }
 
-    // Built, started and given its settings, as the application does.
-    CMultiTransmitterGpu& Start(VevizerorSettings& settings, MultiTransmitterSeams seams = {},
+    // Built from a copy of the record (the live record, which outlives it), started and given its
+    // settings, as the application does.
+    CMultiTransmitterGpu& Start(const VevizerorSettings& settings, MultiTransmitterSeams seams = {},
                                 IVideoTextureOverrides* textures = nullptr)
     {
-        compositor = std::make_unique<CMultiTransmitterGpu>(0, &settings, settings.Name, textures, std::move(seams));
+        live = std::make_unique<VevizerorSettings>(settings);
+        compositor = std::make_unique<CMultiTransmitterGpu>(0, live.get(), live->Name, textures, std::move(seams));
         compositor->Start();
-        compositor->UpdateSettings(settings);
+        compositor->UpdateSettings(*live);
         return *compositor;
     }
 
     ndi_test::ScopedRegistry registry;
     CEmulatedCuda m_cuda;
+    std::unique_ptr<VevizerorSettings> live;
     std::unique_ptr<CMultiTransmitterGpu> compositor;
 };
 
