@@ -1,8 +1,10 @@
-// How close the loop timer's ticks land to their deadlines on this machine, for margins of 0, 1
-// and 2 ms spun before each deadline (the margin trades CPU time for steadiness).
+// How close the loop timer's ticks land to their deadlines on this machine, and what the wait
+// costs (the CPU column, per tick), for margins of 0, 1 and 2 ms before each deadline within
+// which the timer may spin instead of sleep.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "IntervalTimer.h"
 #include "Logging.h"
@@ -20,23 +22,29 @@ void IntervalTimerLateness(benchmark::State& state)
     constexpr double kRate = 200;
     CIntervalTimer timer(kRate, static_cast<int>(state.range(0)));
     const double origin = multiviewer::GetSeconds();
-    double maxLate = 0;
-    double totalLate = 0;
+    std::vector<double> lateness;
+    lateness.reserve(static_cast<size_t>(state.max_iterations));
     int64_t ticks = 0;
     for (auto _ : state)
     {
         timer.BeginTick();
         timer.WaitForNextTick();
         const double late = multiviewer::GetSeconds() - origin - static_cast<double>(ticks) / kRate;
-        if (ticks > 0)
-        {  // the first tick is due at once
-            maxLate = std::max(maxLate, late);
-            totalLate += late;
-        }
+        if (ticks > 0)  // the first tick is due at once
+            lateness.push_back(late * 1e6);
         ++ticks;
     }
-    state.counters["mean_late_us"] = ticks > 1 ? totalLate / static_cast<double>(ticks - 1) * 1e6 : 0;
-    state.counters["max_late_us"] = maxLate * 1e6;
+    if (lateness.empty())
+        return;
+    double total = 0;
+    for (double late : lateness)
+        total += late;
+    std::sort(lateness.begin(), lateness.end());
+    const auto quantile = [&](double q) { return lateness[static_cast<size_t>(q * (lateness.size() - 1))]; };
+    state.counters["mean_late_us"] = total / static_cast<double>(lateness.size());
+    state.counters["median_late_us"] = quantile(0.5);
+    state.counters["p90_late_us"] = quantile(0.9);
+    state.counters["max_late_us"] = lateness.back();
     state.counters["measured_rate"] = timer.GetMeasuredRate();
 }
 

@@ -16,6 +16,8 @@ public:
     virtual int64_t Counter() = 0;
     virtual int64_t Frequency() = 0;
     virtual void SleepMilliseconds(int milliseconds) = 0;
+    // Sleeps until Counter() reaches the value; returns at once when it has.
+    virtual void SleepUntil(int64_t counter) = 0;
 };
 
 // The process's monotonic clock (nanosecond counter) with real sleeps.
@@ -29,6 +31,7 @@ public:
     int64_t Counter() override { return m_counter.fetch_add(Frequency()); }
     int64_t Frequency() override { return 1000; }
     void SleepMilliseconds(int) override {}
+    void SleepUntil(int64_t) override {}
 
 private:
     std::atomic<int64_t> m_counter{0};

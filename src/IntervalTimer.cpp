@@ -1,5 +1,6 @@
 #include "IntervalTimer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <easylogging++.h>
@@ -50,6 +51,11 @@ double CStopwatch::ElapsedMicroseconds()
     return ElapsedSeconds() * 1e6;
 }
 
+int64_t CStopwatch::CounterAt(double elapsedSeconds) const
+{
+    return m_startCount + std::llround(elapsedSeconds * static_cast<double>(m_frequency));
+}
+
 double GetSeconds()
 {
     IClock& clock = SystemClock();
@@ -64,6 +70,10 @@ namespace
 constexpr int64_t kHistorySize = 50;
 // A loop this far behind its schedule has stalled; catching up would send a burst of ticks.
 constexpr double kReanchorAfterSeconds = 1.0;
+// The spin lead grows by kLeadRise when a sleep overshoots it and shrinks by a nineteenth of that
+// when one does not, so it settles where about one sleep in twenty overshoots.
+constexpr double kLeadRise = 20e-6;
+constexpr double kLeadFall = kLeadRise / 19;
 
 }  // namespace
 
@@ -95,11 +105,16 @@ void CIntervalTimer::WaitForNextTick()
         m_start = m_now - deadline;
         return;
     }
-    while (deadline > m_now - m_start)
+    const double wakeAt = deadline - m_spinLead;
+    if (wakeAt > m_now - m_start)
     {
-        const auto sleepMilliseconds = static_cast<int64_t>((deadline - (m_now - m_start)) * 1000.0) - m_margin;
-        if (sleepMilliseconds > 0)
-            m_clock.SleepMilliseconds(static_cast<int>(sleepMilliseconds));
+        m_clock.SleepUntil(m_stopwatch.CounterAt(m_start + wakeAt));
         m_now = m_stopwatch.ElapsedSeconds();
+        const double overshoot = m_now - m_start - wakeAt;
+        const double maxLead = std::max(0, m_margin) / 1000.0;
+        m_spinLead = std::clamp(overshoot > m_spinLead ? m_spinLead + kLeadRise : m_spinLead - kLeadFall, 0.0, maxLead);
     }
+    // The last stretch is spun: re-reading the clock ends the wait on the deadline.
+    while (deadline > m_now - m_start)
+        m_now = m_stopwatch.ElapsedSeconds();
 }

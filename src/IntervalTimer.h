@@ -37,6 +37,8 @@ public:
     double ElapsedSeconds();
     double ElapsedMilliseconds();
     double ElapsedMicroseconds();
+    // The counter value at which ElapsedSeconds reads the given seconds.
+    int64_t CounterAt(double elapsedSeconds) const;
 
 private:
     IClock& m_clock;
@@ -56,8 +58,9 @@ double GetSeconds();
 class CIntervalTimer
 {
 public:
-    // margin: milliseconds before each deadline that are spun on the clock instead of slept,
-    // since a sleep may overshoot by about that much.
+    // margin: the most milliseconds before each deadline that are spun on the clock instead of
+    // slept, since a sleep may overshoot. The timer sleeps to an absolute time and spins only
+    // as long as its sleeps have been overshooting lately, never longer than the margin.
     CIntervalTimer(double rate, int margin, multiviewer::IClock& clock = multiviewer::SystemClock());
 
     void BeginTick();
@@ -76,4 +79,7 @@ private:
     double m_start = 0;
     int64_t m_tickCount = 0;
     int m_margin;
+    // Seconds before a deadline at which the sleep ends and spinning begins: follows how late
+    // the sleeps wake (about nineteen in twenty within it), at most the margin.
+    double m_spinLead = 0;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FramePacer.h"
 
 namespace multiviewer
@@ -18,6 +20,7 @@ public:
         ++Sleeps;
         m_now += int64_t{milliseconds} * 1000;
     }
+    void SleepUntil(int64_t counter) override { m_now = std::max(m_now, counter); }
     void Work(int64_t microseconds) { m_now += microseconds; }
     int Sleeps = 0;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -36,13 +37,26 @@ public:
         m_nanoseconds += int64_t{milliseconds} * 1'000'000;
     }
 
+    // Ends the sleep the given overshoot after the wanted counter, as a loaded system does.
+    void SleepUntil(int64_t counter) override
+    {
+        ++m_sleeps;
+        m_nanoseconds = std::max(m_nanoseconds, counter) + m_overshootNanoseconds;
+        m_lastWake = m_nanoseconds;
+    }
+
     void Advance(double seconds) { m_nanoseconds += std::llround(seconds * 1e9); }
+    void SetOvershoot(double seconds) { m_overshootNanoseconds = std::llround(seconds * 1e9); }
     double Seconds() const { return static_cast<double>(m_nanoseconds) / 1e9; }
+    // Time since the last sleep ended: what the wait spun after it.
+    double SinceLastWake() const { return static_cast<double>(m_nanoseconds - m_lastWake) / 1e9; }
     int Sleeps() const { return m_sleeps; }
 
 private:
     // Far from 0, so a stopwatch that forgot its start count would show it.
     int64_t m_nanoseconds = 5'000'000'000'000;
+    int64_t m_overshootNanoseconds = 0;
+    int64_t m_lastWake = 0;
     int m_sleeps = 0;
 };
 
@@ -195,5 +209,47 @@ TEST_F(IntervalTimerTest, StallOfSecondsRestartsTheScheduleInsteadOfBursting)
         const double end = Turn(0.005);
         EXPECT_NEAR(end - previous, kPeriod, 0.001) << "turn " << k << " after the stall";
         previous = end;
+    }
+}
+
+struct OvershootCase
+{
+    const char* name;
+    double overshoot;  // how late every sleep ends, seconds
+    int margin;        // milliseconds
+    double late;       // how late the settled ticks end, seconds
+    double maxSpin;    // the most a settled wait spins after its sleep, seconds
+};
+
+// The wait spins only as long as sleeps overshoot, never longer than the margin, and lands on
+// the deadline whenever the margin covers the overshoot.
+TEST(IntervalTimer, SpinsOnlyWhatTheSleepsOvershootWithinTheMargin)
+{
+    const OvershootCase cases[] = {
+        {"exact sleeps: no spinning", 0.0, 1, 0.0, 25e-6},
+        {"200 us overshoot is spun away", 200e-6, 1, 0.0, 25e-6},
+        {"900 us overshoot is spun away", 900e-6, 1, 0.0, 25e-6},
+        {"overshoot past a 1 ms margin ends late", 1500e-6, 1, 500e-6, 0.0},
+        {"margin 0 never spins", 200e-6, 0, 200e-6, 0.0},
+        {"a 2 ms margin covers 1.5 ms", 1500e-6, 2, 0.0, 25e-6},
+    };
+    constexpr double kRate = 30;
+    for (const OvershootCase& c : cases)
+    {
+        CFakeClock clock;
+        clock.SetOvershoot(c.overshoot);
+        CIntervalTimer timer(kRate, c.margin, clock);
+        const double origin = clock.Seconds();
+        for (int k = 0; k < 300; ++k)
+        {
+            timer.BeginTick();
+            clock.Advance(0.005);
+            timer.WaitForNextTick();
+            if (k < 200)
+                continue;  // the lead has settled by now
+            const double late = clock.Seconds() - origin - k / kRate;
+            EXPECT_NEAR(late, c.late, 5e-6) << c.name << ", tick " << k;
+            EXPECT_LE(clock.SinceLastWake(), c.maxSpin + 1e-6) << c.name << ", tick " << k;
+        }
     }
 }

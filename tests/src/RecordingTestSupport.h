@@ -17,6 +17,7 @@ public:
     int64_t Counter() override { return m_milliseconds; }
     int64_t Frequency() override { return 1000; }
     void SleepMilliseconds(int) override {}
+    void SleepUntil(int64_t) override {}
 
     int64_t NowMs() const { return m_milliseconds; }
     void Set(int64_t milliseconds) { m_milliseconds = milliseconds; }

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "NDIlib.h"
+#include "FakeSenderEndpoint.h"
 #include "NdiTestSupport.h"
 #include "Registry.h"
 #include "Socket.h"
@@ -256,26 +257,15 @@ std::vector<BrokenSenderCase> BrokenSenderMessages()
 TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects)
 {
     ndi_test::ScopedRegistry registry;
-    const SourceEntry entry{ndi_test::FullSourceName("forged"), registry.Folder() + "/forged.sock"};
-    const int listener = ListenUnix(entry.address);
-    ASSERT_GE(listener, 0);
-    auto registration = SourceRegistration::Claim(registry.Folder(), entry);
-    ASSERT_TRUE(registration);
-    NDIlib_recv_instance_t receiver = CreateReceiver(entry.name);
-    const auto acceptGreeted = [&] {
-        const int fd = AcceptConnection(listener);
-        MessageHeader header;
-        HelloBody hello;
-        EXPECT_TRUE(ReadBody(fd, header) && ReadBody(fd, hello));
-        EXPECT_EQ(header.type, uint32_t(MessageType::Hello));
-        return fd;
-    };
+    ndi_test::FakeSenderEndpoint forged(registry.Folder(), "forged", "forged.sock");
+    ASSERT_TRUE(forged.Ready());
+    NDIlib_recv_instance_t receiver = CreateReceiver(forged.FullName());
 
     int index = 0;
     int framesDelivered = 0;
     for (const auto& broken : BrokenSenderMessages())
     {
-        const int fd = acceptGreeted();
+        const int fd = forged.AcceptGreeted();
         WriteAll(fd, broken.bytes.data(), broken.bytes.size());
         if (broken.truncated)
         {
@@ -295,7 +285,7 @@ TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects)
         ++index;
     }
     // A sound sender is served after all that.
-    const int fd = acceptGreeted();
+    const int fd = forged.AcceptGreeted();
     std::vector<uint8_t> picture(96 * 8 * 2, 7);
     const VideoBody good{96, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 12.0f, 1, 0, 0, 0};
     const auto message = EncodeVideo(good, PlaneLayout(good.fourCC, 96, 8, 0), picture.data(), "");
@@ -304,7 +294,6 @@ TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects)
     EXPECT_EQ(framesDelivered, 0) << "no broken message may become a frame";
     NDIlib_recv_destroy(receiver);
     CloseSocket(fd);
-    CloseSocket(listener);
 }
 
 }  // namespace

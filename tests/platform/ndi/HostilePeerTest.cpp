@@ -22,6 +22,7 @@
 
 #include "GreetingQueue.h"
 #include "NDIlib.h"
+#include "FakeSenderEndpoint.h"
 #include "NdiTestSupport.h"
 #include "Receiver.h"
 #include "Registry.h"
@@ -191,20 +192,10 @@ TEST(HostilePeer, ReceiversThatNeverReadAreDroppedAndBounded)
 TEST(HostilePeer, ASenderThatStopsReadingHoldsUpNoWriter)
 {
     ndi_test::ScopedRegistry registry;
-    const SourceEntry entry{FullSourceName("deaf"), registry.Folder() + "/deaf.sock"};
-    const int listener = ListenUnix(entry.address);
-    ASSERT_GE(listener, 0);
-    auto registration = SourceRegistration::Claim(registry.Folder(), entry);
-    ASSERT_TRUE(registration);
-    NDIlib_recv_instance_t receiver = CreateReceiver(entry.name);
-    const auto acceptGreeted = [&] {
-        const int fd = AcceptConnection(listener);
-        MessageHeader header;
-        HelloBody hello;
-        EXPECT_TRUE(ReadBody(fd, header) && ReadBody(fd, hello));
-        return fd;
-    };
-    const int deaf = acceptGreeted();
+    ndi_test::FakeSenderEndpoint sender(registry.Folder(), "deaf", "deaf.sock");
+    ASSERT_TRUE(sender.Ready());
+    NDIlib_recv_instance_t receiver = CreateReceiver(sender.FullName());
+    const int deaf = sender.AcceptGreeted();
     ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_recv_get_no_connections(receiver) == 1; }));
 
     // Metadata fills the socket; tally is written meanwhile from another thread. Neither may
@@ -228,7 +219,7 @@ TEST(HostilePeer, ASenderThatStopsReadingHoldsUpNoWriter)
     EXPECT_EQ(tallyWriter.wait_for(60s), std::future_status::ready);
 
     // The receiver comes back, greets, and what it sends next arrives.
-    const int again = acceptGreeted();
+    const int again = sender.AcceptGreeted();
     const std::string greeting = "<back/>";
     metadata.p_data = const_cast<char*>(greeting.c_str());
     ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_recv_send_metadata(receiver, &metadata); }));
@@ -249,7 +240,6 @@ TEST(HostilePeer, ASenderThatStopsReadingHoldsUpNoWriter)
     NDIlib_recv_destroy(receiver);
     CloseSocket(again);
     CloseSocket(deaf);
-    CloseSocket(listener);
 }
 
 TEST(HostilePeer, AReceiverOfAStoppedSourceWithAFullQueueCanBeDestroyed)

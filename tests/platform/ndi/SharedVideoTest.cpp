@@ -19,6 +19,7 @@
 
 #include "InboundStream.h"
 #include "NDIlib.h"
+#include "FakeSenderEndpoint.h"
 #include "NdiTestSupport.h"
 #include "Registry.h"
 #include "SenderConnection.h"
@@ -276,33 +277,17 @@ int MakePoolFile(size_t bytes, bool sealed)
     const int fd = memfd_create("ndi-video", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     EXPECT_EQ(ftruncate(fd, static_cast<off_t>(bytes)), 0);
     if (sealed)
+    {
         EXPECT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL), 0);
+    }
     return fd;
 }
 
 TEST(SharedVideo, AReceiverRefusesPoolsAndPicturesThatBreakTheRules)
 {
     ndi_test::ScopedRegistry registry;
-    const SourceEntry entry{FullSourceName("forged pool"), registry.Folder() + "/forged.sock"};
-    const int listener = ListenUnix(entry.address);
-    ASSERT_GE(listener, 0);
-    auto registration = SourceRegistration::Claim(registry.Folder(), entry);
-    ASSERT_TRUE(registration);
-    // The next connection whose receiver greets; what it asked for goes to features.
-    const auto acceptGreeted = [&](uint32_t& features) {
-        for (;;)
-        {
-            const int fd = AcceptConnection(listener);
-            MessageHeader header;
-            HelloBody hello;
-            if (ReadBody(fd, header) && ReadBody(fd, hello))
-            {
-                features = hello.features;
-                return fd;
-            }
-            CloseSocket(fd);  // a receiver of an earlier case, gone meanwhile
-        }
-    };
+    ndi_test::FakeSenderEndpoint forged(registry.Folder(), "forged pool", "forged.sock");
+    ASSERT_TRUE(forged.Ready());
 
     constexpr int kWidth = 64, kHeight = 8;
     constexpr size_t kPicture = kWidth * kHeight * 2;
@@ -350,9 +335,9 @@ TEST(SharedVideo, AReceiverRefusesPoolsAndPicturesThatBreakTheRules)
     };
     for (const auto& c : cases)
     {
-        NDIlib_recv_instance_t receiver = CreateReceiver(entry.name);
+        NDIlib_recv_instance_t receiver = CreateReceiver(forged.FullName());
         uint32_t features = 0;
-        const int fd = acceptGreeted(features);
+        const int fd = forged.AcceptGreeted(&features);
         EXPECT_EQ(features, kFeatureSharedVideo) << c.what;
         for (const auto& step : c.steps)
         {
@@ -379,13 +364,12 @@ TEST(SharedVideo, AReceiverRefusesPoolsAndPicturesThatBreakTheRules)
             NDIlib_recv_free_video_v2(receiver, &frame);
         }
         // It connects again, asking for pictures through the socket after a pool it could not use.
-        const int again = acceptGreeted(features);
+        const int again = forged.AcceptGreeted(&features);
         EXPECT_EQ(features, c.fallsBack ? 0u : kFeatureSharedVideo) << c.what;
         NDIlib_recv_destroy(receiver);
         CloseSocket(again);
     }
     close(soundPool);
-    CloseSocket(listener);
 }
 
 }  // namespace

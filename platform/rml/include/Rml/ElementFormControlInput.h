@@ -7,7 +7,9 @@ namespace Rml
 
 // A one-line text input. Its "value" attribute follows every edit, and each edit sends
 // "change" with the new "value". Typing, Backspace, Delete, the arrows, Home and End (Shift
-// selects), Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work while it has the focus and is enabled.
+// selects), Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work while it has the focus and is enabled. A
+// press puts the caret at the nearest character boundary and dragging with the button held
+// selects. The caret blinks, shown again at once after each edit or move.
 class ElementFormControlInput : public ElementFormControl
 {
 public:
@@ -23,18 +25,29 @@ public:
 
     bool GetIntrinsicDimensions(Vector2f& dimensions, float& ratio) override;
 
+    // Whether the caret shows at that time (SystemInterface::GetElapsedTime's clock): only while
+    // focused and enabled, on for the first half of each blink period after its last move.
+    bool IsCaretVisible(double now) const;
+
 protected:
     void ProcessDefaultAction(Event& event) override;
     void OnAttributeChange(const String& name) override;
 
 private:
+    friend class Context;
+
+    // Moves the caret to the pointer (window x), keeping the anchor: a drag that selects.
+    void DragSelectTo(float mouse_x);
+    // The character boundary nearest to the window x.
+    size_t OffsetAt(float mouse_x);
     void Replace(size_t from, size_t to, const String& text);
     void MoveCaret(size_t to, bool extend);
     size_t SelectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
     size_t SelectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
 
     size_t caret_ = 0;
-    size_t anchor_ = 0;  // the other end of the selection; equal to caret_ when none
+    size_t anchor_ = 0;         // the other end of the selection; equal to caret_ when none
+    double caret_moved_ = 0.0;  // when the caret last moved: the blink starts over
 };
 
 }  // namespace Rml

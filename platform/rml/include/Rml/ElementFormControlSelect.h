@@ -5,9 +5,11 @@
 namespace Rml
 {
 
-// A drop-down list of its "option" children. A click opens the list over everything else; a
-// click on an option selects it; a click outside or Escape closes it. Every change of the
-// selection, by the user or the program, sends "change" with the new "value".
+// A drop-down list of its "option" children. A click or Return opens the list over everything
+// else; a click on an option selects it; a click outside, Return or Escape closes it. While it
+// has the focus, Up, Down, Home and End select the previous, next, first or last selectable
+// option. Every change of the selection, by the user or the program, sends "change" with the
+// new "value".
 class ElementFormControlSelect : public ElementFormControl
 {
 public:
@@ -43,6 +45,9 @@ private:
     int IndexOf(const Element* option) const;
     void MarkValueChanged();
     void Select(int index, bool send_change);
+    // The nearest selectable option from `from` (excluded) in steps of `step`; -1 when none.
+    int SeekSelectable(int from, int step) const;
+    void ProcessKey(int key_identifier);
 
     int selection_ = -1;
     String pending_value_;

@@ -1,6 +1,7 @@
 #include "Rml/ElementFormControlInput.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "../Dom/DirtyFlags.h"
 #include "../Dom/ElementTreeAccess.h"
@@ -11,6 +12,18 @@
 
 namespace Rml
 {
+namespace
+{
+
+constexpr double caret_blink_seconds = 1.0;
+
+double Now()
+{
+    SystemInterface* system = GetSystemInterface();
+    return system ? system->GetElapsedTime() : 0.0;
+}
+
+}  // namespace
 
 ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag) {}
 
@@ -46,6 +59,7 @@ void ElementFormControlInput::SetSelectionRange(int selection_start, int selecti
     String value = GetValue();
     anchor_ = std::min(static_cast<size_t>(std::max(0, selection_start)), value.size());
     caret_ = std::min(static_cast<size_t>(std::max(0, selection_end)), value.size());
+    caret_moved_ = Now();
     OnAttributeChange("value");
     MarkGeometryDirty(*this);
 }
@@ -68,11 +82,46 @@ bool ElementFormControlInput::GetIntrinsicDimensions(Vector2f& dimensions, float
     return true;
 }
 
+bool ElementFormControlInput::IsCaretVisible(double now) const
+{
+    if (!IsPseudoClassSet("focus") || IsDisabled())
+        return false;
+    double since = std::max(0.0, now - caret_moved_);
+    return std::fmod(since, caret_blink_seconds) < caret_blink_seconds / 2.0;
+}
+
+size_t ElementFormControlInput::OffsetAt(float mouse_x)
+{
+    const Box& box = GetBox();
+    const float x = mouse_x - (GetAbsoluteLeft() + box.border[3] + box.padding[3]);
+    const float font_size = ElementTreeAccess::Computed(*this).font_size;
+    const String value = GetValue();
+    TextMetrics& metrics = ActiveTextMetrics();
+    size_t best = 0;
+    float best_distance = std::fabs(x);
+    for (size_t offset = NextCodePoint(value, 0); offset > best; offset = NextCodePoint(value, offset))
+    {
+        float distance = std::fabs(x - metrics.StringWidth(std::string_view(value).substr(0, offset), font_size));
+        if (distance >= best_distance)
+            break;  // boundaries only move further right from here
+        best = offset;
+        best_distance = distance;
+    }
+    return best;
+}
+
+void ElementFormControlInput::DragSelectTo(float mouse_x)
+{
+    if (!IsDisabled())
+        MoveCaret(OffsetAt(mouse_x), true);
+}
+
 void ElementFormControlInput::Replace(size_t from, size_t to, const String& text)
 {
     String value = GetValue();
     value.replace(from, to - from, text);
     caret_ = anchor_ = from + text.size();
+    caret_moved_ = Now();
     SetAttribute("value", value);
     DispatchEvent(EventId::Change, Dictionary{{"value", value}});
 }
@@ -82,6 +131,7 @@ void ElementFormControlInput::MoveCaret(size_t to, bool extend)
     caret_ = to;
     if (!extend)
         anchor_ = to;
+    caret_moved_ = Now();
     MarkGeometryDirty(*this);
 }
 
@@ -91,6 +141,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     switch (event.GetId())
     {
     case EventId::Focus:
+        caret_moved_ = Now();
         MarkGeometryDirty(*this);  // the caret shows while focused
         if (system)
             system->ActivateKeyboard({GetAbsoluteLeft(), GetAbsoluteTop()}, GetClientHeight());
@@ -106,6 +157,11 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     if (IsDisabled() || event.GetTargetElement() != this)
         return;
 
+    if (event.GetId() == EventId::Mousedown && event.GetParameter<int>("button", 0) == 0)
+    {
+        MoveCaret(OffsetAt(event.GetParameter<float>("mouse_x", 0.0f)), false);
+        return;
+    }
     if (event.GetId() == EventId::Textinput)
     {
         // One line: control characters (the line feed of Return among them) are not text.

@@ -196,11 +196,55 @@ bool ElementFormControlSelect::GetIntrinsicDimensions(Vector2f& dimensions, floa
     return true;
 }
 
+int ElementFormControlSelect::SeekSelectable(int from, int step) const
+{
+    for (int index = from + step; index >= 0 && index < GetNumOptions(); index += step)
+        if (!GetOption(index)->HasAttribute("disabled"))
+            return index;
+    return -1;
+}
+
+void ElementFormControlSelect::ProcessKey(int key_identifier)
+{
+    auto select_found = [this](int index) {
+        if (index >= 0)
+            Select(index, true);
+    };
+    switch (key_identifier)
+    {
+    case Input::KI_UP:
+        select_found(SeekSelectable(selection_, -1));
+        break;
+    case Input::KI_DOWN:
+        select_found(SeekSelectable(selection_, 1));
+        break;
+    case Input::KI_HOME:
+        select_found(SeekSelectable(-1, 1));
+        break;
+    case Input::KI_END:
+        select_found(SeekSelectable(GetNumOptions(), -1));
+        break;
+    case Input::KI_RETURN:
+    case Input::KI_NUMPADENTER:
+        if (open_)
+            HideSelectBox();
+        else
+            ShowSelectBox();
+        break;
+    case Input::KI_ESCAPE:
+        HideSelectBox();
+        break;
+    default:
+        break;
+    }
+}
+
 void ElementFormControlSelect::ProcessDefaultAction(Event& event)
 {
-    if (event.GetId() == EventId::Keydown && open_ && event.GetParameter<int>("key_identifier", 0) == Input::KI_ESCAPE)
+    if (event.GetId() == EventId::Keydown)
     {
-        HideSelectBox();
+        if (event.GetTargetElement() == this && !IsDisabled())
+            ProcessKey(event.GetParameter<int>("key_identifier", 0));
         return;
     }
     if (event.GetId() == EventId::Blur)

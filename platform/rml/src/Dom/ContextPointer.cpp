@@ -6,6 +6,7 @@
 #include "ElementTreeAccess.h"
 #include "Rml/Context.h"
 #include "Rml/Core.h"
+#include "Rml/ElementFormControlInput.h"
 #include "Rml/ElementFormControlSelect.h"
 
 namespace Rml
@@ -88,6 +89,9 @@ bool Context::ProcessMouseMove(int x, int y, int)
     }
     if (drag_element_)
         ContinueDrag();
+    // A press inside a text input selects as the pointer moves, inside the box or out of it.
+    if (auto* input = dynamic_cast<ElementFormControlInput*>(active_))
+        input->DragSelectTo(static_cast<float>(x));
     if (hover_)
         return hover_->DispatchEvent(EventId::Mousemove, MouseParameters(0));
     return true;

@@ -30,6 +30,9 @@ struct ElementGeometry
     std::vector<GeometryBatch> over;
     float opacity = 1.0f;  // the opacity multiplied into the colours
     unsigned generation = 0;
+    // A focused text input's blinking caret: whether it was drawn into `over`.
+    bool has_caret = false;
+    bool caret_shown = false;
 
     // Opacity transition state: the element's own opacity on screen last frame, where the
     // running change started, where it goes, and when it started.

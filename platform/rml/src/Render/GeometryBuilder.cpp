@@ -75,9 +75,11 @@ void AddScrollBar(Element& element, const ComputedValues& style, const Box& box,
 
 }  // namespace
 
-void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInterface* render_interface, float opacity)
+void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInterface* render_interface, float opacity,
+                          double now)
 {
     geometry.Clear();
+    geometry.has_caret = geometry.caret_shown = false;
     geometry.render_interface = render_interface;
     geometry.opacity = opacity;
     geometry.generation = TextureCache::Instance().Generation() + FontEngine::Instance().Generation();
@@ -125,7 +127,9 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
         }
         float caret_x = AddControlText(input->GetValue(), style, box, geometry, opacity,
                                        static_cast<size_t>(input->GetCaretIndex()));
-        if (input->IsPseudoClassSet("focus") && !input->IsDisabled())
+        geometry.has_caret = input->IsPseudoClassSet("focus") && !input->IsDisabled();
+        geometry.caret_shown = input->IsCaretVisible(now);
+        if (geometry.caret_shown)
             geometry.Batch(geometry.over, 0)
                 .AddQuad({caret_x, content_origin.y}, {caret_x + 1.0f, content_origin.y + box.ContentSize().y},
                          Faded(style.colour, opacity));

@@ -10,6 +10,7 @@
 #include "FontEngine.h"
 #include "GeometryBuilder.h"
 #include "Rml/Core.h"
+#include "Rml/ElementFormControlInput.h"
 #include "TextureCache.h"
 
 namespace Rml
@@ -92,9 +93,9 @@ public:
         uint8_t& dirty = ElementTreeAccess::Dirty(element);
         unsigned generation = TextureCache::Instance().Generation() + FontEngine::Instance().Generation();
         if ((dirty & GeometryDirty) || geometry->opacity != opacity || geometry->generation != generation ||
-            geometry->render_interface != &render_)
+            geometry->render_interface != &render_ || CaretBlinked(element, *geometry))
         {
-            BuildElementGeometry(element, *geometry, &render_, opacity);
+            BuildElementGeometry(element, *geometry, &render_, opacity, now_);
             dirty &= static_cast<uint8_t>(~GeometryDirty);
         }
         Draw(geometry->under, local, transformed);
@@ -135,12 +136,18 @@ public:
     }
 
 private:
+    bool CaretBlinked(Rml::Element& element, const ElementGeometry& geometry) const
+    {
+        return geometry.has_caret &&
+               static_cast<ElementFormControlInput&>(element).IsCaretVisible(now_) != geometry.caret_shown;
+    }
+
     void BuildListEntry(Rml::Element& option, ElementGeometry& geometry)
     {
         uint8_t& dirty = ElementTreeAccess::Dirty(option);
         if (!(dirty & GeometryDirty) && geometry.render_interface == &render_ && !geometry.under.empty())
             return;
-        BuildElementGeometry(option, geometry, &render_, 1.0f);
+        BuildElementGeometry(option, geometry, &render_, 1.0f, now_);
         dirty &= static_cast<uint8_t>(~GeometryDirty);
     }
 

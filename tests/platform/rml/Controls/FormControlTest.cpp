@@ -126,4 +126,96 @@ TEST_F(FormControlTest, SelectTakesAValueBeforeItsOptionsAndChangesByClickAndByP
     EXPECT_EQ(values, (std::vector<std::string>{"device=gpu", "device=cpu", "device=gpu", "device="}));
 }
 
+TEST_F(FormControlTest, SelectFollowsTheKeyboardAndSkipsDisabledOptions)
+{
+    select->Add("CPU", "cpu");
+    select->Add("Off", "off", -1, false);
+    select->Add("GPU", "gpu");
+    select->Add("NDI", "ndi");
+    ClickAt(10, 110);  // focuses and opens
+    ClickAt(10, 110);  // closes; the focus stays
+    ASSERT_EQ(rml.context->GetFocusElement(), select);
+    struct Step
+    {
+        Rml::Input::KeyIdentifier key;
+        std::string value;
+        bool open;
+    };
+    const Step steps[] = {
+        {Rml::Input::KI_DOWN, "cpu", false},  // from no selection to the first option
+        {Rml::Input::KI_DOWN, "gpu", false},  // over the disabled one
+        {Rml::Input::KI_END, "ndi", false},
+        {Rml::Input::KI_DOWN, "ndi", false},  // nothing after the last: no change
+        {Rml::Input::KI_HOME, "cpu", false},
+        {Rml::Input::KI_UP, "cpu", false},
+        {Rml::Input::KI_RETURN, "cpu", true},
+        {Rml::Input::KI_DOWN, "gpu", true},          // moves within the open list
+        {Rml::Input::KI_NUMPADENTER, "gpu", false},  // chooses and closes
+        {Rml::Input::KI_RETURN, "gpu", true},
+        {Rml::Input::KI_ESCAPE, "gpu", false},
+    };
+    for (const Step& step : steps)
+    {
+        Key(step.key);
+        EXPECT_EQ(select->GetValue(), step.value) << "key " << step.key;
+        EXPECT_EQ(select->IsSelectBoxVisible(), step.open) << "key " << step.key;
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"device=cpu", "device=gpu", "device=ndi", "device=cpu", "device=gpu"}));
+
+    // Keys reach only the focused, enabled select.
+    values.clear();
+    select->SetDisabled(true);
+    Key(Rml::Input::KI_UP);
+    select->SetDisabled(false);
+    input->Focus();
+    Key(Rml::Input::KI_UP);
+    EXPECT_EQ(select->GetValue(), "gpu");
+    EXPECT_TRUE(values.empty());
+}
+
+TEST_F(FormControlTest, PressPlacesTheCaretAndDraggingSelects)
+{
+    input->SetValue("a\xC3\xA9"
+                    "b");  // "aéb": boundaries at bytes 0, 1, 3, 4, ten pixels apart
+    const std::pair<int, int> presses[] = {{4, 0}, {6, 1}, {14, 1}, {16, 3}, {26, 4}, {150, 4}};
+    for (auto [x, caret] : presses)
+    {
+        ClickAt(x, 10);
+        int start = -1, end = -1;
+        input->GetSelection(&start, &end, nullptr);
+        EXPECT_EQ(input->GetCaretIndex(), caret) << "x " << x;
+        EXPECT_EQ(start, end) << "x " << x;
+    }
+
+    // Pressed after "a" and dragged past the box's end, then back before the anchor.
+    rml.context->ProcessMouseMove(8, 10, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(400, 50, 0);
+    int start = -1, end = -1;
+    Rml::String selected;
+    input->GetSelection(&start, &end, &selected);
+    EXPECT_EQ(selected, "\xC3\xA9"
+                        "b");
+    rml.context->ProcessMouseMove(0, 10, 0);
+    input->GetSelection(&start, &end, &selected);
+    EXPECT_EQ(selected, "a");
+    EXPECT_EQ(input->GetCaretIndex(), 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    rml.context->ProcessMouseMove(30, 10, 0);  // released: moving selects no more
+    input->GetSelection(&start, &end, &selected);
+    EXPECT_EQ(selected, "a");
+
+    // Typing replaces what the mouse selected.
+    rml.context->ProcessTextInput("A");
+    EXPECT_EQ(input->GetValue(), "A\xC3\xA9"
+                                 "b");
+
+    // A disabled input keeps its caret.
+    input->SetDisabled(true);
+    ClickAt(26, 10);
+    EXPECT_EQ(input->GetCaretIndex(), 1);
+    EXPECT_EQ(values, (std::vector<std::string>{"name=A\xC3\xA9"
+                                                "b"}));
+}
+
 }  // namespace

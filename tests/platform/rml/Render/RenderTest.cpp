@@ -134,6 +134,47 @@ TEST_F(RenderTest, BlinkShowsHalfOfEachPeriod)
     EXPECT_EQ(render.Pixel(5, 5), Rml::Colourb(0, 0, 0, 255));
 }
 
+TEST_F(RenderTest, FocusedInputCaretBlinksAndShowsAgainAfterEachEdit)
+{
+    auto* document = Show("input { position: absolute; left: 10px; top: 10px; width: 100px; height: 20px; "
+                          "font-size: 20px; color: #00ff00; }",
+                          "<input id='name' type='text' value=''/>");
+    const Rml::Colourb green(0, 255, 0, 255), black(0, 0, 0, 255);
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), black);  // no caret without the focus
+    rml.system.time = 10.0;
+    document->GetElementById("name")->Focus();
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), green);
+    const struct
+    {
+        double time;
+        bool shown;
+    } blink[] = {{10.2, true}, {10.6, false}, {10.9, false}, {11.1, true}, {12.7, false}};
+    for (const auto& at : blink)
+    {
+        rml.system.time = at.time;
+        const int compiles = render.counts.compile;
+        Frame();
+        EXPECT_EQ(render.Pixel(10, 20), at.shown ? green : black) << at.time;
+        if (at.time == 10.2 || at.time == 10.9)
+            EXPECT_EQ(render.counts.compile, compiles) << "nothing to rebuild within one half of the blink";
+    }
+    // An edit moves the caret one character on and shows it at once.
+    rml.context->ProcessTextInput("x");
+    Frame();
+    EXPECT_EQ(render.Pixel(20, 20), green);
+    rml.system.time = 13.3;
+    Frame();
+    EXPECT_EQ(render.Pixel(20, 20), black);
+    rml.context->ProcessKeyDown(Rml::Input::KI_HOME, 0);
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), green);
+    document->Focus();
+    Frame();
+    EXPECT_EQ(render.Pixel(10, 20), black);
+}
+
 TEST_F(RenderTest, OpacityChangeEasesOverItsTransition)
 {
     auto* document = Show("#fade { position: absolute; left: 0; top: 0; width: 10px; height: 10px; "
