@@ -78,6 +78,11 @@ CMultiTransmitterGpu::~CMultiTransmitterGpu()
         if (event)
             cudaEventDestroy(event);
     }
+    for (cudaEvent_t event : {m_tickStart, m_tickEnd})
+    {
+        if (event)
+            cudaEventDestroy(event);
+    }
     for (uint8_t* buffer : m_outputBuffers)
     {
         if (buffer)
@@ -125,12 +130,19 @@ void CMultiTransmitterGpu::CreateDeviceObjects()
 
     const std::vector<SourceNameInfo>& glyphInfos = m_overlay.GetChannelGlyphInfos();
     m_glyphInfos = DeviceTable(glyphInfos.data(), glyphInfos.size() * sizeof(SourceNameInfo));
+    // One buffer for all 32 images, made and filled once: they never change.
     const std::vector<CRgbaImage>& glyphImages = m_overlay.GetChannelGlyphImages();
-    for (size_t k = 0; k < glyphImages.size() && k < m_glyphs.size(); ++k)
+    std::vector<uint8_t> glyphBytes;
+    m_glyphOffsets.fill(-1);
+    for (size_t k = 0; k < glyphImages.size() && k < m_glyphOffsets.size(); ++k)
     {
-        if (!glyphImages[k].IsEmpty())
-            m_glyphs[k] = DeviceTable(glyphImages[k].Data(), glyphImages[k].ByteSize());
+        if (glyphImages[k].IsEmpty())
+            continue;
+        m_glyphOffsets[k] = static_cast<int64_t>(glyphBytes.size());
+        glyphBytes.insert(glyphBytes.end(), glyphImages[k].Data(), glyphImages[k].Data() + glyphImages[k].ByteSize());
     }
+    if (!glyphBytes.empty())
+        m_glyphImages = DeviceTable(glyphBytes.data(), glyphBytes.size());
 
     for (uint8_t*& buffer : m_outputBuffers)
     {
@@ -144,6 +156,10 @@ void CMultiTransmitterGpu::CreateDeviceObjects()
         if (cudaEventCreate(&event) != cudaSuccess)
             event = nullptr;
     }
+    if (cudaEventCreate(&m_tickStart) != cudaSuccess)
+        m_tickStart = nullptr;
+    if (cudaEventCreate(&m_tickEnd) != cudaSuccess)
+        m_tickEnd = nullptr;
     // The compositor's own stream, so that the overlays and the output have one also when no tile
     // has a source.
     if (cudaStreamCreate(&m_mainStream) != cudaSuccess)
@@ -217,6 +233,7 @@ void CMultiTransmitterGpu::ComposeTick()
     record.FrameRateD = m_rateD;
     record.LineStride = m_width;
     const TickSettings settings = ReadTickSettings();
+    const bool timed = m_tickStart && m_tickEnd && cudaEventRecord(m_tickStart, m_mainStream) == cudaSuccess;
 
     UploadSources(record);
     m_overlay.Update();
@@ -233,8 +250,12 @@ void CMultiTransmitterGpu::ComposeTick()
     SendPicture(record, settings);
     if (m_texture != 0)
         m_textures->SetVideoTextureOverride(m_slot, static_cast<int32_t>(m_texture));
+    const bool ended = timed && cudaEventRecord(m_tickEnd, m_mainStream) == cudaSuccess;
     // Every buffer the tick used is free for the next one.
     cudaStreamSynchronize(m_mainStream);
+    float milliseconds = 0.0f;
+    if (ended && cudaEventElapsedTime(&milliseconds, m_tickStart, m_tickEnd) == cudaSuccess)
+        m_lastTickDeviceMilliseconds = milliseconds;
 }
 
 void CMultiTransmitterGpu::UploadSources(VideoFrame& record)

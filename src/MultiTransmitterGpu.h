@@ -47,6 +47,8 @@ public:
     GLuint GetTexture() const { return m_texture; }
     // Pictures sent so far.
     int64_t GetSentPictureCount() const { return m_frameCounter; }
+    // The device time of the last tick, from events on the main stream at its start and end.
+    float GetLastTickDeviceMilliseconds() const { return m_lastTickDeviceMilliseconds; }
 
 protected:
     void Transmit() override;
@@ -108,6 +110,9 @@ private:
     int m_barCount = 0;                      // bars in the device bar table this tick
     std::atomic<int64_t> m_frameCounter{0};  // pictures sent; bit 0 picks the output buffer
     cudaStream_t m_mainStream = nullptr;
+    cudaEvent_t m_tickStart = nullptr;
+    cudaEvent_t m_tickEnd = nullptr;
+    std::atomic<float> m_lastTickDeviceMilliseconds{0.0f};
     std::vector<cudaEvent_t> m_tileEvents;
     std::unordered_map<std::string, GpuSource> m_sources;  // never shrinks
     std::vector<GpuSource*> m_tileSources;                 // the entry of each tile's receiver
@@ -119,7 +124,9 @@ private:
     std::unique_ptr<CGpuBufferCuda> m_barTable;
     std::unique_ptr<CGpuBufferCuda> m_glyphInfos;
     std::array<std::unique_ptr<CGpuBufferCuda>, kMaxGpuTiles> m_labels;
-    std::array<std::unique_ptr<CGpuBufferCuda>, kChannelGlyphCount> m_glyphs;
+    // The 32 channel-number images one after another; m_glyphOffsets[k] is where image k starts.
+    std::unique_ptr<CGpuBufferCuda> m_glyphImages;
+    std::array<int64_t, kChannelGlyphCount> m_glyphOffsets{};
     std::unique_ptr<CGpuBufferCuda> m_fpsImage;
     // What the device tables hold, as last written: the kernels are given a label only when its
     // buffer has the size its table entry says, so a failed copy never makes them read past it.

@@ -126,11 +126,15 @@ void CMultiTransmitterGpu::DrawOverlays(const TickSettings& settings)
     CopyClocks();
 
     const auto* glyphInfos = DevicePointerOf<SourceNameInfo>(m_glyphInfos);
-    if (m_barCount > 0 && glyphInfos)
+    const auto* glyphImages = DevicePointerOf<uint8_t>(m_glyphImages);
+    if (m_barCount > 0 && glyphInfos && glyphImages)
     {
         ChannelNoWrapper glyphs{};
-        for (size_t k = 0; k < m_glyphs.size(); ++k)
-            glyphs.images[k] = DevicePointerOf<uchar4>(m_glyphs[k]);
+        for (size_t k = 0; k < m_glyphOffsets.size(); ++k)
+        {
+            if (m_glyphOffsets[k] >= 0)
+                glyphs.images[k] = reinterpret_cast<const uchar4*>(glyphImages + m_glyphOffsets[k]);
+        }
         const int rows = m_overlay.GetMaxMeterHeight() + m_overlay.GetMaxGlyphHeight();
         const int columns = std::max(m_overlay.GetMaxGlyphWidth(), m_overlay.GetMaxMeterWidth());
         LaunchDrawAudioMeters(m_mainStream, m_barCount, rows, columns, DevicePointerOf<AudioMeterBarInfo>(m_barTable),

@@ -40,7 +40,8 @@ inline VideoFrame UyvyFrame(int width, int height, Yuv colour, int stride = 0, i
     frame.FrameRateN = 30;
     frame.FrameRateD = 1;
     frame.CaptureTime = captureTime;
-    const size_t bytes = static_cast<size_t>(frame.LineStride) * static_cast<size_t>(height);
+    // Rows shorter than the picture overlap; the last still has its whole width.
+    const size_t bytes = static_cast<size_t>(std::max(frame.LineStride, width * 2)) * static_cast<size_t>(height);
     frame.Pixels.reset(new uint8_t[bytes]());
     for (int y = 0; y < height; ++y)
     {
@@ -158,9 +159,17 @@ protected:
         return *compositor;
     }
 
+    // The frames the compositor's capture seam hands out; lives until the compositor is gone.
+    CFrameFeed& Feed(CFrameFeed::Source source)
+    {
+        feed = std::make_unique<CFrameFeed>(std::move(source));
+        return *feed;
+    }
+
     ndi_test::ScopedRegistry registry;
     CEmulatedCuda m_cuda;
     std::unique_ptr<VevizerorSettings> live;
+    std::unique_ptr<CFrameFeed> feed;
     std::unique_ptr<CMultiTransmitterGpu> compositor;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GpuCompositorFixture.h"
+#include "PipelineTestSupport.h"
 
 namespace multiviewer::testing
 {
@@ -72,6 +73,42 @@ TEST_F(GpuCompositorTest, FourSolidSourcesReachTheirTilesThroughTheColourRoundTr
         },
         60s);
     EXPECT_TRUE(allFour) << lastProblem.value_or("no picture");
+}
+
+TEST_F(GpuCompositorTest, AudioOnlyModeForwardsAudioAndSendsNoVideo)
+{
+    ndi_test::ToolProcess source("ndi-testsrc", {"-n", "GPU audio only", "--width", "64", "--height", "36", "--fps",
+                                                 "10", "--pattern", "solid", "--audio"});
+    const std::string name = source.WaitForLine("ready ", 30s).substr(6);
+    ASSERT_FALSE(name.empty());
+    VevizerorSettings settings = GpuRecord("GPU audio only out", 5, k720p30, {name});
+    settings.NdiMode = 2;
+    settings.AudioSource = name;
+    CMultiTransmitterGpu& running = Start(settings);
+    OutputReceiver output(settings.Name);
+    int audioChunks = 0, pictures = 0;
+    EXPECT_TRUE(pipeline_test::WaitUntil(
+        [&] {
+            NDIlib_video_frame_v2_t video;
+            NDIlib_audio_frame_v3_t audio;
+            switch (NDIlib_recv_capture_v3(output.Get(), &video, &audio, nullptr, 100))
+            {
+            case NDIlib_frame_type_video:
+                ++pictures;
+                NDIlib_recv_free_video_v2(output.Get(), &video);
+                break;
+            case NDIlib_frame_type_audio:
+                ++audioChunks;
+                NDIlib_recv_free_audio_v3(output.Get(), &audio);
+                break;
+            default:
+                break;
+            }
+            return audioChunks >= 5;
+        },
+        60s));
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(running.GetSentPictureCount(), 0);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ VevizerorSettings EveryOverlay()
 
 // The sweep over the calls is split into shards that run side by side, each with its own time
 // budget, in both stream modes.
-constexpr int kShards = 6;
+constexpr int kShards = 10;
 
 class GpuCompositorFailures : public GpuCompositorTest,
                               public ::testing::WithParamInterface<std::tuple<mvcuemu::StreamMode, int>>
@@ -57,14 +57,17 @@ protected:
     // Builds the compositor, lets it run a tick and deletes it, which waits for the tick to end.
     void RunATick()
     {
-        CFrameFeed feed([](int, int capture, CNdiReceiver&) { return UyvyFrame(16, 8, kGrey, 0, 1000 + capture); });
-        CountingWallClock wallClock;
+        CFrameFeed& feed =
+            Feed([](int, int capture, CNdiReceiver&) { return UyvyFrame(16, 8, kGrey, 0, 1000 + capture); });
+        wallClock.reads = 0;
         CMultiTransmitterGpu& running = Start(EveryOverlay(), {.WallClock = &wallClock, .Capture = feed.Seam()});
         running.GetReceiver(0)->SetAudioLevels({0.5f, 0.25f});
         running.GetReceiver(0)->SetTally(true, false);
         ASSERT_TRUE(pipeline_test::WaitUntil([&] { return wallClock.reads >= 1; }));
         compositor.reset();
     }
+
+    CountingWallClock wallClock;  // outlives every compositor of the test
 };
 
 TEST_P(GpuCompositorFailures, EachCudaCallFailingInTurnLeavesNoCrashAndNoLeak)
@@ -113,7 +116,7 @@ TEST_P(GpuTileCount, ComposesOneTilePerReceiver)
     CLogLines log;
     VevizerorSettings settings = GpuRecord(std::string("GPU tiles ") + tiles.name, 4, k720p30, {});
     settings.Sources.resize(static_cast<size_t>(tiles.sources));
-    CFrameFeed feed([](int, int, CNdiReceiver&) { return UyvyFrame(16, 8, kGrey); });
+    CFrameFeed& feed = Feed([](int, int, CNdiReceiver&) { return UyvyFrame(16, 8, kGrey); });
     CMultiTransmitterGpu& running = Start(settings, {.Capture = feed.Seam()});
     EXPECT_EQ(running.GetComposedTileCount(), tiles.composed);
     OutputReceiver output(settings.Name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GpuCompositorFixture.h"
+#include "LogLines.h"
 #include "NdiReceiver.h"
 
 namespace multiviewer::testing
@@ -40,7 +41,7 @@ TEST_F(GpuCompositorTest, SourceIsStretchedOverItsWholeTileByNearestNeighbour)
 {
     // Four grey columns; in layout 3 at 720p the third tile runs from column 853 to 1280, of which
     // the CPU's 16:9 fit leaves columns 853 and 1278 to 1279 without source.
-    CFrameFeed feed([](int, int, CNdiReceiver&) {
+    CFrameFeed& feed = Feed([](int, int, CNdiReceiver&) {
         VideoFrame frame = UyvyFrame(4, 2, kGrey);
         const uint8_t lumas[] = {50, 100, 150, 200};
         for (int y = 0; y < 2; ++y)
@@ -90,7 +91,7 @@ class GpuTally : public GpuCompositorTest, public ::testing::WithParamInterface<
 TEST_P(GpuTally, RingsAndCornersUseTheGpuColours)
 {
     const TallyCase& tally = GetParam();
-    CFrameFeed feed([](int, int, CNdiReceiver&) { return Solid(kGrey); });
+    CFrameFeed& feed = Feed([](int, int, CNdiReceiver&) { return Solid(kGrey); });
     VevizerorSettings settings = FourTiles(std::string("GPU tally ") + tally.name);
     settings.Sources[0].ShowTallyIndicator = true;
     CMultiTransmitterGpu& compositor = Start(settings, {.Capture = feed.Seam()});
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(States, GpuTally,
 
 TEST_F(GpuCompositorTest, NameStripSpansTheTileWithTheNameCentred)
 {
-    CFrameFeed feed([](int, int, CNdiReceiver&) { return Solid(kWhite); });
+    CFrameFeed& feed = Feed([](int, int, CNdiReceiver&) { return Solid(kWhite); });
     VevizerorSettings settings = FourTiles("GPU name");
     settings.Sources[0].ShowSourceName = true;
     Start(settings, {.Capture = feed.Seam()});
@@ -158,10 +159,10 @@ struct FixedWallClock : IWallClock
 
 TEST_F(GpuCompositorTest, ClockIsAnOpaqueBlackBoxInTheTileCentreWithoutANameBox)
 {
-    CFrameFeed feed([](int, int, CNdiReceiver&) { return Solid(kGrey); });
+    CFrameFeed& feed = Feed([](int, int, CNdiReceiver&) { return Solid(kGrey); });
     VevizerorSettings settings = FourTiles("GPU clock");
     settings.Sources[0] = SourceSettings("CLOCK 24h", "", "", false, true, false);
-    FixedWallClock wallClock;
+    static FixedWallClock wallClock;  // outlives the compositor's thread
     Start(settings, {.WallClock = &wallClock, .Capture = feed.Seam()});
     OutputReceiver output(settings.Name);
     EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
@@ -193,7 +194,7 @@ class GpuMeters : public GpuCompositorTest, public ::testing::WithParamInterface
 TEST_P(GpuMeters, BarsStopBeforeTheTileEdgeAndAtThirtyTwo)
 {
     const MeterCase& meters = GetParam();
-    CFrameFeed feed([](int, int, CNdiReceiver&) { return Solid(kGrey); });
+    CFrameFeed& feed = Feed([](int, int, CNdiReceiver&) { return Solid(kGrey); });
     VevizerorSettings settings =
         GpuRecord("GPU meters " + std::to_string(meters.layout), meters.layout, k720p30, {"GPU meters source"});
     settings.Sources[0].ShowAudioMeter = true;
@@ -252,7 +253,7 @@ class GpuSharedSource : public GpuCompositorTest, public ::testing::WithParamInt
 TEST_P(GpuSharedSource, IsCapturedOncePerTick)
 {
     const SharedCase& shared = GetParam();
-    CFrameFeed feed([](int, int capture, CNdiReceiver& receiver) {
+    CFrameFeed& feed = Feed([](int, int capture, CNdiReceiver& receiver) {
         if (!receiver.GetName().empty())
             return capture % 2 == 0 ? UyvyFrame(32, 18, kGrey) : UyvyFrame(64, 36, kWhite);
         VideoFrame frame;
@@ -300,9 +301,9 @@ TEST_P(GpuFrameTiming, EachPictureShowsItsTicksFrameAtItsSizeWithItsTimecode)
     // Untimed 720p frames until the output has shown one, then timed 1080p frames of another
     // colour, each carrying the number of its capture.
     constexpr int64_t kFirstTime = 1'000'000;
-    std::atomic<int> timedFrom{-1};
-    CFrameFeed feed([&](int, int capture, CNdiReceiver&) {
-        if (timedFrom < 0 || capture < timedFrom)
+    auto timedFrom = std::make_shared<std::atomic<int>>(-1);
+    CFrameFeed& feed = Feed([timedFrom](int, int capture, CNdiReceiver&) {
+        if (*timedFrom < 0 || capture < *timedFrom)
             return UyvyFrame(1280, 720, kGrey);
         return UyvyFrame(1920, 1080, kWhite, 0, kFirstTime + capture);
     });
@@ -315,10 +316,10 @@ TEST_P(GpuFrameTiming, EachPictureShowsItsTicksFrameAtItsSizeWithItsTimecode)
         const bool timed = frame.timecode != 0;
         EXPECT_TRUE(AreaNear(frame, 1, 1, 1279, 719, timed ? kWhite : kGreyArrives))
             << "timecode " << frame.timecode << " shows luma " << int{PixelOf(frame, 640, 360).y};
-        if (!timed && timedFrom < 0)
-            timedFrom = feed.Captures().at(0) + 1;
+        if (!timed && *timedFrom < 0)
+            *timedFrom = feed.Captures().at(0) + 1;
         if (timed)
-            EXPECT_GE(frame.timecode, kFirstTime + timedFrom);
+            EXPECT_GE(frame.timecode, kFirstTime + *timedFrom);
         return timed && ++timedPictures == 3;
     }));
     bool empty = false;
@@ -330,6 +331,62 @@ INSTANTIATE_TEST_SUITE_P(Streams, GpuFrameTiming,
                          ::testing::Values(mvcuemu::StreamMode::Immediate, mvcuemu::StreamMode::Deferred),
                          [](const ::testing::TestParamInfo<mvcuemu::StreamMode>& info) {
                              return info.param == mvcuemu::StreamMode::Immediate ? "immediate" : "deferred";
+                         });
+
+struct RowsCase
+{
+    const char* name;
+    int sourceStride;       // bytes between the source frame's rows; 0 for packed
+    size_t pitchAlignment;  // of the device's pitched pictures
+    bool shown;             // the source reaches its tile
+};
+
+class GpuRows : public GpuCompositorTest, public ::testing::WithParamInterface<RowsCase>
+{};
+
+// Rows are read and written at their real distances: a source whose rows carry padding (filled
+// with another colour here) is uploaded as packed rows, a device picture whose rows are padded is
+// converted and read back row by row, and a source whose rows are shorter than its width is
+// refused, with one warning, leaving its tile as it was.
+TEST_P(GpuRows, AreReadAtTheirRealDistance)
+{
+    const RowsCase& rows = GetParam();
+    mvcuemu::SetPitchAlignment(rows.pitchAlignment);
+    CLogLines log;
+    CFrameFeed& feed = Feed([rows](int cell, int, CNdiReceiver&) {
+        if (cell != 0)
+            return Solid(kGrey);
+        const int stride = rows.sourceStride > 0 ? rows.sourceStride : 32;
+        VideoFrame frame = UyvyFrame(16, 8, kWhite, stride);
+        // The padding after each row's pixels.
+        for (int y = 0; y < 8; ++y)
+            for (int x = 32; x < stride; ++x)
+                frame.Pixels[static_cast<size_t>(y * stride + x)] = x % 2 == 0 ? 0 : 16;
+        return frame;
+    });
+    CMultiTransmitterGpu& running = Start(FourTiles(std::string("GPU rows ") + rows.name), {.Capture = feed.Seam()});
+    OutputReceiver output(live->Name);
+    int pictures = 0;
+    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        const bool tile0 =
+            rows.shown ? AreaNear(frame, 2, 1, 638, 359, kWhite) : AreaNear(frame, 2, 1, 638, 359, kBlack);
+        return tile0 && AreaNear(frame, 642, 1, 1278, 359, kGreyArrives) &&
+               AreaNear(frame, 2, 361, 638, 719, kGreyArrives) && ++pictures == 2;
+    }));
+    compositor.reset();
+    EXPECT_EQ(log.LinesWith("refuses a 16x8 frame with rows").size(), rows.shown ? 0u : 1u);
+    (void)running;
+}
+
+INSTANTIATE_TEST_SUITE_P(Strides, GpuRows,
+                         ::testing::Values(RowsCase{"packed", 0, 512, true},
+                                           RowsCase{"padded source rows", 48, 512, true},
+                                           RowsCase{"padded picture rows", 0, 4096, true},
+                                           RowsCase{"short source rows", 30, 512, false}),
+                         [](const ::testing::TestParamInfo<RowsCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
                          });
 
 }  // namespace
