@@ -1,19 +1,25 @@
 #include "App.h"
 
+#include <Rml/ElementDocument.h>
 #include <SDL.h>
 #include <easylogging++.h>
 
 #include <stdexcept>
+#include <vector>
 
+#include "Cuda.h"
 #include "FramePacer.h"
 #include "GLHelpers.h"
 #include "NdiFinder.h"
 #include "ProgramData.h"
 #include "RecordingHandler.h"
 #include "RestartSchedule.h"
+#include "Rocket.h"
+#include "RocketRenderInterface.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
+#include "ViewNotBuilt.h"
 
 namespace multiviewer
 {
@@ -37,6 +43,9 @@ CApp::CApp(CSettings& settings, AppSeams seams)
 
 CApp::~CApp()
 {
+    // After a start-up that failed part way, Run never tore anything down.
+    m_slots.DestroyTransmitters();
+    DestroyGui();
     if (AppInstance == this)
         AppInstance = nullptr;
 }
@@ -55,25 +64,50 @@ void CApp::Init()
     m_scale = GetDesktopScale();
     CreateWindow();
     GL::Init();
-
-    // Composing on the GPU needs the CUDA device set-up, which this build does not have.
-    if (m_renderDevice != 0)
-    {
-        LOG(WARNING) << "GPU compositing is not available in this build; composing on the CPU";
-        m_renderDevice = 0;
-    }
-    ActiveRenderDevice = m_renderDevice;
+    // Before the first receiver exists: the receiver cache takes its mode from it.
+    ChooseRenderDevice();
 
     m_displays = multiviewer::GetDisplays();
     m_audioPlaybackDevices = multiviewer::GetAudioPlaybackDevices();
 
+    m_rocket =
+        std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
     CNdiFinder::Instance();
-    ReportMissingParts();
-    // The views that listen to recording events come with the views themselves.
-    CRecordingHandler::Instance()->Init(&m_settings.Vevizerors, {});
+    CreateViews();
+    ShowResizeHandle(!m_settings.FullScreen);
+    // Screens that listen to recording events hear them in this order: the full-screen view,
+    // then the overview.
+    std::vector<IRecordingSink*> sinks;
+    for (CView* view : {m_fullscreen.get(), m_overview.get()})
+    {
+        if (auto* sink = dynamic_cast<IRecordingSink*>(view))
+            sinks.push_back(sink);
+    }
+    CRecordingHandler::Instance()->Init(&m_settings.Vevizerors, std::move(sinks));
     CUtils::Instance();
     InitNextRestart();
     StartAllVevizerors();
+}
+
+void CApp::ChooseRenderDevice()
+{
+    const bool cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    if (cudaReady)
+        m_renderDevices[1] = "GPU (CUDA)";
+    m_renderDevice = multiviewer::ChooseRenderDevice(m_settings.RenderDevice, cudaReady);
+    ActiveRenderDevice = m_renderDevice;
+}
+
+void CApp::CreateViews()
+{
+    m_titlebar = std::make_unique<CViewNotBuilt>("The title bar", NotBuiltPlacement::TopStrip);
+    // The title bar stands from the start and never joins the shown views.
+    m_titlebar->GetDocument()->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
+    m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
+    m_sourceEditor = std::make_unique<CViewNotBuilt>("The source editor", NotBuiltPlacement::Screen);
+    m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
+    m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
+    m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
 }
 
 void CApp::CreateWindow()
@@ -102,11 +136,6 @@ void CApp::CreateWindow()
     }
 }
 
-void CApp::ReportMissingParts()
-{
-    LOG(WARNING) << "This build has no GUI context and no views yet: the window stays empty";
-}
-
 void CApp::InitNextRestart()
 {
     m_nextRestart = NextRestartTime(m_settings.RestartSchedule, Now());
@@ -115,6 +144,7 @@ void CApp::InitNextRestart()
 void CApp::StartAllVevizerors()
 {
     m_slots.StartAll();
+    ShowOverview();
 }
 
 void CApp::DestroyTransmitters()
@@ -148,6 +178,8 @@ void CApp::Run(bool noCrashHandler)
     bool restartDue = false;
     while (!QuitRequested)
     {
+        if (m_seams.OnTurn)
+            m_seams.OnTurn();
         if (IsRestartDue(m_nextRestart, Now()))
         {
             LOG(INFO) << "Restarting";
@@ -155,11 +187,53 @@ void CApp::Run(bool noCrashHandler)
             restartDue = true;
         }
         pacer.WaitForNextTurn();
+        SwitchView();
         // Saves that other threads asked for (the audio output forgetting a device).
         m_settings.SaveIfRequested();
         ProcessSdlEvents();
+        UpdateViews();
+        Render();
     }
     Shutdown(restartDue, noCrashHandler);
+}
+
+void CApp::SwitchView()
+{
+    if (!m_pendingView)
+        return;
+    if (m_currentView)
+        m_currentView->Hide();
+    m_pendingView->Show();
+    m_rocket->RefreshHover();
+    m_currentView = m_pendingView;
+    m_pendingView = nullptr;
+    // Hover waits for the pointer's next real move over the new screen.
+    m_rocket->ProcessMouseMove(-1, -1);
+}
+
+void CApp::UpdateViews()
+{
+    // A screen may show or hide others while it updates (a message box opened by a recording
+    // event): the pass runs over the screens shown when it began that are still shown.
+    const std::vector<CView*> shown(m_shownViews.begin(), m_shownViews.end());
+    for (CView* view : shown)
+    {
+        if (m_shownViews.contains(view))
+            view->Update();
+    }
+    // Whether shown or not, so its document stays in front.
+    if (m_resizeHandle)
+        m_resizeHandle->Update();
+}
+
+void CApp::Render()
+{
+    if (!m_rocket)
+        return;
+    CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
+    renderInterface->Clear();
+    m_rocket->UpdateAndRender();
+    renderInterface->SwapBuffers(m_window);
 }
 
 void CApp::Shutdown(bool restartDue, bool noCrashHandler)
@@ -168,12 +242,7 @@ void CApp::Shutdown(bool restartDue, bool noCrashHandler)
     m_slots.DestroyTransmitters();
     m_settings.SaveIfRequested();
     // Everything that uses SDL is gone before SDL goes.
-    if (m_window)
-    {
-        SDL_GL_DeleteContext(SDL_GL_GetCurrentContext());
-        SDL_DestroyWindow(m_window);
-        m_window = nullptr;
-    }
+    DestroyGui();
     SDL_Quit();
     if (restartDue)
     {
@@ -183,6 +252,78 @@ void CApp::Shutdown(bool restartDue, bool noCrashHandler)
         else
             CUtils::Instance()->RestartProgram(arguments);
     }
+}
+
+void CApp::DestroyGui()
+{
+    m_pendingView = nullptr;
+    m_currentView = nullptr;
+    m_shownViews.clear();
+    // The recording handler outlives the screens it reports to.
+    if (m_overview)
+        CRecordingHandler::Instance()->Init(&m_settings.Vevizerors, {});
+    m_sessionManager.reset();
+    m_overview.reset();
+    m_fullscreen.reset();
+    m_sourceEditor.reset();
+    m_resizeHandle.reset();
+    m_titlebar.reset();
+    // The GUI context releases its textures and geometry while the GL context still exists.
+    m_rocket.reset();
+    if (m_window)
+    {
+        SDL_GL_DeleteContext(SDL_GL_GetCurrentContext());
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+}
+
+void CApp::SetPendingView(CView* view)
+{
+    m_pendingView = view;
+}
+
+void CApp::ShowOverview()
+{
+    SetPendingView(m_overview.get());
+}
+
+void CApp::EditVevizeror(int /*slot*/)
+{
+    SetPendingView(m_sourceEditor.get());
+}
+
+void CApp::ShowFullscreen(int /*slot*/)
+{
+    SetPendingView(m_fullscreen.get());
+}
+
+void CApp::ShowSessionManager(bool /*load*/)
+{
+    m_sessionManager->Show();
+}
+
+bool CApp::IsFullscreenViewActive() const
+{
+    return m_currentView && m_currentView == m_fullscreen.get();
+}
+
+void CApp::ShowResizeHandle(bool show)
+{
+    if (show)
+        m_resizeHandle->Show();
+    else
+        m_resizeHandle->Hide();
+}
+
+void CApp::AddShownView(CView* view)
+{
+    m_shownViews.insert(view);
+}
+
+void CApp::RemoveShownView(CView* view)
+{
+    m_shownViews.erase(view);
 }
 
 void CApp::SaveWindowPlacement()

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Clock.h"
 #include "RenderDevice.h"
@@ -17,7 +17,9 @@ namespace multiviewer
 {
 
 class CApp;
+class CRocket;
 class CSettings;
+class CView;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
@@ -31,6 +33,8 @@ struct AppSeams
     std::function<std::time_t()> Now;
     // Starts the program's next process with these arguments; CUtils::RestartProgram when empty.
     std::function<void(const std::string&)> Restart;
+    // Called first in every turn of the frame loop, when the previous turn's picture is on screen.
+    std::function<void()> OnTurn;
 };
 
 // The application: the window, the six multiview slots and their compositors, the frame loop on
@@ -45,12 +49,14 @@ public:
     CApp(const CApp&) = delete;
     CApp& operator=(const CApp&) = delete;
 
-    // Start-up: asset files beside the executable, the window, the device lists, source
-    // discovery and every slot's compositor. Throws when a step fails; the program cannot go on.
+    // Start-up: asset files beside the executable, the window, the render device, the device
+    // lists, the GUI context, source discovery, the screens and every slot's compositor. Throws
+    // when a step fails; the program cannot go on.
     void Init();
     // The frame loop until a quit is requested or a scheduled restart is due, then the shut-down:
-    // window placement saved, compositors deleted, SDL shut down, and the next process started
-    // when the restart was due (with "--no-crash-handler" when noCrashHandler).
+    // window placement saved, compositors deleted, screens and GUI context deleted, window
+    // closed, SDL shut down, and the next process started when the restart was due (with
+    // "--no-crash-handler" when noCrashHandler).
     void Run(bool noCrashHandler);
 
     // Computes the next scheduled restart from the RestartSchedule setting.
@@ -70,7 +76,23 @@ public:
     std::unordered_map<int, std::string> GetAudioPlaybackDevices() const { return m_audioPlaybackDevices; }
     float GetScale() const { return m_scale; }
     SDL_Window* GetWindow() const { return m_window; }
+    CRocket* GetRocket() const { return m_rocket.get(); }
     int64_t GetNextRestart() const { return m_nextRestart; }
+
+    // The screen in front changes at the start of the next turn.
+    void SetPendingView(CView* view);
+    void ShowOverview();
+    // The source editor and the full-screen view for a slot, and the session manager over the
+    // screen in front for loading or saving. Screens not built yet show only that they are not.
+    void EditVevizeror(int slot);
+    void ShowFullscreen(int slot);
+    void ShowSessionManager(bool load);
+    bool IsFullscreenViewActive() const;
+    void ShowResizeHandle(bool show);
+    // The shown views are updated once a turn; views join and leave through Show and Hide.
+    void AddShownView(CView* view);
+    void RemoveShownView(CView* view);
+    CView* GetCurrentView() const { return m_currentView; }
 
     // Stores the restored window's placement (not while maximised or minimised) and saves.
     void SaveWindowPlacement();
@@ -80,9 +102,17 @@ public:
 private:
     std::time_t Now() const;
     void CreateWindow();
-    // Steps of the start-up that belong to parts this build does not have yet.
-    void ReportMissingParts();
+    // The CUDA set-up and the render device in effect for this run.
+    void ChooseRenderDevice();
+    void CreateViews();
+    // Steps of one turn: the pending screen comes to the front; the shown screens update; the GUI
+    // is drawn and shown.
+    void SwitchView();
+    void UpdateViews();
+    void Render();
     void Shutdown(bool restartDue, bool noCrashHandler);
+    // Screens, GUI context, then window and GL context; each only when it exists.
+    void DestroyGui();
 
     CSettings& m_settings;
     AppSeams m_seams;
@@ -93,6 +123,16 @@ private:
     std::unordered_map<int, std::string> m_renderDevices{{0, "CPU"}};
     int64_t m_nextRestart = -1;
     int m_renderDevice;
+    std::unique_ptr<CRocket> m_rocket;
+    CView* m_pendingView = nullptr;
+    CView* m_currentView = nullptr;
+    std::unordered_set<CView*> m_shownViews;
+    std::unique_ptr<CView> m_titlebar;
+    std::unique_ptr<CView> m_resizeHandle;
+    std::unique_ptr<CView> m_sourceEditor;
+    std::unique_ptr<CView> m_fullscreen;
+    std::unique_ptr<CView> m_overview;
+    std::unique_ptr<CView> m_sessionManager;
     CVevizerorSlots m_slots;
 };
 

@@ -1,12 +1,17 @@
 // 1080p UYVY through the network video layer from sender processes to receivers in this
-// process: frames per second received and CPU time (both sides together) per frame, for one
-// source and for eight at once, sent as fast as possible and paced at 60 frames per second,
-// with pictures in shared memory and, beside them, through the sockets (shared memory
-// switched off).
+// process: frames per second received and CPU time (both sides together) per frame received,
+// for one source and for eight at once, sent as fast as possible and paced at 60 frames per
+// second, with pictures in shared memory and, beside them, through the sockets (shared memory
+// switched off). "cpu_ms_per_frame" covers the whole run, start-up and tear-down of the
+// senders included; "steady_cpu_ms_per_frame" covers only kMeasureTime once kWarmUp has passed,
+// when connections stand and buffers have been touched: the cost of each further frame.
+// "steady_sleeps_per_frame" counts the times a thread of either side blocked in that window, per
+// frame: each costs a wake-up, which is what a paced frame mostly pays for.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,16 +26,50 @@
 namespace
 {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr auto kSendTime = std::chrono::seconds(3);
+constexpr auto kWarmUp = std::chrono::seconds(1);
+constexpr auto kMeasureTime = std::chrono::seconds(3);
 
 double CpuSeconds(const rusage& usage)
 {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// In a child process: publishes one source and, once a receiver is there, sends for kSendTime.
-[[noreturn]] void RunSender(const std::string& name, bool paced)
+// CPU seconds and voluntary context switches of this process so far.
+struct Usage
+{
+    double cpu = 0;
+    double sleeps = 0;
+
+    static Usage Now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        return {static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9,
+                static_cast<double>(usage.ru_nvcsw)};
+    }
+    Usage operator-(const Usage& earlier) const { return {cpu - earlier.cpu, sleeps - earlier.sleeps}; }
+    Usage& operator+=(const Usage& more)
+    {
+        cpu += more.cpu;
+        sleeps += more.sleeps;
+        return *this;
+    }
+};
+
+// The time window in which both sides measure their steady CPU time.
+struct Window
+{
+    Clock::time_point begin, end;
+};
+
+// In a child process: publishes one source and, once a receiver is there, sends until the
+// window has ended; writes its Usage within the window to the pipe.
+[[noreturn]] void RunSender(const std::string& name, bool paced, Window window, int report)
 {
     NDIlib_send_create_t settings;
     settings.p_ndi_name = name.c_str();
@@ -45,12 +84,23 @@ double CpuSeconds(const rusage& usage)
     frame.frame_rate_N = 60;
     frame.frame_rate_D = 1;
     frame.p_data = picture.data();
-    const auto end = std::chrono::steady_clock::now() + kSendTime;
-    for (uint32_t n = 0; std::chrono::steady_clock::now() < end; ++n)
+    bool windowBegun = false;
+    Usage atBegin;
+    for (uint32_t n = 0;; ++n)
     {
+        const auto now = Clock::now();
+        if (!windowBegun && now >= window.begin)
+        {
+            windowBegun = true;
+            atBegin = Usage::Now();
+        }
+        if (now >= window.end)
+            break;
         picture[0] = static_cast<uint8_t>(n);
         NDIlib_send_send_video_async_v2(sender, &frame);
     }
+    const Usage spent = windowBegun ? Usage::Now() - atBegin : Usage{};
+    (void)!write(report, &spent, sizeof spent);
     NDIlib_send_destroy(sender);
     _exit(0);
 }
@@ -63,27 +113,28 @@ void Transport(benchmark::State& state)
     if (!shared)
         setenv("NDI_LAYER_FAIL", "shm", 1);
     char folder[] = "/tmp/ndi-bench-XXXXXX";
-    if (!mkdtemp(folder))
+    int reports[2];
+    if (!mkdtemp(folder) || pipe(reports) != 0)
     {
-        state.SkipWithError("no temporary folder");
+        state.SkipWithError("no temporary folder or pipe");
         return;
     }
     setenv("NDI_LAYER_DIR", folder, 1);
     for (auto _ : state)
     {
+        const auto start = Clock::now();
+        const Window window{start + kWarmUp, start + kWarmUp + kMeasureTime};
         std::vector<pid_t> children;
         for (int i = 0; i < sources; ++i)
         {
             const pid_t child = fork();
             if (child == 0)
-                RunSender("bench" + std::to_string(i), paced);
+                RunSender("bench" + std::to_string(i), paced, window, reports[1]);
             children.push_back(child);
         }
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        const auto start = std::chrono::steady_clock::now();
         std::atomic<long> frames{0};
-        std::atomic<int> running{sources};
         std::vector<std::thread> receivers;
         char host[256] = {};
         gethostname(host, sizeof host - 1);
@@ -116,28 +167,50 @@ void Transport(benchmark::State& state)
                     }
                 }
                 NDIlib_recv_destroy(receiver);
-                --running;
             });
+        std::this_thread::sleep_until(window.begin);
+        const long framesBefore = frames;
+        const Usage receiverBefore = Usage::Now();
+        std::this_thread::sleep_until(window.end);
+        const long steadyFrames = frames - framesBefore;
+        const Usage steadyReceiver = Usage::Now() - receiverBefore;
         double childCpu = 0;
+        Usage steadySenders;
+        bool allMeasured = true;
         for (pid_t child : children)
         {
             int status;
             rusage usage{};
             wait4(child, &status, 0, &usage);
             childCpu += CpuSeconds(usage);
+            Usage spent;
+            allMeasured = allMeasured && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                          read(reports[0], &spent, sizeof spent) == sizeof spent && spent.cpu > 0;
+            steadySenders += spent;
         }
         for (auto& receiver : receivers)
             receiver.join();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         const double receiverCpu = CpuSeconds(after) - CpuSeconds(before);
-        const double seconds = std::chrono::duration<double>(kSendTime).count();
-        state.counters["fps_per_source"] = static_cast<double>(frames) / seconds / sources;
-        state.counters["cpu_ms_per_frame"] =
-            frames ? (childCpu + receiverCpu) * 1000.0 / static_cast<double>(frames) : 0.0;
-        state.counters["sender_cpu_ms_per_frame"] = frames ? childCpu * 1000.0 / static_cast<double>(frames) : 0.0;
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!allMeasured || framesBefore == 0 || steadyFrames == 0)
+        {
+            state.SkipWithError("a sender was not connected before the measured window");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(kMeasureTime).count();
+        const auto perFrame = [](double cpu, long count) { return cpu * 1000.0 / static_cast<double>(count); };
+        state.counters["fps_per_source"] = static_cast<double>(steadyFrames) / seconds / sources;
+        state.counters["cpu_ms_per_frame"] = perFrame(childCpu + receiverCpu, frames);
+        state.counters["sender_cpu_ms_per_frame"] = perFrame(childCpu, frames);
+        state.counters["steady_cpu_ms_per_frame"] = perFrame(steadySenders.cpu + steadyReceiver.cpu, steadyFrames);
+        state.counters["steady_sender_cpu_ms_per_frame"] = perFrame(steadySenders.cpu, steadyFrames);
+        state.counters["steady_sleeps_per_frame"] =
+            (steadySenders.sleeps + steadyReceiver.sleeps) / static_cast<double>(steadyFrames);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    close(reports[0]);
+    close(reports[1]);
     unsetenv("NDI_LAYER_DIR");
     unsetenv("NDI_LAYER_FAIL");
     rmdir(folder);

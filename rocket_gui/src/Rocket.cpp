@@ -150,9 +150,10 @@ void CRocket::OnMouseMove(void* self, const MessageHeader* message)
     auto& rocket = *static_cast<CRocket*>(self);
     const auto& mouse = *static_cast<const MouseMessage*>(message);
     rocket.ProcessMouseMove(mouse.state[0], mouse.state[1]);
-    // The pump has already turned the wheel's sign: positive scrolls down.
-    if (mouse.delta[2] != 0)
-        rocket.m_context->ProcessMouseWheel(static_cast<float>(mouse.delta[2]), 0);
+    // The pump has already turned the vertical wheel's sign: positive y scrolls down, positive x right.
+    if (mouse.delta[2] != 0 || mouse.delta[3] != 0)
+        rocket.m_context->ProcessMouseWheel(
+            Rml::Vector2f(static_cast<float>(mouse.delta[3]), static_cast<float>(mouse.delta[2])), 0);
 }
 
 void CRocket::OnMouseButton(void* self, const MessageHeader* message)

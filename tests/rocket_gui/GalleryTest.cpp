@@ -123,7 +123,8 @@ TEST_F(GalleryTest, LooksLikeTheReference)
     ClickOn("check");
     ClickOn("radio2");
     ClickOn("name");
-    Type("Studio");
+    Type("Studio ");
+    Type("\xc3\xa9");
     const std::vector<uint8_t> pixels = ReadPixelsTopDown(0, 0, GlTestWindowWidth, GlTestWindowHeight);
     SavePng(std::string(MV_TEST_ARTEFACTS) + "/gallery.png", pixels, GlTestWindowWidth, GlTestWindowHeight);
 

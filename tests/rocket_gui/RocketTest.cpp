@@ -103,6 +103,20 @@ TEST_F(RocketTest, KeysReachTheDocumentMappedAndEnterAlsoTypesALineFeed)
         document->RemoveEventListener(type, &log);
 }
 
+TEST_F(RocketTest, WheelStepsScrollBothWays)
+{
+    Rml::ElementDocument* document =
+        Load(R"(<div id="pane" style="position: absolute; left: 0; top: 0; width: 100px; height: 100px; )"
+             R"(overflow: auto;"><div style="width: 400px; height: 400px;"/></div>)");
+    Rml::Element* pane = document->GetElementById("pane");
+    PublishMessage(MakeMouseMoveMessage({0, 0, 0, 0}, {50, 50, 0, 0}, 0));
+    PublishMessage(MakeMouseMoveMessage({0, 0, 1, 0}, {50, 50, 1, 0}, 0));  // one step down
+    EXPECT_GT(pane->GetScrollTop(), 0.0f);
+    EXPECT_EQ(pane->GetScrollLeft(), 0.0f);
+    PublishMessage(MakeMouseMoveMessage({0, 0, 0, 1}, {50, 50, 1, 1}, 0));  // one step right
+    EXPECT_GT(pane->GetScrollLeft(), 0.0f);
+}
+
 TEST_F(RocketTest, ADrawableSizeChangeResizesTheGuiAndAZeroSizeIsIgnored)
 {
     PublishMessage(MakeDrawableSizeMessage(3840, 2160));

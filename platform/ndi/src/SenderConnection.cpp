@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Socket.h"
+
 namespace ndi_layer
 {
 
@@ -50,7 +52,48 @@ void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_
         Drop();
         return;
     }
-    ReplaceQueuedVideo(std::move(video), std::make_unique<HeldBuffer>(pool, index));
+    auto held = std::make_unique<HeldBuffer>(pool, index);
+    if (!TryWriteDirectly(video, held))
+        ReplaceQueuedVideo(std::move(video), std::move(held));
+}
+
+bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held)
+{
+    const HeldBuffer* const buffer = held.get();
+    {
+        std::lock_guard lock(mutex_);
+        // Anything queued or being written goes first, and a new pool's descriptor goes with
+        // the writer thread. A receiver that holds many pictures is behind: the writer thread,
+        // which sends only the newest picture once it can, serves it.
+        if (closed_ || writing_ || !queue_.empty() || held_.size() >= kMaxHeldBuffers / 2 ||
+            video->size() > kMaxDirectWriteBytes || !announcedPools_.contains(buffer->Pool()->Id()))
+            return false;
+        writing_ = true;
+        held_.push_back(std::move(held));  // before the write, so that a quick give-back finds it
+    }
+    const TryWriteResult result = TryWriteWhole(fd_, video->data(), video->size());
+    bool wakeWriter;
+    {
+        std::lock_guard lock(mutex_);
+        writing_ = false;
+        wakeWriter = !queue_.empty();  // queued while this thread wrote
+        if (result == TryWriteResult::WouldBlock)
+        {
+            // The receiver is behind: the writer thread waits for room, holding the buffer.
+            const auto found = std::find_if(held_.begin(), held_.end(),
+                                            [&](const std::unique_ptr<HeldBuffer>& h) { return h.get() == buffer; });
+            if (found != held_.end())
+            {
+                held = std::move(*found);
+                held_.erase(found);
+            }
+        }
+    }
+    if (wakeWriter)
+        wake_.notify_all();
+    if (result == TryWriteResult::Failed)
+        Drop();
+    return result != TryWriteResult::WouldBlock || !held;
 }
 
 void SenderConnection::ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
@@ -132,21 +175,23 @@ void SenderConnection::WriteLoop()
     {
         Pending next;
         std::shared_ptr<VideoPool> pool;
+        bool announce;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return closed_ || (!writing_ && !queue_.empty()); });
             if (closed_)
                 return;
             next = std::move(queue_.front());
             queue_.pop_front();
+            writing_ = true;
             // Held from before the write on, so that a receiver's quick give-back finds it.
             if (next.held)
             {
                 pool = next.held->Pool();
                 held_.push_back(std::move(next.held));
             }
+            announce = pool && announcedPools_.insert(pool->Id()).second;
         }
-        const bool announce = pool && announcedPools_.insert(pool->Id()).second;
         if (announce)
         {
             const auto message = EncodePool(PoolBody{pool->Id(), VideoPool::kBuffers, pool->BufferBytes()});
@@ -155,6 +200,8 @@ void SenderConnection::WriteLoop()
         }
         if (!Write(next.message))
             return;
+        std::lock_guard lock(mutex_);
+        writing_ = false;
     }
 }
 

@@ -6,9 +6,10 @@
 // the receiver's tally and metadata; anything malformed closes the connection.
 //
 // A receiver that takes pictures in shared memory is sent each pool's descriptor once and then
-// only the buffer of each picture. The connection holds every buffer it sent until the receiver
-// gives it back; one that holds more than kMaxHeldBuffers, or gives back what it does not hold,
-// is dropped, and a dropped connection lets go of all it held.
+// only the buffer of each picture. That message is small, so when nothing is queued or being
+// written it goes out from the sending thread at once, and the writer thread does not wake. The connection holds every
+// buffer it sent until the receiver gives it back; one that holds more than kMaxHeldBuffers, or gives back what it does
+// not hold, is dropped, and a dropped connection lets go of all it held.
 #pragma once
 
 #include <chrono>
@@ -46,6 +47,8 @@ public:
     static constexpr size_t kMaxQueuedMessages = 64;
     static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
     static constexpr size_t kMaxHeldBuffers = 8;
+    // Largest picture message written from the sending thread; a socket takes it whole.
+    static constexpr size_t kMaxDirectWriteBytes = 2048;
 
     // Takes over fd, whose receiver greeted asking for this bandwidth and saying whether it
     // takes pictures in shared memory. Throws std::system_error when its threads cannot start;
@@ -78,6 +81,9 @@ private:
     void Close();
     void ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held);
     bool Write(const EncodedMessage& message, int descriptor = -1);
+    // Writes the picture from the calling thread if it can go at once; false when the writer
+    // thread must take it.
+    bool TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held);
     bool GiveBack(const ReleaseBody& release);
 
     const int fd_;
@@ -92,7 +98,8 @@ private:
     };
     std::deque<Pending> queue_;                      // at most one picture, and kMaxQueuedMessages others
     std::vector<std::unique_ptr<HeldBuffer>> held_;  // written and not given back
-    std::set<uint32_t> announcedPools_;              // pools whose descriptor went out (writer only)
+    std::set<uint32_t> announcedPools_;              // pools whose descriptor went out or is going
+    bool writing_ = false;                           // the writer or a sending thread is writing
     bool closed_ = false;
     const NDIlib_recv_bandwidth_e bandwidth_;
     const bool sharedVideo_;

@@ -173,6 +173,17 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
+TryWriteResult TryWriteWhole(int fd, const void* data, size_t size)
+{
+    ssize_t sent;
+    do
+        sent = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return TryWriteResult::WouldBlock;
+    return sent >= 0 && static_cast<size_t>(sent) == size ? TryWriteResult::Written : TryWriteResult::Failed;
+}
+
 bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit, int descriptor)
 {
     const char* bytes = static_cast<const char*>(data);

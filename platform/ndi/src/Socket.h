@@ -25,6 +25,14 @@ bool WriteAll(int fd, const void* data, size_t size);
 // reading can neither hold the writer nor the locks it holds. A descriptor other than -1 goes
 // along with the first byte.
 bool WriteAllWithin(int fd, const void* data, size_t size, std::chrono::milliseconds stallLimit, int descriptor = -1);
+enum class TryWriteResult
+{
+    Written,     // every byte went
+    WouldBlock,  // no byte went: the socket has no room now
+    Failed,      // an error, or only part went and the stream is out of step
+};
+// One write that never waits. A stream socket takes a small message whole or not at all.
+TryWriteResult TryWriteWhole(int fd, const void* data, size_t size);
 // Fills the whole buffer; false on end of stream or error.
 bool ReadExact(int fd, void* data, size_t size);
 // Reads and drops size bytes.

@@ -13,9 +13,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FileText.h"
+#include "GuiTestContext.h"
+#include "ScreenGrab.h"
 #include "TempFolder.h"
 #include "XvfbDisplay.h"
 
@@ -29,7 +32,9 @@ using namespace std::chrono_literals;
 class CProgram
 {
 public:
-    CProgram(const CTempFolder& home, std::vector<std::string> arguments, const std::string& display) : m_home(home)
+    CProgram(const CTempFolder& home, std::vector<std::string> arguments, const std::string& display,
+             std::vector<std::pair<std::string, std::string>> environment = {})
+        : m_home(home)
     {
         std::vector<std::string> argv{PROGRAM_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -39,6 +44,10 @@ public:
         // The D-Bus library that SDL loads keeps a buffer it never frees; not the program's leak.
         const std::string suppressions = home.Write("lsan.supp", "leak:libdbus-1.so\n");
         const std::string lsanOptions = "suppressions=" + suppressions;
+        // The GL driver stays loaded after the program closed its window (GuiTestContext.h).
+        const std::string glDriver = SoftwareGlDriverPath();
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        const std::string asanOptions = std::string(inherited ? inherited : "") + ":verify_asan_link_order=0";
         m_pid = fork();
         if (m_pid == 0)
         {
@@ -49,6 +58,13 @@ public:
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("LP_NUM_THREADS", "0", 0);
             setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
+            if (!glDriver.empty())
+            {
+                setenv("LD_PRELOAD", glDriver.c_str(), 1);
+                setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+            }
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
             if (display.empty())
                 unsetenv("DISPLAY");
             else
@@ -182,13 +198,37 @@ protected:
     std::string Settings() const { return ReadTextFile(DataFolder(m_home) + "/settings.json"); }
 };
 
+// Whether the screen shows the program's first screen in the window at (10, 20): the page, the
+// title bar strip along the window's top and a sentence in the middle of the page.
+bool OverviewShown(const ScreenPicture& screen)
+{
+    if (screen.Empty())
+        return false;
+    int textPixels = 0;
+    for (int y = 20 + 340; y < 20 + 380; ++y)
+    {
+        for (int x = 10; x < screen.width; ++x)
+            textPixels += screen.At(x, y)[0] > 150;
+    }
+    return screen.IsNear(5, 5, 0x000000) && screen.IsNear(15, 25, 0x2a2d33) && screen.IsNear(110, 220, 0x1b1d21) &&
+           textPixels > 100;
+}
+
 // A window placement stored with an empty size would stop every start; the program opens its
-// default size instead, and on SIGTERM it saves where the window stood and ends with 0.
+// default size instead, shows its first screen and draws it, and on SIGTERM it saves where the
+// window stood and ends with 0.
 TEST_F(ProgramWindow, StartsShowsItsWindowAndQuitsOnSigterm)
 {
     WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":10,"Bottom":20}})");
     CProgram program(m_home, {}, m_display.Name());
     ASSERT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()); })) << program.Err();
+    ScreenPicture screen;
+    EXPECT_TRUE(WaitFor([&] {
+        screen = GrabScreen(m_display.Name(), 0, 0, 1280, 720);
+        return OverviewShown(screen);
+    })) << program.Err();
+    if (!screen.Empty())
+        SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-window.png", screen.rgba, screen.width, screen.height);
     program.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
 
@@ -199,9 +239,11 @@ TEST_F(ProgramWindow, StartsShowsItsWindowAndQuitsOnSigterm)
         << Settings();
 }
 
+// A GPU render device kept in the settings, on a machine where CUDA does not start: the program
+// says so and composes on the CPU.
 TEST_F(ProgramWindow, StartUpSessionFillsItsSlotsAndAMissingOneKeepsTheSavedSlots)
 {
-    WriteSettings(R"({"Vevizerors":[{"Layout":1,"Name":"saved one"}]})");
+    WriteSettings(R"({"RenderDevice":1,"Vevizerors":[{"Layout":1,"Name":"saved one"}]})");
     m_home.Write("Quorvex Vevizeror/sessions/studio.json", R"({"Vevizerors":[{"Layout":2,"Name":"from session"}]})");
     {
         CProgram program(m_home, {"--session", "nothere"}, m_display.Name());
@@ -216,12 +258,39 @@ TEST_F(ProgramWindow, StartUpSessionFillsItsSlotsAndAMissingOneKeepsTheSavedSlot
     }
     {
         CProgram program(m_home, {"--session", "studio"}, m_display.Name());
-        ASSERT_TRUE(WaitFor([&] { return LogText(m_home).find("Loaded session studio") != std::string::npos; }))
-            << program.Err();
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string log = LogText(m_home);
+            return log.find("Loaded session studio") != std::string::npos &&
+                   log.find("MW (from session) running") != std::string::npos;
+        })) << program.Err();
         program.Signal(SIGTERM);
         EXPECT_TRUE(ExitedWith(program.Wait(), 0));
         EXPECT_NE(Settings().find(R"("Name":"from session")"), std::string::npos) << Settings();
     }
+    const std::string log = LogText(m_home);
+    EXPECT_NE(log.find("ERROR Cuda.cpp: CUDA initialization failed: "), std::string::npos) << log;
+    EXPECT_NE(
+        log.find("WARNING RenderDevice.cpp: Render device 1 needs CUDA, which did not start; composing on the CPU"),
+        std::string::npos)
+        << log;
+}
+
+// With a CUDA device the GPU render device kept in the settings takes effect: the device is
+// chosen and nothing warns. Needs the emulated runtime, whose devices a test can make.
+TEST_F(ProgramWindow, GpuRenderDeviceTakesEffectWithACudaDevice)
+{
+    if (MV_CUDA_REAL)
+        GTEST_SKIP() << "the real CUDA runtime finds no device here";
+    WriteSettings(R"({"RenderDevice":1})");
+    CProgram program(m_home, {}, m_display.Name(), {{"MV_CUEMU_DEVICES", "8.6:28:1800000"}});
+    ASSERT_TRUE(WaitFor([&] { return LogText(m_home).find("CUDA initialized.") != std::string::npos; }))
+        << program.Err();
+    ASSERT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()); })) << program.Err();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
+    const std::string log = LogText(m_home);
+    EXPECT_NE(log.find("INFO Cuda.cpp: CUDA initialized. Compute capability 8.6"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING RenderDevice.cpp"), std::string::npos) << log;
 }
 
 }  // namespace

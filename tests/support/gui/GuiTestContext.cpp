@@ -5,6 +5,7 @@
 #include "XvfbDisplay.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -85,6 +86,17 @@ std::vector<uint8_t> ReadPixelsTopDown(int x, int y, int width, int height)
                     rowBytes, topDown.begin() + static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(row)));
     }
     return topDown;
+}
+
+std::string SoftwareGlDriverPath()
+{
+    return MV_SOFTWARE_GL_DRIVER;
+}
+
+void KeepSoftwareGlDriverLoaded()
+{
+    if (!SoftwareGlDriverPath().empty())
+        dlopen(SoftwareGlDriverPath().c_str(), RTLD_NOW | RTLD_NODELETE);
 }
 
 void SavePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)

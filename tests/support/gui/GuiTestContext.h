@@ -31,6 +31,15 @@ std::vector<uint8_t> ReadPixelsTopDown(int x, int y, int width, int height);
 // Writes RGBA rows (top row first) as a PNG file, creating its folder.
 void SavePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
 
+// Mesa's software GL driver keeps allocations reachable only from its own static data. Once a
+// process has closed its last GL window the driver is unloaded, and LeakSanitizer then reports
+// those allocations with frames in no module, which no suppression can name. Tests whose
+// process (or a program they start) closes its window keep the driver loaded instead.
+// The driver's path, empty when the build did not find it.
+std::string SoftwareGlDriverPath();
+// Loads the driver into this process for good.
+void KeepSoftwareGlDriverLoaded();
+
 // Base of tests that draw: the shared window and context, cleared to transparent black.
 class CGlTest : public ::testing::Test
 {

@@ -53,7 +53,10 @@ public:
     bool ProcessMouseMove(int x, int y, int key_modifier_state);
     bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
     bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
+    // Positive deltas scroll down; the float form is the vertical wheel alone.
     bool ProcessMouseWheel(float wheel_delta, int key_modifier_state);
+    // Positive x scrolls right, positive y down.
+    bool ProcessMouseWheel(const Vector2f& wheel_delta, int key_modifier_state);
 
 private:
     friend class ElementDocument;
@@ -81,9 +84,19 @@ private:
     void UpdateHover();
     void SetHover(Element* element);
     Dictionary MouseParameters(int button) const;
+    void StartDrag();
     void ContinueDrag();
     void EndDrag();
-    Element* ScrollTarget(Element* element, float delta) const;
+    // Drag mode clone: a copy of the dragged element in a document of its own, drawn over
+    // everything and never hit, moving with the pointer from where the original stood.
+    void CreateDragClone();
+    void MoveDragClone();
+    void ReleaseDragClone();
+    Element* ScrollTarget(Element* element, int axis, float delta) const;
+    // A press on a scroll bar takes its thumb (a press beside the thumb first centres it on the
+    // pointer); moves then scroll until the release. False when no bar is under the pointer.
+    bool PressScrollBar();
+    void DragScrollBar();
 
     // The select whose list is open: drawn and hit above everything else.
     ElementFormControlSelect* open_select_ = nullptr;
@@ -98,6 +111,16 @@ private:
     Element* drag_candidate_ = nullptr;
     Element* drag_element_ = nullptr;
     Element* drag_hover_ = nullptr;
+    bool drag_clones_ = false;
+    Vector2i drag_start_mouse_;
+    Vector2f drag_start_position_;
+    std::unique_ptr<ElementDocument, ElementReleaser> drag_layer_;
+    Element* drag_clone_ = nullptr;
+    // The scroll bar whose thumb the pointer holds: its element, axis, and where along the
+    // thumb it was taken.
+    Element* scroll_bar_element_ = nullptr;
+    int scroll_bar_axis_ = 0;
+    float scroll_bar_grab_ = 0.0f;
     String cursor_;
     bool laying_out_ = false;
 };

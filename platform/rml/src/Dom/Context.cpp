@@ -16,18 +16,6 @@
 
 namespace Rml
 {
-namespace
-{
-
-bool IsWithin(const Element* element, const Element* root)
-{
-    for (; element; element = element->GetParentNode())
-        if (element == root)
-            return true;
-    return false;
-}
-
-}  // namespace
 
 Context::Context(const String& name, RenderInterface* render_interface)
     : name_(name), render_interface_(render_interface)
@@ -36,6 +24,7 @@ Context::Context(const String& name, RenderInterface* render_interface)
 Context::~Context()
 {
     focus_ = hover_ = active_ = nullptr;
+    ReleaseDragClone();
     unloaded_.clear();
     documents_.clear();
 }
@@ -165,7 +154,7 @@ ElementDocument* Context::GetDocument(const String& id)
 
 void Context::OnElementDetached(Element* element)
 {
-    if (IsWithin(focus_, element))
+    if (ElementTreeAccess::IsWithin(focus_, element))
     {
         Element* old_focus = focus_;
         focus_ = nullptr;
@@ -179,19 +168,22 @@ void Context::OnElementDetached(Element* element)
             hover_ = nullptr;
             break;
         }
-    if (IsWithin(active_, element))
+    if (ElementTreeAccess::IsWithin(active_, element))
     {
         for (Element* a = active_; a; a = a->GetParentNode())
             a->SetPseudoClass("active", false);
         active_ = nullptr;
     }
-    if (open_select_ && IsWithin(open_select_, element))
+    if (open_select_ && ElementTreeAccess::IsWithin(open_select_, element))
         open_select_ = nullptr;
-    for (Element** pointer : {&last_click_, &drag_candidate_, &drag_hover_})
-        if (IsWithin(*pointer, element))
+    for (Element** pointer : {&last_click_, &drag_candidate_, &drag_hover_, &scroll_bar_element_})
+        if (ElementTreeAccess::IsWithin(*pointer, element))
             *pointer = nullptr;
-    if (IsWithin(drag_element_, element))
+    if (ElementTreeAccess::IsWithin(drag_element_, element))
+    {
         drag_element_ = drag_candidate_ = drag_hover_ = nullptr;
+        ReleaseDragClone();
+    }
 }
 
 void Context::OnDocumentHidden(ElementDocument* document)

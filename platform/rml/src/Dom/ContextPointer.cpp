@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "../Layout/HitTest.h"
+#include "../Layout/ScrollBar.h"
 #include "../Style/ComputedValues.h"
 #include "ElementTreeAccess.h"
 #include "Rml/Context.h"
@@ -21,14 +22,6 @@ bool IsFocusable(const Element& element)
 {
     const String& tag = element.GetTagName();
     return tag == "input" || tag == "select" || tag == "textarea" || element.HasAttribute("tabindex");
-}
-
-bool Contains(const Element* root, const Element* element)
-{
-    for (; element; element = element->GetParentNode())
-        if (element == root)
-            return true;
-    return false;
 }
 
 double Now()
@@ -51,7 +44,7 @@ void Context::SetHover(Element* element)
     Element* old_hover = hover_;
     hover_ = element;
     for (Element* e = old_hover; e; e = e->GetParentNode())
-        if (!Contains(e, element))
+        if (!ElementTreeAccess::IsWithin(element, e))
             e->SetPseudoClass("hover", false);
     for (Element* e = element; e; e = e->GetParentNode())
         e->SetPseudoClass("hover", true);
@@ -80,13 +73,11 @@ void Context::UpdateHover()
 bool Context::ProcessMouseMove(int x, int y, int)
 {
     mouse_position_ = {x, y};
+    if (scroll_bar_element_)
+        DragScrollBar();
     UpdateHover();
     if (drag_candidate_ && !drag_element_)
-    {
-        drag_element_ = drag_candidate_;
-        Dictionary parameters = MouseParameters(0);
-        drag_element_->DispatchEvent(EventId::Dragstart, parameters);
-    }
+        StartDrag();
     if (drag_element_)
         ContinueDrag();
     // A press inside a text input selects as the pointer moves, inside the box or out of it.
@@ -97,43 +88,16 @@ bool Context::ProcessMouseMove(int x, int y, int)
     return true;
 }
 
-void Context::ContinueDrag()
-{
-    Dictionary parameters = MouseParameters(0);
-    parameters["drag_element"] = static_cast<void*>(drag_element_);
-    drag_element_->DispatchEvent(EventId::Drag, parameters);
-    Element* target = hover_ && drag_element_ && !Contains(drag_element_, hover_) ? hover_ : nullptr;
-    if (target != drag_hover_)
-    {
-        if (drag_hover_)
-            drag_hover_->DispatchEvent(EventId::Dragout, parameters);
-        drag_hover_ = target;
-        if (drag_hover_)
-            drag_hover_->DispatchEvent(EventId::Dragover, parameters);
-    }
-    if (drag_hover_)
-        drag_hover_->DispatchEvent(EventId::Dragmove, parameters);
-}
-
-void Context::EndDrag()
-{
-    Dictionary parameters = MouseParameters(0);
-    parameters["drag_element"] = static_cast<void*>(drag_element_);
-    if (drag_hover_)
-        drag_hover_->DispatchEvent(EventId::Dragdrop, parameters);
-    if (drag_element_)
-        drag_element_->DispatchEvent(EventId::Dragend, parameters);
-    drag_element_ = drag_hover_ = drag_candidate_ = nullptr;
-}
-
 bool Context::ProcessMouseButtonDown(int button_index, int)
 {
     UpdateHover();
     Element* target = hover_;
-    if (open_select_ && !Contains(open_select_, target))
+    if (open_select_ && !ElementTreeAccess::IsWithin(target, open_select_))
         open_select_->HideSelectBox();
     if (!target)
         return true;
+    if (button_index == 0 && PressScrollBar())
+        return false;
     if (button_index == 0)
     {
         active_ = target;
@@ -150,7 +114,11 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
             if (drag == Drag::None)
                 continue;
             if (drag != Drag::Block)
+            {
                 drag_candidate_ = e;
+                drag_clones_ = drag == Drag::Clone;
+                drag_start_mouse_ = mouse_position_;
+            }
             break;
         }
     }
@@ -159,6 +127,11 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
 
 bool Context::ProcessMouseButtonUp(int button_index, int)
 {
+    if (button_index == 0 && scroll_bar_element_)
+    {
+        scroll_bar_element_ = nullptr;
+        return false;
+    }
     UpdateHover();
     Element* target = hover_;
     bool result = target ? target->DispatchEvent(EventId::Mouseup, MouseParameters(button_index)) : true;
@@ -195,36 +168,94 @@ bool Context::ProcessMouseButtonUp(int button_index, int)
     return result;
 }
 
-Element* Context::ScrollTarget(Element* element, float delta) const
+bool Context::PressScrollBar()
+{
+    const Vector2f pointer{static_cast<float>(mouse_position_.x), static_cast<float>(mouse_position_.y)};
+    for (Element* element = hover_; element; element = element->GetParentNode())
+        for (ScrollAxis axis : {ScrollAxis::Y, ScrollAxis::X})
+        {
+            const ScrollBar bar = ScrollBarOf(*element, axis);
+            const Vector2f local = pointer - Vector2f(element->GetAbsoluteLeft(), element->GetAbsoluteTop());
+            if (!bar.Contains(local))
+                continue;
+            const float at = Along(local, axis) - Along(bar.thumb_origin, axis);
+            const float thumb_length = Along(bar.thumb_size, axis);
+            const bool on_thumb = at >= 0.0f && at < thumb_length;
+            scroll_bar_element_ = element;
+            scroll_bar_axis_ = static_cast<int>(axis);
+            scroll_bar_grab_ = on_thumb ? at : thumb_length / 2.0f;
+            if (!on_thumb)
+                DragScrollBar();
+            return true;
+        }
+    return false;
+}
+
+void Context::DragScrollBar()
+{
+    Element& element = *scroll_bar_element_;
+    const auto axis = static_cast<ScrollAxis>(scroll_bar_axis_);
+    const ScrollBar bar = ScrollBarOf(element, axis);
+    if (!bar.shown || bar.travel <= 0.0f)
+        return;
+    const Vector2f local = Vector2f(static_cast<float>(mouse_position_.x), static_cast<float>(mouse_position_.y)) -
+                           Vector2f(element.GetAbsoluteLeft(), element.GetAbsoluteTop());
+    const float offset =
+        (Along(local, axis) - scroll_bar_grab_ - Along(bar.track_origin, axis)) / bar.travel * bar.range;
+    if (axis == ScrollAxis::X)
+        element.SetScrollLeft(offset);
+    else
+        element.SetScrollTop(offset);
+}
+
+Element* Context::ScrollTarget(Element* element, int axis, float delta) const
 {
     for (; element; element = element->GetParentNode())
     {
-        const ComputedValues& style = ElementTreeAccess::Computed(*element);
-        if (style.overflow_y != Overflow::Auto && style.overflow_y != Overflow::Scroll)
+        if (!ScrollsAlong(ElementTreeAccess::Computed(*element), static_cast<ScrollAxis>(axis)))
             continue;
-        float range = element->GetScrollHeight() - element->GetClientHeight();
-        float top = element->GetScrollTop();
-        if (range > 0.0f && ((delta > 0 && top < range) || (delta < 0 && top > 0)))
+        const bool horizontal = axis == 0;
+        float range = horizontal ? element->GetScrollWidth() - element->GetClientWidth()
+                                 : element->GetScrollHeight() - element->GetClientHeight();
+        float offset = horizontal ? element->GetScrollLeft() : element->GetScrollTop();
+        if (range > 0.0f && ((delta > 0 && offset < range) || (delta < 0 && offset > 0)))
             return element;
     }
     return nullptr;
 }
 
-bool Context::ProcessMouseWheel(float wheel_delta, int)
+bool Context::ProcessMouseWheel(float wheel_delta, int key_modifier_state)
+{
+    return ProcessMouseWheel(Vector2f(0.0f, wheel_delta), key_modifier_state);
+}
+
+bool Context::ProcessMouseWheel(const Vector2f& wheel_delta, int)
 {
     UpdateHover();
-    if (!hover_ || wheel_delta == 0.0f)
+    if (!hover_ || wheel_delta == Vector2f())
         return true;
     Dictionary parameters = MouseParameters(0);
-    parameters["wheel_delta"] = wheel_delta;
+    parameters["wheel_delta"] = wheel_delta.y;
+    parameters["wheel_delta_x"] = wheel_delta.x;
     if (!hover_->DispatchEvent(EventId::Mousescroll, parameters))
         return false;
-    Element* target = ScrollTarget(hover_, wheel_delta);
-    if (!target)
+    bool scrolled = false;
+    for (int axis : {0, 1})
+    {
+        const float delta = axis == 0 ? wheel_delta.x : wheel_delta.y;
+        Element* target = delta != 0.0f ? ScrollTarget(hover_, axis, delta) : nullptr;
+        if (!target)
+            continue;
+        // Three lines of the scrolled element's text per notch.
+        const float step = 3.0f * ElementTreeAccess::Computed(*target).LineHeightPx();
+        if (axis == 0)
+            target->SetScrollLeft(target->GetScrollLeft() + delta * step);
+        else
+            target->SetScrollTop(target->GetScrollTop() + delta * step);
+        scrolled = true;
+    }
+    if (!scrolled)
         return true;
-    // Three lines of the scrolled element's text per notch.
-    float step = 3.0f * ElementTreeAccess::Computed(*target).LineHeightPx();
-    target->SetScrollTop(target->GetScrollTop() + wheel_delta * step);
     UpdateHover();
     return false;
 }

@@ -35,6 +35,7 @@ public:
     static void UpdateDocument(Context& context, ElementDocument& document) { context.UpdateDocument(document); }
     static void SetOpenSelect(Context& context, ElementFormControlSelect* select) { context.open_select_ = select; }
     static ElementFormControlSelect* OpenSelect(const Context& context) { return context.open_select_; }
+    static ElementDocument* DragLayer(const Context& context) { return context.drag_layer_.get(); }
     static std::vector<std::pair<String, String>>& InlineDeclarations(Element& element)
     {
         return element.inline_declarations_;
@@ -44,6 +45,14 @@ public:
     static uint8_t& Dirty(Element& element) { return element.dirty_; }
     static float& MaxContentWidth(Element& element) { return element.max_content_width_; }
     static unsigned PseudoClasses(const Element& element) { return element.pseudo_classes_; }
+    // True when element is root or lies below it.
+    static bool IsWithin(const Element* element, const Element* root)
+    {
+        for (; element; element = element->GetParentNode())
+            if (element == root)
+                return true;
+        return false;
+    }
     static bool IsText(const Element& element) { return dynamic_cast<const ElementText*>(&element) != nullptr; }
     static std::vector<TextFragment>& Fragments(ElementText& text) { return text.fragments_; }
     static std::unique_ptr<ElementStyle>& StyleState(Element& element) { return element.style_; }

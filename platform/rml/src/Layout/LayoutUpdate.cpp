@@ -35,14 +35,6 @@ Element* BoundaryOf(Element* element, ElementDocument& document)
     return &document;
 }
 
-bool IsWithin(const Element* element, const Element* root)
-{
-    for (; element; element = element->GetParentNode())
-        if (element == root)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 bool UpdateLayout(ElementDocument& document, Vector2f viewport)
@@ -63,7 +55,7 @@ bool UpdateLayout(ElementDocument& document, Vector2f viewport)
     for (Element* root : roots)
     {
         bool nested = std::any_of(roots.begin(), roots.end(), [&](Element* other) {
-            return other != root && IsWithin(root->GetParentNode(), other);
+            return other != root && ElementTreeAccess::IsWithin(root->GetParentNode(), other);
         });
         if (!nested)
             LayoutEngine::Relayout(*root);

@@ -5,6 +5,7 @@
 #include "../Controls/ElementImage.h"
 #include "../Controls/TextContent.h"
 #include "../Dom/ElementTreeAccess.h"
+#include "../Layout/ScrollBar.h"
 #include "../Layout/TextMetrics.h"
 #include "../Style/ComputedValues.h"
 #include "FontEngine.h"
@@ -54,23 +55,16 @@ float AddControlText(const String& text, const ComputedValues& style, const Box&
     return content.x + metrics.StringWidth(std::string_view(text).substr(0, caret), style.font_size);
 }
 
-void AddScrollBar(Element& element, const ComputedValues& style, const Box& box, ElementGeometry& geometry,
-                  float opacity)
+void AddScrollBars(Element& element, ElementGeometry& geometry, float opacity)
 {
-    if (style.overflow_y != Overflow::Auto && style.overflow_y != Overflow::Scroll)
-        return;
-    const Vector2f padding = box.PaddingSize();
-    const float content = box.scroll_size.y;
-    if (content <= padding.y + 0.5f || padding.y <= 0)
-        return;
-    // A thin bar along the right edge: its length is the visible share, its place the offset.
-    constexpr float thickness = 6.0f;
-    const float length = std::max(thickness * 2, padding.y * padding.y / content);
-    const float travel = padding.y - length;
-    const float position = travel * element.GetScrollTop() / (content - padding.y);
-    const Vector2f origin{box.border[3] + padding.x - thickness, box.border[0] + position};
-    geometry.Batch(geometry.over, 0)
-        .AddQuad(origin, origin + Vector2f(thickness, length), Faded(Colourb(255, 255, 255, 128), opacity));
+    for (ScrollAxis axis : {ScrollAxis::X, ScrollAxis::Y})
+    {
+        const ScrollBar bar = ScrollBarOf(element, axis);
+        if (bar.shown)
+            geometry.Batch(geometry.over, 0)
+                .AddQuad(bar.thumb_origin, bar.thumb_origin + bar.thumb_size,
+                         Faded(Colourb(255, 255, 255, 128), opacity));
+    }
 }
 
 }  // namespace
@@ -146,7 +140,7 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
             .AddTriangle({centre.x - size / 2, centre.y - size / 4}, {centre.x + size / 2, centre.y - size / 4},
                          {centre.x, centre.y + size / 4}, Faded(style.colour, opacity));
     }
-    AddScrollBar(element, style, box, geometry, opacity);
+    AddScrollBars(element, geometry, opacity);
 }
 
 }  // namespace Rml

@@ -267,6 +267,11 @@ void Renderer::Render(Context& context)
     if (ElementFormControlSelect* select = ElementTreeAccess::OpenSelect(context))
         if (select->IsVisible())
             frame.SelectList(*select);
+    if (ElementDocument* drag_layer = ElementTreeAccess::DragLayer(context))
+    {
+        drag_layer->GetBox();
+        frame.Element(*drag_layer, Matrix4f::Identity(), false, {}, 1.0f);
+    }
     render_interface->EnableScissorRegion(false);
     render_interface->SetTransform(nullptr);
 }

@@ -37,11 +37,14 @@ protected:
             .entry { height: 30px; drag: drag; }
             #cell { position: absolute; left: 400px; top: 100px; width: 300px; height: 200px; }
             #fixed { position: absolute; left: 400px; top: 400px; width: 50px; height: 50px; drag: block; }
+            #wide { position: absolute; left: 0; top: 500px; width: 100px; height: 50px; overflow: auto; }
+            #strip { width: 300px; height: 20px; }
             </style></head><body id="doc">
             <div id="button"/><div id="other"/>
             <div id="list"><div class="entry" id="e0"/><div class="entry" id="e1"/><div class="entry" id="e2"/>
               <div class="entry" id="e3"/><div class="entry" id="e4"/><div class="entry" id="e5"/></div>
             <div id="cell"/><div id="fixed"><div id="pinned" style="height: 30px"/></div>
+            <div id="wide"><div id="strip"/></div>
             </body></rml>)");
         document->Show();
         for (const char* type : {"mouseover", "mouseout", "mousedown", "mouseup", "click", "dblclick", "dragstart",
@@ -147,6 +150,74 @@ TEST_F(PointerTest, WheelScrollsAListToItsEnd)
     EXPECT_TRUE(document->GetElementById("e4")->IsPseudoClassSet("hover"));
     rml.context->ProcessMouseWheel(-100.0f, 0);
     EXPECT_EQ(list->GetScrollTop(), 0.0f);
+}
+
+TEST_F(PointerTest, HorizontalWheelScrollsWhatOverflowsSideways)
+{
+    auto* wide = document->GetElementById("wide");
+    auto* list = document->GetElementById("list");
+    rml.context->ProcessMouseMove(50, 510, 0);
+    rml.context->ProcessMouseWheel(Rml::Vector2f(1.0f, 0.0f), 0);
+    EXPECT_FLOAT_EQ(wide->GetScrollLeft(), 3.0f * 14.4f);          // three lines of the 12px default text
+    rml.context->ProcessMouseWheel(Rml::Vector2f(0.0f, 1.0f), 0);  // nothing to scroll down here
+    EXPECT_EQ(wide->GetScrollTop(), 0.0f);
+    rml.context->ProcessMouseWheel(Rml::Vector2f(10.0f, 0.0f), 0);
+    EXPECT_EQ(wide->GetScrollLeft(), 200.0f);  // 300 - 100
+    // Both at once over the list: only what can move does.
+    rml.context->ProcessMouseMove(50, 150, 0);
+    rml.context->ProcessMouseWheel(Rml::Vector2f(1.0f, 1.0f), 0);
+    EXPECT_EQ(list->GetScrollLeft(), 0.0f);
+    EXPECT_FLOAT_EQ(list->GetScrollTop(), 3.0f * 14.4f);
+}
+
+TEST_F(PointerTest, ScrollBarThumbsFollowThePointer)
+{
+    auto* list = document->GetElementById("list");
+    // The list's vertical bar: the right 6px of its 200x100 box at (0, 100); content 180 high,
+    // so the thumb is 100 * 100 / 180 long and travels the rest of the 100px track.
+    const float thumb = 100.0f * 100.0f / 180.0f, travel = 100.0f - thumb;
+    rml.context->ProcessMouseMove(197, 110, 0);  // on the thumb, 10px below its top
+    rml.context->ProcessMouseButtonDown(0, 0);
+    const struct
+    {
+        int y;
+        float scroll;
+    } moves[] = {{110 + 22, 22.0f / travel * 80.0f}, {400, 80.0f}, {0, 0.0f}, {110, 0.0f}};
+    for (const auto& move : moves)
+    {
+        rml.context->ProcessMouseMove(197, move.y, 0);
+        EXPECT_NEAR(list->GetScrollTop(), move.scroll, 0.01f) << "pointer at " << move.y;
+    }
+    rml.context->ProcessMouseButtonUp(0, 0);
+    rml.context->ProcessMouseMove(197, 180, 0);  // released: the list stays
+    EXPECT_EQ(list->GetScrollTop(), 0.0f);
+    // Pressing the bar is no press on the entries below it: no focus, click or drag of an entry.
+    EXPECT_TRUE(Only({"mousedown", "click", "dragstart"}).empty());
+
+    // A press on the track beside the thumb centres the thumb on the pointer.
+    list->SetScrollTop(80.0f);  // the thumb at the bottom of the track
+    rml.context->ProcessMouseMove(197, 130, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    EXPECT_NEAR(list->GetScrollTop(), (130.0f - 100.0f - thumb / 2.0f) / travel * 80.0f, 0.01f);
+    rml.context->ProcessMouseButtonUp(0, 0);
+
+    // The horizontal bar along the bottom of #wide (a 100px track, content 300 wide).
+    auto* wide = document->GetElementById("wide");
+    rml.context->ProcessMouseMove(5, 547, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(5 + 20, 547, 0);
+    EXPECT_NEAR(wide->GetScrollLeft(), 20.0f / (100.0f - 100.0f / 3.0f) * 200.0f, 0.01f);
+    rml.context->ProcessMouseButtonUp(0, 0);
+
+    // The element of a held thumb going away ends the hold: the next press is an ordinary one.
+    rml.context->ProcessMouseMove(197, 110, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);
+    document->RemoveChild(list);
+    rml.context->Update();
+    rml.context->ProcessMouseMove(250, 10, 0);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    ClickAt(250, 10);
+    EXPECT_EQ(Only({"click"}), (std::vector<std::string>{"click:other"}));
 }
 
 TEST_F(PointerTest, DocumentUnloadedByItsOwnClickHandler)

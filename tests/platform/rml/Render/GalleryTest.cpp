@@ -117,4 +117,39 @@ TEST_F(GalleryTest, EveryControlIsDrawn)
     EXPECT_GT(ink_columns(), focused);
 }
 
+// Characters beyond ASCII reach the picture: each one typed (two- and three-byte UTF-8) adds a
+// glyph to the atlas that earlier text was already drawn from, and is drawn after the others.
+TEST_F(GalleryTest, TypedAccentsAndSymbolsAreDrawn)
+{
+    auto* input = dynamic_cast<Rml::ElementFormControlInput*>(document->GetElementById("name"));
+    ASSERT_NE(input, nullptr);
+    // The rightmost column of the value's ink, measured without the caret.
+    auto text_right = [&]() {
+        document->Focus();
+        Frame();
+        int right = -1;
+        const int top = static_cast<int>(input->GetAbsoluteTop()),
+                  bottom = top + static_cast<int>(input->GetOffsetHeight());
+        for (int px = static_cast<int>(input->GetAbsoluteLeft()) + 2;
+             px < input->GetAbsoluteLeft() + input->GetOffsetWidth() - 2; ++px)
+            for (int py = top + 2; py < bottom - 2; ++py)
+                if (render.Pixel(px, py).red > 150)
+                    right = px;
+        return right;
+    };
+    int right = text_right();
+    for (const char* typed : {"\xC3\xA9", "\xE2\x82\xAC", "\xC3\x9F"})  // é, €, ß
+    {
+        input->Focus();
+        input->SetSelectionRange(1000, 1000);
+        rml.context->ProcessTextInput(typed);
+        const int now = text_right();
+        EXPECT_GE(now, right + 3) << typed;  // each glyph is about half the 8px font wide
+        right = now;
+    }
+    EXPECT_EQ(input->GetValue(), "Main room\xC3\xA9\xE2\x82\xAC\xC3\x9F");
+    EXPECT_TRUE(rml.system.log.empty());
+    Save("rml-gallery-typed.png");
+}
+
 }  // namespace

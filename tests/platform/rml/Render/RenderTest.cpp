@@ -175,6 +175,47 @@ TEST_F(RenderTest, FocusedInputCaretBlinksAndShowsAgainAfterEachEdit)
     EXPECT_EQ(render.Pixel(10, 20), black);
 }
 
+TEST_F(RenderTest, CloneDragDrawsACopyThatFollowsThePointerAndGoesAtTheEnd)
+{
+    auto* document = Show("#entry { position: absolute; left: 10px; top: 10px; width: 40px; height: 20px; "
+                          "background-color: #ff0000; drag: clone; } "
+                          "#dot { width: 10px; height: 10px; background-color: #00ff00; } "
+                          "#cell { position: absolute; left: 200px; top: 100px; width: 100px; height: 100px; "
+                          "background-color: #0000ff; }",
+                          "<div id='entry'><div id='dot'/></div><div id='cell'/>");
+    std::vector<std::string> events;
+    auto* log = CountedListener::Create(
+        [&](Rml::Event& event) { events.push_back(event.GetType() + ":" + event.GetTargetElement()->GetId()); });
+    for (const char* type : {"dragstart", "drag", "dragend", "dragover", "dragmove", "dragout", "dragdrop"})
+        document->AddEventListener(type, log);
+    const Rml::Colourb red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255);
+    Frame();
+    const int geometry_before = render.live_geometry;
+
+    rml.context->ProcessMouseMove(15, 15, 0);  // 5px into the entry
+    rml.context->ProcessMouseButtonDown(0, 0);
+    rml.context->ProcessMouseMove(215, 115, 0);
+    Frame();
+    // The copy stands where the entry was taken, moved as far as the pointer; the entry stays.
+    EXPECT_EQ(render.Pixel(212, 112), green);
+    EXPECT_EQ(render.Pixel(245, 125), red);
+    EXPECT_EQ(render.Pixel(251, 131), blue);
+    EXPECT_EQ(render.Pixel(12, 12), green);
+    EXPECT_EQ(render.Pixel(45, 25), red);
+    rml.context->ProcessMouseMove(235, 135, 0);
+    Frame();
+    EXPECT_EQ(render.Pixel(232, 132), green);
+    EXPECT_EQ(render.Pixel(212, 112), blue);
+
+    rml.context->ProcessMouseButtonUp(0, 0);
+    Frame();
+    EXPECT_EQ(render.Pixel(232, 132), blue);
+    EXPECT_EQ(render.live_geometry, geometry_before);
+    // The copy under the pointer is never a drop target: the cell below it is.
+    EXPECT_EQ(events, (std::vector<std::string>{"dragstart:entry", "drag:entry", "dragover:cell", "dragmove:cell",
+                                                "drag:entry", "dragmove:cell", "dragdrop:cell", "dragend:entry"}));
+}
+
 TEST_F(RenderTest, OpacityChangeEasesOverItsTransition)
 {
     auto* document = Show("#fade { position: absolute; left: 0; top: 0; width: 10px; height: 10px; "

@@ -1,0 +1,176 @@
+// The application's screens in its own window on a private X server: what each turn of the frame
+// loop puts on screen, and how the screen in front changes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Rml/ElementDocument.h>
+
+#include "App.h"
+#include "GuiTestContext.h"
+#include "LogLines.h"
+#include "ScreenGrab.h"
+#include "SdlHelpers.h"
+#include "Settings.h"
+#include "TempFolder.h"
+#include "View.h"
+
+namespace multiviewer
+{
+namespace
+{
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 540;
+
+// Leftmost and rightmost column of light (text) pixels in the rows [top, bottom), if any.
+std::optional<std::pair<int, int>> TextColumns(const ScreenPicture& picture, int top, int bottom)
+{
+    std::optional<std::pair<int, int>> columns;
+    for (int y = top; y < bottom; ++y)
+    {
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* pixel = picture.At(x, y);
+            if (pixel[0] < 150 || pixel[1] < 150 || pixel[2] < 150)
+                continue;
+            if (!columns)
+                columns = std::pair{x, x};
+            columns->first = std::min(columns->first, x);
+            columns->second = std::max(columns->second, x);
+        }
+    }
+    return columns;
+}
+
+// The rows of the centred sentence of a whole-window screen.
+std::optional<std::pair<int, int>> CentreSentence(const ScreenPicture& picture)
+{
+    return TextColumns(picture, kHeight / 2 - 20, kHeight / 2 + 20);
+}
+
+void SaveArtefact(const ScreenPicture& picture, const std::string& name)
+{
+    SavePng(std::string(MV_TEST_ARTEFACTS) + "/" + name, picture.rgba, picture.width, picture.height);
+}
+
+// A test's own settings folder and NDI registry; the window at the top left corner of the screen,
+// not maximised, so the resize handle is shown.
+class AppScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseXvfbDisplay();
+        KeepSoftwareGlDriverLoaded();
+        setenv("NDI_LAYER_DIR", Registry().Path().c_str(), 1);
+        m_settings.FullScreen = false;
+        m_settings.Window = WindowPlacement{0, 0, kWidth, kHeight};
+    }
+
+    // Source discovery lives for the whole process, and so does the folder it watches.
+    static const CTempFolder& Registry()
+    {
+        static const CTempFolder registry;
+        return registry;
+    }
+
+    CTempFolder m_folder;
+    CSettings m_settings{m_folder.Path()};
+};
+
+// Each turn draws the screen in front; a screen asked for comes to the front at the start of the
+// next turn, and the one it replaces is hidden. The session manager stands over the screen in
+// front without replacing it. The shown screens advance the recordings of the live records once
+// a turn: a recorder that never started is given up in the first turn, not before. One scripted
+// step per turn, each looking at the picture the previous turn left on screen.
+TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
+{
+    m_settings.Vevizerors[0].Name = "studio";
+    m_settings.Vevizerors[0].Sources = {SourceSettings("CAM 1")};
+    SourceRecording& recording = *m_settings.Vevizerors[0].Sources[0].Recording;
+    recording.State = RecordingState::Launched;
+    recording.StartTimeMs = 0;
+    CLogLines log;
+    const auto givenUpLines = [&] {
+        int lines = 0;
+        for (const std::string& line : log.Lines())
+            lines += line == "ERROR Recording could not be started:\nstudio\nCAM 1";
+        return lines;
+    };
+
+    std::vector<std::function<void(const ScreenPicture&)>> steps;
+    ScreenPicture overview;
+    CView* overviewView = nullptr;
+    steps.push_back([&](const ScreenPicture&) {
+        EXPECT_EQ(AppInstance->GetCurrentView(), nullptr);
+        EXPECT_EQ(recording.State, RecordingState::Launched);
+    });
+    steps.push_back([&](const ScreenPicture& shown) {
+        EXPECT_EQ(recording.State, RecordingState::Idle);
+        EXPECT_EQ(givenUpLines(), 1);
+        overview = shown;
+        overviewView = AppInstance->GetCurrentView();
+        ASSERT_NE(overviewView, nullptr);
+        SaveArtefact(shown, "app-overview.png");
+        EXPECT_TRUE(shown.IsNear(100, 200, 0x1b1d21)) << "page background";
+        EXPECT_TRUE(shown.IsNear(5, 5, 0x2a2d33)) << "title bar strip";
+        EXPECT_TRUE(shown.IsNear(kWidth - 5, kHeight - 5, 0x2a2d33)) << "resize handle corner";
+        ASSERT_TRUE(CentreSentence(shown).has_value()) << "no sentence in the middle";
+        EXPECT_FALSE(TextColumns(shown, 60, kHeight / 2 - 40).has_value()) << "text above the sentence";
+
+        AppInstance->ShowFullscreen(0);
+        EXPECT_FALSE(AppInstance->IsFullscreenViewActive()) << "switched before the next turn";
+    });
+    steps.push_back([&](const ScreenPicture& shown) {
+        SaveArtefact(shown, "app-fullscreen.png");
+        EXPECT_TRUE(AppInstance->IsFullscreenViewActive());
+        EXPECT_FALSE(overviewView->GetDocument()->IsVisible()) << "the screen it replaced still shown";
+        const auto overviewSentence = CentreSentence(overview);
+        const auto fullscreenSentence = CentreSentence(shown);
+        ASSERT_TRUE(overviewSentence && fullscreenSentence);
+        // "The full-screen view is not built yet." is the longer sentence.
+        EXPECT_GT(fullscreenSentence->second - fullscreenSentence->first,
+                  overviewSentence->second - overviewSentence->first);
+        AppInstance->ShowOverview();
+    });
+    steps.push_back([&](const ScreenPicture& shown) {
+        EXPECT_EQ(AppInstance->GetCurrentView(), overviewView);
+        EXPECT_EQ(shown.rgba, overview.rgba) << "the overview back as it was";
+        AppInstance->ShowSessionManager(true);
+    });
+    steps.push_back([&](const ScreenPicture& shown) {
+        SaveArtefact(shown, "app-session-manager.png");
+        EXPECT_TRUE(shown.IsNear(kWidth / 4 + 10, kHeight * 35 / 100 + 10, 0x3a3d44)) << "no box";
+        EXPECT_TRUE(shown.IsNear(100, 200, 0x1b1d21)) << "page background beside the box";
+        EXPECT_FALSE(AppInstance->IsFullscreenViewActive());
+        QuitRequested = true;
+    });
+
+    size_t turn = 0;
+    AppSeams seams;
+    seams.OnTurn = [&] {
+        const ScreenPicture shown = GrabWindow(AppInstance->GetWindow());
+        if (turn == steps.size() || shown.width != kWidth || shown.height != kHeight)
+        {
+            ADD_FAILURE() << "turn " << turn + 1 << ": window of " << shown.width << "x" << shown.height;
+            QuitRequested = true;
+            return;
+        }
+        steps[turn++](shown);
+    };
+    CApp app(m_settings, seams);
+    app.Init();
+    QuitRequested = false;
+    app.Run(false);
+    EXPECT_EQ(turn, steps.size());
+    EXPECT_EQ(app.GetWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace multiviewer
