@@ -52,6 +52,10 @@ message(STATUS "CUDA flavour: ${MV_CUDA_FLAVOUR}")
 function(mv_add_cuda_sources target)
   target_sources(${target} PRIVATE ${ARGN})
   if(NOT MV_CUDA_FLAVOUR STREQUAL "real")
-    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES LANGUAGE CXX)
+    # Kernels work on finite values only (bytes and their products): the C++ compiler may then
+    # use the processor's min and max instructions for fminf and fmaxf instead of calls into the
+    # maths library, as the device does.
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES LANGUAGE CXX
+      COMPILE_OPTIONS "-ffinite-math-only;-fno-math-errno")
   endif()
 endfunction()

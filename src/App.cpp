@@ -37,7 +37,8 @@ CApp::CApp() : CApp(*CSettings::Instance()) {}
 
 CApp::CApp(CSettings& settings, AppSeams seams)
     : m_settings(settings), m_seams(std::move(seams)), m_renderDevice(settings.RenderDevice),
-      m_slots(settings, m_seams.MakeCompositor ? m_seams.MakeCompositor : CpuCompositorFactory())
+      // Until the program has its GUI context, a GPU compositor's picture goes to its NDI output only.
+      m_slots(settings, m_seams.MakeCompositor ? m_seams.MakeCompositor : RenderDeviceCompositorFactory({}))
 {}
 
 CApp::~CApp()

@@ -27,7 +27,7 @@ extern CApp* AppInstance;
 // Replaceable parts of the application, for tests.
 struct AppSeams
 {
-    CompositorFactory MakeCompositor;  // the CPU compositor when empty
+    CompositorFactory MakeCompositor;  // the render device's compositor when empty
     IClock* Clock = nullptr;           // paces the frame loop; the system clock when null
     // Calendar time of the restart schedule; the system's when empty.
     std::function<std::time_t()> Now;

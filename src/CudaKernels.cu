@@ -266,6 +266,16 @@ __global__ void ConvertRGBToUYVYKernel(int pairs, const uchar4* source, uchar4* 
     ConvertPairToUyvy(ThreadX(), pairs, source, destination);
 }
 
+__global__ void ConvertRGBToUYVYRowsKernel(int pairsPerRow, int rows, const uchar4* source, int sourcePitch,
+                                           uchar4* destination, int destinationPitch)
+{
+    const int row = ThreadY();
+    if (row >= rows)
+        return;
+    ConvertPairToUyvy(ThreadX(), pairsPerRow, source + PixelIndex(row, 0, sourcePitch),
+                      destination + PixelIndex(row, 0, destinationPitch));
+}
+
 __global__ void DrawRectsKernel(int tiles, const TallyInfo* tally, const Rectangle* rectangles, uchar4* picture,
                                 int pitch)
 {
@@ -306,6 +316,17 @@ cudaError_t LaunchConvertRGBToUYVY(cudaStream_t stream, int pixels, const uchar4
         return cudaSuccess;
     MV_LAUNCH(ConvertRGBToUYVYKernel, dim3(CeilDiv(pairs, kPairsPerBlock)), dim3(kPairsPerBlock), 0, stream)
     (pairs, source, destination);
+    return cudaGetLastError();
+}
+
+cudaError_t LaunchConvertRGBToUYVYRows(cudaStream_t stream, int width, int height, const uchar4* source,
+                                       int sourcePitch, uchar4* destination, int destinationPitch)
+{
+    const int pairs = width / 2;
+    if (pairs < 1 || height < 1)
+        return cudaSuccess;
+    MV_LAUNCH(ConvertRGBToUYVYRowsKernel, dim3(CeilDiv(pairs, kPairsPerBlock), height), dim3(kPairsPerBlock), 0, stream)
+    (pairs, height, source, sourcePitch, destination, destinationPitch);
     return cudaGetLastError();
 }
 

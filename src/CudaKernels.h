@@ -34,6 +34,10 @@ static_assert(sizeof(ChannelNoWrapper) == kChannelGlyphCount * sizeof(void*));
 cudaError_t LaunchConvertUYVYToRGB(cudaStream_t stream, int pixels, const uchar4* source, uchar4* destination);
 // RGBA to UYVY, the chroma of each pair from the mean of its two pixels.
 cudaError_t LaunchConvertRGBToUYVY(cudaStream_t stream, int pixels, const uchar4* source, uchar4* destination);
+// The same over a picture of width x height pixels whose rows lie sourcePitch pixels apart, into
+// rows destinationPitch pairs apart, so that padded rows of either picture are honoured.
+cudaError_t LaunchConvertRGBToUYVYRows(cudaStream_t stream, int width, int height, const uchar4* source,
+                                       int sourcePitch, uchar4* destination, int destinationPitch);
 
 // Each tile's border: its tally rings, or a one-pixel dark ring without active tally, then its
 // four corner pixels dark.

@@ -1,5 +1,7 @@
 #include "VevizerorSlots.h"
 
+#include "MultiTransmitterGpu.h"
+#include "RenderDevice.h"
 #include "Settings.h"
 
 #include <easylogging++.h>
@@ -27,9 +29,12 @@ void KeepLiveRecordings(const VevizerorSettings& live, VevizerorSettings& incomi
 
 }  // namespace
 
-CompositorFactory CpuCompositorFactory()
+CompositorFactory RenderDeviceCompositorFactory(std::function<IVideoTextureOverrides*()> textures)
 {
-    return [](int, VevizerorSettings& live, const std::string& name) {
+    return [textures = std::move(textures)](int slot, VevizerorSettings& live,
+                                            const std::string& name) -> std::unique_ptr<CMultiTransmitter> {
+        if (ActiveRenderDevice == 1)
+            return std::make_unique<CMultiTransmitterGpu>(slot, &live, name, textures ? textures() : nullptr);
         return std::make_unique<CMultiTransmitter>(&live, name);
     };
 }

@@ -12,13 +12,16 @@ namespace multiviewer
 {
 
 class CSettings;
+class IVideoTextureOverrides;
 
 // Makes the compositor of a slot from its live record and its name; the slots start it.
 using CompositorFactory =
     std::function<std::unique_ptr<CMultiTransmitter>(int slot, VevizerorSettings& live, const std::string& name)>;
 
-// The CPU compositor.
-CompositorFactory CpuCompositorFactory();
+// The compositor for the render device in effect when it is made (ActiveRenderDevice): the GPU
+// compositor for 1, showing its picture through the overrides that textures gives (none when it
+// gives null); else the CPU compositor with its previews.
+CompositorFactory RenderDeviceCompositorFactory(std::function<IVideoTextureOverrides*()> textures);
 
 // The six multiview slots: each slot's live record (kept in the settings) and the compositor that
 // composes it, or none while the slot is empty. Used on the main thread only.

@@ -1,5 +1,7 @@
 #include "RocketRenderInterfaceShader.h"
 
+#include <CudaGlInterop.h>
+
 #include <cstddef>
 #include <optional>
 
@@ -110,10 +112,14 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
                        Transform() ? Transform()->data() : Rml::Matrix4f::Identity().data());
     glDepthFunc(GL_ALWAYS);
     {
-        // An override texture is drawn only while its writer is not writing it.
+        // An override texture is drawn only while its writer is not writing it, with what CUDA
+        // wrote into it brought into GL first.
         std::unique_lock<std::mutex> writeLock;
         if (overrideSlot)
+        {
             writeLock = LockVideoTextureOverride(*overrideSlot);
+            mvcuda::SyncGraphicsResourcesForGl();
+        }
         glDrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_INT, nullptr);
     }
     glBindVertexArray(0);
@@ -143,6 +149,13 @@ void CRocketRenderInterfaceShader::SetVideoTextureOverride(int slot, int32_t glT
         return;
     std::lock_guard lock(m_slotLock);
     m_overrides[VideoTextureUnlocked(slot)] = {static_cast<GLuint>(glTexture), slot};
+}
+
+void CRocketRenderInterfaceShader::RemoveVideoTextureOverride(int32_t glTexture)
+{
+    std::lock_guard lock(m_slotLock);
+    std::erase_if(m_overrides,
+                  [&](const auto& entry) { return entry.second.texture == static_cast<GLuint>(glTexture); });
 }
 
 std::unique_lock<std::mutex> CRocketRenderInterfaceShader::LockVideoTextureOverride(int slot)

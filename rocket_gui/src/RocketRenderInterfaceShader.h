@@ -2,6 +2,7 @@
 
 #include "RocketRenderInterface.h"
 #include "ShaderManager.h"
+#include "VideoTextureOverrides.h"
 
 #include <array>
 #include <memory>
@@ -14,7 +15,7 @@ namespace multiviewer
 // The render interface the GUI uses: geometry compiled into static GL buffers and drawn with
 // the GUI program ("shaders/gui.vs.glsl" and "shaders/gui.fs.glsl"); a slot's texture can be
 // replaced by a GL texture of the GPU compositor.
-class CRocketRenderInterfaceShader : public CRocketRenderInterface
+class CRocketRenderInterfaceShader : public CRocketRenderInterface, public IVideoTextureOverrides
 {
 public:
     explicit CRocketRenderInterfaceShader(const Rml::Vector2i& viewport);
@@ -30,11 +31,12 @@ public:
 
     // From any thread: draw the GL texture in place of the slot's current texture (0 draws it
     // untextured). Ignored for a slot outside the table.
-    void SetVideoTextureOverride(int slot, int32_t glTexture);
+    void SetVideoTextureOverride(int slot, int32_t glTexture) override;
+    void RemoveVideoTextureOverride(int32_t glTexture) override;
     // Held by the writer of a slot's override texture while it writes it; drawing the override
-    // waits for it, so the GUI never shows a half-written picture. Empty for a slot outside the
-    // table.
-    std::unique_lock<std::mutex> LockVideoTextureOverride(int slot);
+    // waits for it, then brings CUDA's writes into GL, so the GUI never shows a half-written
+    // picture. Empty for a slot outside the table.
+    std::unique_lock<std::mutex> LockVideoTextureOverride(int slot) override;
 
 private:
     struct Override

@@ -1,7 +1,8 @@
 // multiview-demo: composes every non-empty multiview slot of a settings file and publishes those
 // with NDI output on, until SIGINT or SIGTERM (or --seconds). With --source it composes one
 // multiview of the named sources instead, published under --name. No window: the composed
-// previews are switched off.
+// previews are switched off, and with --render-device 1 the GPU compositor publishes its
+// pictures on the network only.
 #include <tclap/CmdLine.h>
 
 #include <csignal>
@@ -11,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "Cuda.h"
 #include "IppHelpers.h"
 #include "Logging.h"
 #include "MultiTransmitter.h"
 #include "ProgramData.h"
+#include "RenderDevice.h"
 #include "Settings.h"
+#include "VevizerorSlots.h"
 
 namespace
 {
@@ -74,6 +78,9 @@ int main(int argc, char** argv)
                                          false, "name", cmd);
     TCLAP::ValueArg<std::string> name("n", "name", "with --source: name of the published multiview", false,
                                       "Demo multiview", "name", cmd);
+    TCLAP::ValueArg<int> renderDevice("", "render-device",
+                                      "0 composes on the CPU, 1 on the CUDA device when one starts (default 0)", false,
+                                      0, "device", cmd);
     TCLAP::SwitchArg debug("", "debug", "write DEBUG lines too", cmd);
     cmd.parse(argc, argv);
 
@@ -92,18 +99,24 @@ int main(int argc, char** argv)
     else
         settings.Vevizerors[0] = MultiviewOf(sources.getValue(), name.getValue());
     multiviewer::Ipp::Init();
+    // Before the first receiver: the receivers' frames come in the byte order of the device.
+    const bool cudaReady = renderDevice.getValue() != 0 &&
+                           multiviewer::CCuda::Instance()->Init(argc, const_cast<const char**>(argv), false, false);
+    multiviewer::ActiveRenderDevice = multiviewer::ChooseRenderDevice(renderDevice.getValue(), cudaReady);
+    const multiviewer::CompositorFactory makeCompositor = multiviewer::RenderDeviceCompositorFactory({});
 
     std::vector<std::unique_ptr<multiviewer::CMultiTransmitter>> compositors;
-    for (multiviewer::VevizerorSettings& slot : settings.Vevizerors)
+    for (size_t index = 0; index < settings.Vevizerors.size(); ++index)
     {
+        multiviewer::VevizerorSettings& slot = settings.Vevizerors[index];
         if (slot.Layout == 0)
             continue;
-        auto compositor = std::make_unique<multiviewer::CMultiTransmitter>(&slot, slot.Name);
+        auto compositor = makeCompositor(static_cast<int>(index), slot, slot.Name);
         compositor->SetPreviewEnabled(false);
         compositor->Start();
         compositor->UpdateSettings(slot);
-        std::printf("composing \"%s\" (layout %d, NDI output %s)\n", slot.Name.c_str(), slot.Layout,
-                    slot.NdiOutput ? "on" : "off");
+        std::printf("composing \"%s\" (layout %d, NDI output %s) on the %s\n", slot.Name.c_str(), slot.Layout,
+                    slot.NdiOutput ? "on" : "off", multiviewer::ActiveRenderDevice == 1 ? "GPU" : "CPU");
         compositors.push_back(std::move(compositor));
     }
     if (compositors.empty())

@@ -29,8 +29,10 @@ struct Injection
 
 Injection& Injections()
 {
-    static Injection injection;
-    return injection;
+    // Never destroyed: objects that are themselves destroyed at exit (singletons holding device or
+    // page-locked memory) still call into the runtime then.
+    static Injection* injection = new Injection;
+    return *injection;
 }
 
 }  // namespace

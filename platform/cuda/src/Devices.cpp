@@ -20,8 +20,10 @@ struct DeviceTable
 
 DeviceTable& Table()
 {
-    static DeviceTable table;
-    return table;
+    // Never destroyed: objects that are themselves destroyed at exit (singletons holding device or
+    // page-locked memory) still call into the runtime then.
+    static DeviceTable* table = new DeviceTable;
+    return *table;
 }
 
 // The table, read from the environment on first use unless a test set it.

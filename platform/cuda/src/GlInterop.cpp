@@ -45,8 +45,10 @@ struct Registry
 
 Registry& Resources()
 {
-    static Registry registry;
-    return registry;
+    // Never destroyed: objects that are themselves destroyed at exit (singletons holding device or
+    // page-locked memory) still call into the runtime then.
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 bool IsLive(Registry& registry, cudaGraphicsResource_t resource)

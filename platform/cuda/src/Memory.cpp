@@ -28,8 +28,10 @@ struct Registry
 
 Registry& Memory()
 {
-    static Registry registry;
-    return registry;
+    // Never destroyed: objects that are themselves destroyed at exit (singletons holding device or
+    // page-locked memory) still call into the runtime then.
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 const unsigned char* Bytes(const void* pointer)

@@ -58,8 +58,10 @@ struct Objects
 
 Objects& Live()
 {
-    static Objects objects;
-    return objects;
+    // Never destroyed: objects that are themselves destroyed at exit (singletons holding device or
+    // page-locked memory) still call into the runtime then.
+    static Objects* objects = new Objects;
+    return *objects;
 }
 
 StreamPointer FindStream(cudaStream_t stream)
