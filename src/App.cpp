@@ -16,6 +16,7 @@
 #include "RestartSchedule.h"
 #include "Rocket.h"
 #include "RocketRenderInterface.h"
+#include "RocketRenderInterfaceShader.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
@@ -37,8 +38,9 @@ CApp::CApp() : CApp(*CSettings::Instance()) {}
 
 CApp::CApp(CSettings& settings, AppSeams seams)
     : m_settings(settings), m_seams(std::move(seams)), m_renderDevice(settings.RenderDevice),
-      // Until the program has its GUI context, a GPU compositor's picture goes to its NDI output only.
-      m_slots(settings, m_seams.MakeCompositor ? m_seams.MakeCompositor : RenderDeviceCompositorFactory({}))
+      m_slots(settings, m_seams.MakeCompositor ? m_seams.MakeCompositor : RenderDeviceCompositorFactory([this] {
+                  return VideoTextureOverrides();
+              }))
 {}
 
 CApp::~CApp()
@@ -87,6 +89,11 @@ void CApp::Init()
     CUtils::Instance();
     InitNextRestart();
     StartAllVevizerors();
+}
+
+IVideoTextureOverrides* CApp::VideoTextureOverrides() const
+{
+    return m_rocket ? dynamic_cast<CRocketRenderInterfaceShader*>(m_rocket->GetRenderInterface()) : nullptr;
 }
 
 void CApp::ChooseRenderDevice()

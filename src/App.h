@@ -18,6 +18,7 @@ namespace multiviewer
 
 class CApp;
 class CRocket;
+class IVideoTextureOverrides;
 class CSettings;
 class CView;
 
@@ -104,6 +105,8 @@ private:
     void CreateWindow();
     // The CUDA set-up and the render device in effect for this run.
     void ChooseRenderDevice();
+    // Where a GPU compositor shows its picture: the GUI's render interface, once the GUI exists.
+    IVideoTextureOverrides* VideoTextureOverrides() const;
     void CreateViews();
     // Steps of one turn: the pending screen comes to the front; the shown screens update; the GUI
     // is drawn and shown.

@@ -180,7 +180,14 @@ void CMultiTransmitterGpu::CreateTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     if (cudaGraphicsGLRegisterImage(&m_textureResource, m_texture, GL_TEXTURE_2D,
                                     cudaGraphicsRegisterFlagsSurfaceLoadStore) != cudaSuccess)
+    {
         m_textureResource = nullptr;
+        LOG(WARNING) << "MW GPU (" << m_name << ") cannot share its texture with CUDA; the GUI shows no picture";
+    }
+    else
+    {
+        LOG(INFO) << "MW GPU (" << m_name << ") shows its picture in slot " << m_slot << " of the GUI";
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

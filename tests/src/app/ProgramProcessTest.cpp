@@ -293,4 +293,23 @@ TEST_F(ProgramWindow, GpuRenderDeviceTakesEffectWithACudaDevice)
     EXPECT_EQ(log.find("WARNING RenderDevice.cpp"), std::string::npos) << log;
 }
 
+// With a CUDA device, a multiview of the settings is composed on the GPU into a texture of the
+// GUI's, and the program still ends cleanly, the compositor going before the GUI it draws into.
+TEST_F(ProgramWindow, GpuRenderDeviceComposesTheMultiviewsIntoTheGuisTextures)
+{
+    if (MV_CUDA_REAL)
+        GTEST_SKIP() << "the real CUDA runtime finds no device here";
+    WriteSettings(R"({"RenderDevice":1,"Vevizerors":[{"Layout":5,"Name":"gpu slot"}]})");
+    CProgram program(m_home, {}, m_display.Name(), {{"MV_CUEMU_DEVICES", "7.5:40:1500000"}});
+    ASSERT_TRUE(WaitFor([&] { return LogText(m_home).find("MW GPU (gpu slot) running.") != std::string::npos; }))
+        << program.Err();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
+    const std::string log = LogText(m_home);
+    EXPECT_NE(log.find("INFO MultiTransmitterGpu.cpp: MW GPU (gpu slot) shows its picture in slot 0 of the GUI"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("MW (gpu slot) running"), std::string::npos) << "no CPU compositor";
+}
+
 }  // namespace
