@@ -165,9 +165,9 @@ void CMultiTransmitter::Transmit()
     }
 }
 
-void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
+VideoFrame CMultiTransmitter::CaptureCell(int index)
 {
-    CNdiReceiver* receiver = m_receivers[index].get();
+    CNdiReceiver* receiver = m_receivers[static_cast<size_t>(index)].get();
     VideoFrame frame;
     if (m_seams.Capture)
         m_seams.Capture(index, *receiver, frame);
@@ -175,12 +175,18 @@ void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
         receiver->GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
     if (!frame.HasPicture())
         frame = receiver->GetPlaceholderFrame();
-
     if (frame.CaptureTime != 0 || frame.Timestamp != 0)
     {
         CNdiReceiver* none = nullptr;
         m_referenceReceiver.compare_exchange_strong(none, receiver);
     }
+    return frame;
+}
+
+void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
+{
+    CNdiReceiver* receiver = m_receivers[index].get();
+    const VideoFrame frame = CaptureCell(index);
     ComposeCell(receiver, frame, composed, m_layout.GetTiles()[index], index);
     if (static_cast<size_t>(index) < m_settings->Sources.size())
         m_settings->Sources[index].AudioChannelCount = static_cast<int32_t>(receiver->GetAudioChannelCount());

@@ -145,6 +145,9 @@ protected:
     void PreviewThread();
     // One compose worker's cell: its latest frame, composed into the picture.
     void ComposeCells(VideoFrame& composed, int index);
+    // The cell's latest frame (its receiver's placeholder when none has arrived); the first
+    // receiver to deliver a timed frame becomes the one whose capture time the output carries.
+    VideoFrame CaptureCell(int index);
     VideoFrame NewComposedFrame();
 
     float m_rate;

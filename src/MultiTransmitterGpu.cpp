@@ -276,21 +276,9 @@ void CMultiTransmitterGpu::UploadSources(VideoFrame& record)
         if (source.capturedTick == m_tick)
             continue;
         source.capturedTick = m_tick;
-        CNdiReceiver* receiver = m_receivers[static_cast<size_t>(i)].get();
-        VideoFrame frame;
-        if (m_seams.Capture)
-            m_seams.Capture(i, *receiver, frame);
-        else
-            receiver->GetVideoFrame(frame, NDIlib_frame_format_type_progressive);
-        if (!frame.HasPicture())
-            frame = receiver->GetPlaceholderFrame();
-        if (frame.CaptureTime != 0 || frame.Timestamp != 0)
-        {
-            CNdiReceiver* none = nullptr;
-            m_referenceReceiver.compare_exchange_strong(none, receiver);
-        }
+        const VideoFrame frame = CaptureCell(i);
         UploadSource(source, frame);
-        if (receiver == m_referenceReceiver.load())
+        if (m_receivers[static_cast<size_t>(i)].get() == m_referenceReceiver.load())
             record.CaptureTime = frame.CaptureTime;
     }
 }

@@ -89,21 +89,7 @@ TEST_F(GpuCompositorTest, AudioOnlyModeForwardsAudioAndSendsNoVideo)
     int audioChunks = 0, pictures = 0;
     EXPECT_TRUE(pipeline_test::WaitUntil(
         [&] {
-            NDIlib_video_frame_v2_t video;
-            NDIlib_audio_frame_v3_t audio;
-            switch (NDIlib_recv_capture_v3(output.Get(), &video, &audio, nullptr, 100))
-            {
-            case NDIlib_frame_type_video:
-                ++pictures;
-                NDIlib_recv_free_video_v2(output.Get(), &video);
-                break;
-            case NDIlib_frame_type_audio:
-                ++audioChunks;
-                NDIlib_recv_free_audio_v3(output.Get(), &audio);
-                break;
-            default:
-                break;
-            }
+            output.CountNext(pictures, audioChunks);
             return audioChunks >= 5;
         },
         60s));

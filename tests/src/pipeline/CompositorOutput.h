@@ -54,6 +54,26 @@ public:
             timeout);
     }
 
+    // Takes what arrives next (waiting up to 100 ms) and counts it as a picture or an audio chunk.
+    void CountNext(int& pictures, int& audioChunks)
+    {
+        NDIlib_video_frame_v2_t video;
+        NDIlib_audio_frame_v3_t audio;
+        switch (NDIlib_recv_capture_v3(m_receiver.get(), &video, &audio, nullptr, 100))
+        {
+        case NDIlib_frame_type_video:
+            ++pictures;
+            NDIlib_recv_free_video_v2(m_receiver.get(), &video);
+            break;
+        case NDIlib_frame_type_audio:
+            ++audioChunks;
+            NDIlib_recv_free_audio_v3(m_receiver.get(), &audio);
+            break;
+        default:
+            break;
+        }
+    }
+
     NDIlib_recv_instance_t Get() { return m_receiver.get(); }
 
 private:

@@ -232,21 +232,7 @@ TEST(MultiTransmitterEndToEnd, AudioOnlyModeSendsAudioAndNoVideo)
 
     int audioChunks = 0, videoFrames = 0;
     EXPECT_TRUE(WaitUntil([&] {
-        NDIlib_video_frame_v2_t video;
-        NDIlib_audio_frame_v3_t audio;
-        switch (NDIlib_recv_capture_v3(output.Get(), &video, &audio, nullptr, 100))
-        {
-        case NDIlib_frame_type_video:
-            ++videoFrames;
-            NDIlib_recv_free_video_v2(output.Get(), &video);
-            break;
-        case NDIlib_frame_type_audio:
-            ++audioChunks;
-            NDIlib_recv_free_audio_v3(output.Get(), &audio);
-            break;
-        default:
-            break;
-        }
+        output.CountNext(videoFrames, audioChunks);
         return audioChunks >= 20;
     }));
     EXPECT_EQ(videoFrames, 0);
