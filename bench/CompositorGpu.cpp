@@ -7,8 +7,6 @@
 // labelled so: their figures measure the emulation on the CPU, not a GPU.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +22,7 @@
 #include "MultiTransmitterGpu.h"
 #include "NdiReceiver.h"
 #include "OverlayFont.h"
+#include "CompositorBenchSupport.h"
 #include "ResolutionPresets.h"
 
 #if !MV_CUDA_REAL
@@ -34,47 +33,9 @@ namespace
 {
 
 using namespace multiviewer;
+using namespace multiviewer::bench;
 
 constexpr auto kRunTime = std::chrono::seconds(3);
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// A source picture as the network delivers it (Cb Y0 Cr Y1) with a gradient.
-VideoFrame MakeSource(int width, int height, int seed)
-{
-    VideoFrame frame;
-    const int stride = width * 2;
-    frame.Pixels = std::shared_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(stride) * height]);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < stride; ++x)
-            frame.Pixels[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(x * 3 + y + seed * 40);
-    frame.Order = PixelOrder::CbYCr;
-    frame.Width = width;
-    frame.Height = height;
-    frame.FrameRateN = 60;
-    frame.FrameRateD = 1;
-    frame.LineStride = stride;
-    frame.FrameFormatType = 1;
-    frame.CaptureTime = 1;
-    return frame;
-}
-
-int PresetIndex(const std::string& name)
-{
-    const auto found = std::find_if(ResolutionPresets.begin(), ResolutionPresets.end(),
-                                    [&](const ResolutionPreset& preset) { return preset.Name == name; });
-    return static_cast<int>(found - ResolutionPresets.begin());
-}
-
-int LayoutFor(int sources)
-{
-    return sources <= 4 ? 2 : sources <= 9 ? 3 : 4;
-}
 
 // The device the compositor runs on: on the emulated runtime one emulated device.
 bool StartCuda()

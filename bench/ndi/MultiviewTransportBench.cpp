@@ -7,7 +7,6 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,24 +23,19 @@
 #include "NDIlib.h"
 #include "NdiReceiver.h"
 #include "OverlayFont.h"
+#include "CompositorBenchSupport.h"
 #include "ResolutionPresets.h"
 
 namespace
 {
 
 using namespace multiviewer;
+using namespace multiviewer::bench;
 
 constexpr int kSources = 16;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr auto kWarmUp = std::chrono::seconds(3);
 constexpr auto kRunTime = std::chrono::seconds(5);
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 std::vector<uint8_t> Gradient(int seed)
 {
@@ -72,13 +66,6 @@ std::vector<uint8_t> Gradient(int seed)
         picture[0] = static_cast<uint8_t>(n);
         NDIlib_send_send_video_v2(sender, &frame);
     }
-}
-
-int PresetIndex(const std::string& name)
-{
-    const auto found = std::find_if(ResolutionPresets.begin(), ResolutionPresets.end(),
-                                    [&](const ResolutionPreset& preset) { return preset.Name == name; });
-    return static_cast<int>(found - ResolutionPresets.begin());
 }
 
 double composeOnlyCores = 0;
