@@ -7,8 +7,11 @@
 namespace ndi_layer
 {
 
-SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo)
-    : fd_(fd), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo)
+SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo,
+                                   bool releaseArea)
+    : fd_(fd), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo),
+      // Without an area the receiver gives buffers back by message, as one that asks for none.
+      releaseArea_(sharedVideo && releaseArea ? ReleaseArea::Create() : nullptr)
 {
     try
     {
@@ -43,6 +46,7 @@ void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_
     bool holdsTooMany;
     {
         std::lock_guard lock(mutex_);
+        TakeBackReleasedLocked();
         holdsTooMany = held_.size() >= kMaxHeldBuffers;
     }
     // A receiver that keeps what it was sent would keep the sender from reusing its buffers:
@@ -60,6 +64,8 @@ void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_
 bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held)
 {
     const HeldBuffer* const buffer = held.get();
+    const uint32_t poolId = buffer->Pool()->Id(), index = buffer->Index();
+    bool wordTaken;
     {
         std::lock_guard lock(mutex_);
         // Anything queued or being written goes first, and a new pool's descriptor goes with
@@ -68,8 +74,14 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
         if (closed_ || writing_ || !queue_.empty() || held_.size() >= kMaxHeldBuffers / 2 ||
             video->size() > kMaxDirectWriteBytes || !announcedPools_.contains(buffer->Pool()->Id()))
             return false;
-        writing_ = true;
-        held_.push_back(std::move(held));  // before the write, so that a quick give-back finds it
+        // Held before the write, so that a quick give-back finds it.
+        wordTaken = !HoldForWriteLocked(std::move(held));
+        writing_ = !wordTaken;
+    }
+    if (wordTaken)
+    {
+        Drop();
+        return true;
     }
     const TryWriteResult result = TryWriteWhole(fd_, video->data(), video->size());
     bool wakeWriter;
@@ -86,6 +98,8 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
             {
                 held = std::move(*found);
                 held_.erase(found);
+                if (releaseArea_)
+                    releaseArea_->GiveBack(poolId, index);  // it was never named to the receiver
             }
         }
     }
@@ -175,7 +189,7 @@ void SenderConnection::WriteLoop()
     {
         Pending next;
         std::shared_ptr<VideoPool> pool;
-        bool announce;
+        bool announce, announceArea, wordTaken = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return closed_ || (!writing_ && !queue_.empty()); });
@@ -188,10 +202,20 @@ void SenderConnection::WriteLoop()
             if (next.held)
             {
                 pool = next.held->Pool();
-                held_.push_back(std::move(next.held));
+                wordTaken = !HoldForWriteLocked(std::move(next.held));
             }
             announce = pool && announcedPools_.insert(pool->Id()).second;
+            // The area goes out before the first pool, so every picture is given back through it.
+            announceArea = announce && releaseArea_ && !releaseAreaAnnounced_;
+            releaseAreaAnnounced_ = releaseAreaAnnounced_ || announceArea;
         }
+        if (wordTaken)
+        {
+            Drop();
+            return;
+        }
+        if (announceArea && !Write(EncodeReleaseArea(releaseArea_->Words()), releaseArea_->Descriptor()))
+            return;
         if (announce)
         {
             const auto message = EncodePool(PoolBody{pool->Id(), VideoPool::kBuffers, pool->BufferBytes()});
@@ -256,6 +280,38 @@ bool SenderConnection::ReadOneMessage()
         return false;  // a second greeting, or video and audio, which only go to receivers
     }
     owner_.OnConnectionChanged();
+    return true;
+}
+
+void SenderConnection::TakeBackReleased()
+{
+    std::lock_guard lock(mutex_);
+    TakeBackReleasedLocked();
+}
+
+void SenderConnection::TakeBackReleasedLocked()
+{
+    if (!releaseArea_)
+        return;
+    // Only buffers this connection holds are looked at: a bit that the receiver sets for any
+    // other buffer means nothing.
+    std::erase_if(held_, [this](const std::unique_ptr<HeldBuffer>& held) {
+        return !releaseArea_->IsHeld(held->Pool()->Id(), held->Index());
+    });
+}
+
+bool SenderConnection::HoldForWriteLocked(std::unique_ptr<HeldBuffer> held)
+{
+    if (releaseArea_)
+    {
+        const uint32_t poolId = held->Pool()->Id();
+        if (std::any_of(held_.begin(), held_.end(), [&](const std::unique_ptr<HeldBuffer>& other) {
+                return other->Pool()->Id() != poolId && releaseArea_->SameWord(other->Pool()->Id(), poolId);
+            }))
+            return false;
+        releaseArea_->MarkHeld(poolId, held->Index());
+    }
+    held_.push_back(std::move(held));
     return true;
 }
 
