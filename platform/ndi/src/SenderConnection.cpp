@@ -35,26 +35,14 @@ SenderConnection::~SenderConnection()
 
 void SenderConnection::OfferVideo(EncodedMessage video)
 {
-    ReplaceQueuedVideo(std::move(video), nullptr);
+    QueueVideo(std::move(video), nullptr);
 }
 
 void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index)
 {
-    bool holdsTooMany;
-    {
-        std::lock_guard lock(mutex_);
-        holdsTooMany = held_.size() >= kMaxHeldBuffers;
-    }
-    // A receiver that keeps what it was sent would keep the sender from reusing its buffers:
-    // it goes, like a receiver that stopped reading.
-    if (holdsTooMany)
-    {
-        Drop();
-        return;
-    }
     auto held = std::make_unique<HeldBuffer>(pool, index);
     if (!TryWriteDirectly(video, held))
-        ReplaceQueuedVideo(std::move(video), std::move(held));
+        QueueVideo(std::move(video), std::move(held));
 }
 
 bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held)
@@ -64,7 +52,7 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
         std::lock_guard lock(mutex_);
         // Anything queued or being written goes first, and a new pool's descriptor goes with
         // the writer thread. A receiver that holds many pictures is behind: the writer thread,
-        // which sends only the newest picture once it can, serves it.
+        // which also decides when it holds too many, serves it.
         if (closed_ || writing_ || !queue_.empty() || held_.size() >= kMaxHeldBuffers / 2 ||
             video->size() > kMaxDirectWriteBytes || !announcedPools_.contains(buffer->Pool()->Id()))
             return false;
@@ -96,13 +84,21 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
     return result != TryWriteResult::WouldBlock || !held;
 }
 
-void SenderConnection::ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
+void SenderConnection::QueueVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
 {
+    Pending displaced;  // its buffer is let go outside the lock
     {
         std::lock_guard lock(mutex_);
         if (closed_)
             return;
-        std::erase_if(queue_, [](const Pending& pending) { return pending.video; });
+        const auto pictures =
+            static_cast<size_t>(std::count_if(queue_.begin(), queue_.end(), [](const Pending& p) { return p.video; }));
+        if (pictures >= kMaxQueuedPictures)
+        {
+            const auto oldest = std::find_if(queue_.begin(), queue_.end(), [](const Pending& p) { return p.video; });
+            displaced = std::move(*oldest);
+            queue_.erase(oldest);
+        }
         queue_.push_back({std::move(video), true, std::move(held)});
     }
     wake_.notify_all();
@@ -183,6 +179,15 @@ void SenderConnection::WriteLoop()
                 return;
             next = std::move(queue_.front());
             queue_.pop_front();
+            // A receiver that keeps what it was sent would keep the sender from reusing its
+            // buffers: it goes, like a receiver that stopped reading. Decided here, between
+            // writes, so that every picture it was sent reaches it whole.
+            if (next.held && held_.size() >= kMaxHeldBuffers)
+            {
+                lock.unlock();
+                Drop();
+                return;
+            }
             writing_ = true;
             // Held from before the write on, so that a receiver's quick give-back finds it.
             if (next.held)
