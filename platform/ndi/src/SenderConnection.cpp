@@ -86,17 +86,29 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
 
 void SenderConnection::QueueVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
 {
-    Pending displaced;  // its buffer is let go outside the lock
+    std::vector<Pending> displaced;  // their buffers are let go outside the lock
     {
         std::lock_guard lock(mutex_);
         if (closed_)
             return;
-        const auto pictures =
-            static_cast<size_t>(std::count_if(queue_.begin(), queue_.end(), [](const Pending& p) { return p.video; }));
-        if (pictures >= kMaxQueuedPictures)
+        // Waiting pictures in shared memory tie up buffers of the pool just as those written and
+        // not yet given back: together they stay within kMaxHeldBuffers, so a receiver that is
+        // behind ties up no more of the pool than one that holds its limit. One picture may
+        // always wait; the writer thread decides whether it can still go.
+        const auto overBound = [&] {
+            size_t pictures = 0;
+            size_t buffers = held_.size() + (held ? 1 : 0);
+            for (const Pending& pending : queue_)
+            {
+                pictures += pending.video ? 1 : 0;
+                buffers += pending.held ? 1 : 0;
+            }
+            return pictures >= kMaxQueuedPictures || (held && pictures > 0 && buffers > kMaxHeldBuffers);
+        };
+        while (overBound())
         {
             const auto oldest = std::find_if(queue_.begin(), queue_.end(), [](const Pending& p) { return p.video; });
-            displaced = std::move(*oldest);
+            displaced.push_back(std::move(*oldest));
             queue_.erase(oldest);
         }
         queue_.push_back({std::move(video), true, std::move(held)});

@@ -9,8 +9,10 @@
 // A receiver that takes pictures in shared memory is sent each pool's descriptor once and then
 // only the buffer of each picture. That message is small, so when nothing is queued or being
 // written it goes out from the sending thread at once, and the writer thread does not wake. The connection holds every
-// buffer it sent until the receiver gives it back; one that holds kMaxHeldBuffers when another is due to be written, or
-// gives back what it does not hold, is dropped, and a dropped connection lets go of all it held.
+// buffer it sent until the receiver gives it back, and pictures waiting to be written count
+// against the same bound, kMaxHeldBuffers. A receiver that holds that many when another is due to
+// be written, or gives back what it does not hold, is dropped, and a dropped connection lets go
+// of all it held.
 #pragma once
 
 #include <chrono>
@@ -63,7 +65,8 @@ public:
 
     // Queues a picture; the oldest picture not yet written goes when kMaxQueuedPictures wait.
     void OfferVideo(EncodedMessage video);
-    // The same for a picture in a buffer of a pool, which the connection holds from now on.
+    // The same for a picture in a buffer of a pool, which the connection holds from now on;
+    // fewer wait when the receiver holds many buffers.
     void OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index);
     void QueueMessage(EncodedMessage message);
     // Drops the connection, as if its receiver had gone.
