@@ -187,6 +187,7 @@ void CMultiTransmitter::ComposeCells(VideoFrame& composed, int index)
 {
     CNdiReceiver* receiver = m_receivers[index].get();
     const VideoFrame frame = CaptureCell(index);
+    ReadCellOverlayState(receiver, index);
     ComposeCell(receiver, frame, composed, m_layout.GetTiles()[index], index);
     if (static_cast<size_t>(index) < m_settings->Sources.size())
         m_settings->Sources[index].AudioChannelCount = static_cast<int32_t>(receiver->GetAudioChannelCount());

@@ -131,6 +131,10 @@ protected:
     // 4:2:2 resize with the cell's own work buffer; the image library's status.
     int IppResize(int index, int interpolation, const uint8_t* source, PixelOrder order, IppiSize sourceSize,
                   int sourceStep, uint8_t* destination, IppiSize destinationSize, int destinationStep);
+    // What the cell's receiver says about it (overlay flags, tally, audio levels, name), read
+    // right after its picture is captured, so that the overlays drawn over the picture describe
+    // the same moment even when resizing the picture takes long.
+    void ReadCellOverlayState(CNdiReceiver* receiver, int index);
     // What is drawn over a cell once its picture is in place.
     void DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed, const Rectangle& cell,
                           const FittedArea& fitted, int index);

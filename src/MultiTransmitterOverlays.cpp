@@ -21,8 +21,24 @@ void CMultiTransmitter::UpdateFpsLabel()
     m_frameRateBox.Update(m_timer.GetMeasuredRate(), m_rate);
 }
 
+void CMultiTransmitter::ReadCellOverlayState(CNdiReceiver* receiver, int index)
+{
+    CellOverlayInput& input = m_cellOverlayInputs[index];
+    input.ShowAudioMeter = receiver->GetShowAudioMeter();
+    input.ShowSourceName = receiver->GetShowSourceName();
+    input.ShowTallyIndicator = receiver->GetShowTallyIndicator();
+    input.OnProgram = receiver->IsOnProgram();
+    input.OnPreview = receiver->IsOnPreview();
+    if (input.ShowAudioMeter)
+        receiver->GetAudioLevels(input.AudioLevels);
+    else
+        input.AudioLevels.clear();
+    input.ReceiverName = receiver->GetName();
+}
+
 // Meters, clock, name box, tally border and frame-rate box, each clipped to its cell, once the
-// cell's picture is in place. Runs on the cell's compose worker under the settings lock.
+// cell's picture is in place, from the receiver state read with the picture. Runs on the cell's
+// compose worker under the settings lock.
 void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFrame& frame, VideoFrame& composed,
                                          const Rectangle&, const FittedArea& fitted, int index)
 {
@@ -36,16 +52,6 @@ void CMultiTransmitter::DrawCellOverlays(CNdiReceiver* receiver, const VideoFram
     input.FittedWidth = fitted.width;
     input.MeterBarWidth = m_layout.GetMeterBarWidth(cell);
     input.BorderWidth = m_layout.GetBorderWidth(cell);
-    input.ShowAudioMeter = receiver->GetShowAudioMeter();
-    input.ShowSourceName = receiver->GetShowSourceName();
-    input.ShowTallyIndicator = receiver->GetShowTallyIndicator();
-    input.OnProgram = receiver->IsOnProgram();
-    input.OnPreview = receiver->IsOnPreview();
-    if (input.ShowAudioMeter)
-        receiver->GetAudioLevels(input.AudioLevels);
-    else
-        input.AudioLevels.clear();
-    input.ReceiverName = receiver->GetName();
     if (static_cast<size_t>(index) < m_settings->Sources.size())
         input.SourceName = m_settings->Sources[index].SourceName;
     else
