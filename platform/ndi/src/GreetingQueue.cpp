@@ -66,7 +66,8 @@ std::vector<GreetingQueue::Greeted> GreetingQueue::Collect(const std::vector<pol
             HelloBody hello;
             std::memcpy(&hello, waiting.bytes + sizeof(MessageHeader), sizeof hello);
             greeted.push_back({waiting.fd, static_cast<NDIlib_recv_bandwidth_e>(hello.bandwidth),
-                               (hello.features & kFeatureSharedVideo) != 0});
+                               (hello.features & kFeatureSharedVideo) != 0,
+                               (hello.features & kFeatureReleaseArea) != 0});
         }
         else if (progress == Progress::Failed || waiting.since < expired)
         {

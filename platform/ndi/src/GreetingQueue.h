@@ -30,6 +30,7 @@ public:
         int fd;
         NDIlib_recv_bandwidth_e bandwidth;
         bool sharedVideo;  // the receiver takes pictures in shared memory
+        bool releaseArea;  // and gives their buffers back in a release area
     };
 
     GreetingQueue() = default;

@@ -128,13 +128,16 @@ void Receiver::Serve(int fd)
     }
     const uint64_t connection = link_->Attach(fd);
     const bool sharedVideo = !sharedVideoRefused_ && !FailureRequested("shm");
+    releaseAreaAsked_ = sharedVideo && !releaseAreaRefused_;
+    const uint32_t features = (sharedVideo ? kFeatureSharedVideo : 0) | (releaseAreaAsked_ ? kFeatureReleaseArea : 0);
     // The greeting and the tally go out before anything else from this receiver.
-    const bool greeted = link_->Write(connection, *EncodeHello(bandwidth_, sharedVideo ? kFeatureSharedVideo : 0)) &&
+    const bool greeted = link_->Write(connection, *EncodeHello(bandwidth_, features)) &&
                          link_->Write(connection, *EncodeTally(tally.on_program, tally.on_preview));
     InboundStream in(fd);
     while (greeted && ReadMessage(in, connection))
     {}
-    pools_.clear();  // pictures still held keep their pool mapped
+    pools_.clear();  // pictures still held keep their pool mapped, and their release area
+    releaseArea_.reset();
 }
 
 bool Receiver::ReadMessage(InboundStream& in, uint64_t connection)
@@ -154,6 +157,9 @@ bool Receiver::ReadMessage(InboundStream& in, uint64_t connection)
     case MessageType::SharedVideo:
         sound = ReadSharedVideo(in, header.bodyBytes, connection);
         break;
+    case MessageType::ReleaseArea:
+        sound = ReadReleaseArea(in, header.bodyBytes);
+        break;
     case MessageType::Audio:
         sound = ReadAudio(in, header.bodyBytes);
         break;
@@ -163,7 +169,7 @@ bool Receiver::ReadMessage(InboundStream& in, uint64_t connection)
     default:
         return false;  // greetings, tally and give-backs only go from receiver to sender
     }
-    // Only a pool comes with a descriptor, and it takes it.
+    // Only a pool or a release area comes with a descriptor, and it takes it.
     return sound && !in.HoldsDescriptors();
 }
 
@@ -233,6 +239,28 @@ bool Receiver::ReadPool(InboundStream& in, uint64_t bodyBytes)
     return true;
 }
 
+bool Receiver::ReadReleaseArea(InboundStream& in, uint64_t bodyBytes)
+{
+    ReleaseAreaBody body;
+    const int descriptor = in.TakeDescriptor();
+    // One per connection, and only to a receiver that asked for it.
+    if (descriptor < 0 || !in.ReadBody(body) || !CheckReleaseArea(body, bodyBytes) || !releaseAreaAsked_ ||
+        releaseArea_)
+    {
+        CloseSocket(descriptor);
+        return false;
+    }
+    releaseArea_ = ReleaseArea::Map(descriptor, body);
+    if (!releaseArea_)
+    {
+        // From now on this receiver gives buffers back by message.
+        ReportProblemOnce("a sender's release area cannot be used; buffers go back by message");
+        releaseAreaRefused_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool Receiver::ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t connection)
 {
     SharedVideoBody body;
@@ -248,10 +276,15 @@ bool Receiver::ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t c
     auto video = std::make_shared<ReceivedVideo>();
     video->frame.p_data = const_cast<uint8_t*>(pool->second->Buffer(body.bufferIndex));
     // Holds the pool mapped, and gives the buffer back to this connection once let go.
-    video->lease = std::shared_ptr<void>(nullptr, [pool = pool->second, link = link_, connection,
-                                                   release = EncodeRelease(body.poolId, body.bufferIndex)](void*) {
-        link->Write(connection, *release);
-    });
+    if (releaseArea_)
+        video->lease =
+            std::shared_ptr<void>(nullptr, [pool = pool->second, area = releaseArea_, poolId = body.poolId,
+                                            index = body.bufferIndex](void*) { area->GiveBack(poolId, index); });
+    else
+        video->lease = std::shared_ptr<void>(nullptr, [pool = pool->second, link = link_, connection,
+                                                       release = EncodeRelease(body.poolId, body.bufferIndex)](void*) {
+            link->Write(connection, *release);
+        });
     Deliver(body.video, metadata, std::move(video));
     return true;
 }

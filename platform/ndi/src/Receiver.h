@@ -22,6 +22,7 @@
 #include "MappedPool.h"
 #include "NDIlib.h"
 #include "ReceivedFrames.h"
+#include "ReleaseArea.h"
 #include "SenderLink.h"
 #include "Wire.h"
 
@@ -71,6 +72,7 @@ private:
     bool ReadMessage(InboundStream& in, uint64_t connection);
     bool ReadVideo(InboundStream& in, uint64_t bodyBytes);
     bool ReadPool(InboundStream& in, uint64_t bodyBytes);
+    bool ReadReleaseArea(InboundStream& in, uint64_t bodyBytes);
     bool ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t connection);
     bool ReadAudio(InboundStream& in, uint64_t bodyBytes);
     bool ReadMetadata(InboundStream& in, uint64_t bodyBytes);
@@ -94,6 +96,9 @@ private:
     // The receiver thread's own.
     std::map<uint32_t, std::shared_ptr<const MappedPool>> pools_;  // of the current connection
     bool sharedVideoRefused_ = false;                              // a sender's pool could not be used
+    bool releaseAreaAsked_ = false;                                // in the current connection's greeting
+    std::shared_ptr<ReleaseArea> releaseArea_;                     // of the current connection, once sent
+    bool releaseAreaRefused_ = false;                              // a sender's release area could not be used
 
     std::mutex mutex_;
     std::condition_variable arrived_;  // a frame was queued, or the receiver stops

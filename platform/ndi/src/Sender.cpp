@@ -143,7 +143,8 @@ void Sender::Admit(const GreetingQueue::Greeted& greeted)
     }
     try
     {
-        auto connection = std::make_shared<SenderConnection>(greeted.fd, *this, greeted.bandwidth, greeted.sharedVideo);
+        auto connection = std::make_shared<SenderConnection>(greeted.fd, *this, greeted.bandwidth, greeted.sharedVideo,
+                                                             greeted.releaseArea);
         std::lock_guard lock(mutex_);
         connections_.push_back(std::move(connection));
     }
@@ -262,6 +263,8 @@ void Sender::OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& c
                          const std::vector<Plane>& planes, const uint8_t* pixels, const char* metadata)
 {
     std::lock_guard sending(sendMutex_);
+    for (const auto& connection : connections)
+        connection->TakeBackReleased();
     const auto tight = PlaneLayout(body.fourCC, body.xres, body.yres, 0);
     const auto index = AcquireSharedBuffer(BufferBytes(tight));
     if (!index)

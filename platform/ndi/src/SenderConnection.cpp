@@ -7,8 +7,11 @@
 namespace ndi_layer
 {
 
-SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo)
-    : fd_(fd), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo)
+SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo,
+                                   bool releaseArea)
+    : fd_(fd), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo),
+      // Without an area the receiver gives buffers back by message, as one that asks for none.
+      releaseArea_(sharedVideo && releaseArea ? ReleaseArea::Create() : nullptr)
 {
     try
     {
@@ -40,6 +43,7 @@ void SenderConnection::OfferVideo(EncodedMessage video)
 
 void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index)
 {
+    TakeBackReleased();
     auto held = std::make_unique<HeldBuffer>(pool, index);
     if (!TryWriteDirectly(video, held))
         QueueVideo(std::move(video), std::move(held));
@@ -48,6 +52,8 @@ void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_
 bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held)
 {
     const HeldBuffer* const buffer = held.get();
+    const uint32_t poolId = buffer->Pool()->Id(), index = buffer->Index();
+    bool wordTaken;
     {
         std::lock_guard lock(mutex_);
         // Anything queued or being written goes first, and a new pool's descriptor goes with
@@ -56,8 +62,14 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
         if (closed_ || writing_ || !queue_.empty() || held_.size() >= kMaxHeldBuffers / 2 ||
             video->size() > kMaxDirectWriteBytes || !announcedPools_.contains(buffer->Pool()->Id()))
             return false;
-        writing_ = true;
-        held_.push_back(std::move(held));  // before the write, so that a quick give-back finds it
+        // Held before the write, so that a quick give-back finds it.
+        wordTaken = !HoldForWriteLocked(std::move(held));
+        writing_ = !wordTaken;
+    }
+    if (wordTaken)
+    {
+        Drop();
+        return true;
     }
     const TryWriteResult result = TryWriteWhole(fd_, video->data(), video->size());
     bool wakeWriter;
@@ -74,6 +86,8 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
             {
                 held = std::move(*found);
                 held_.erase(found);
+                if (releaseArea_)
+                    releaseArea_->GiveBack(poolId, index);  // it was never named to the receiver
             }
         }
     }
@@ -95,6 +109,8 @@ void SenderConnection::QueueVideo(EncodedMessage video, std::unique_ptr<HeldBuff
         // not yet given back: together they stay within kMaxHeldBuffers, so a receiver that is
         // behind ties up no more of the pool than one that holds its limit. One picture may
         // always wait; the writer thread decides whether it can still go.
+        if (held)
+            TakeBackReleasedLocked();
         const auto overBound = [&] {
             size_t pictures = 0;
             size_t buffers = held_.size() + (held ? 1 : 0);
@@ -183,7 +199,7 @@ void SenderConnection::WriteLoop()
     {
         Pending next;
         std::shared_ptr<VideoPool> pool;
-        bool announce;
+        bool announce, announceArea, holdsTooMany = false, wordTaken = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return closed_ || (!writing_ && !queue_.empty()); });
@@ -191,24 +207,33 @@ void SenderConnection::WriteLoop()
                 return;
             next = std::move(queue_.front());
             queue_.pop_front();
-            // A receiver that keeps what it was sent would keep the sender from reusing its
-            // buffers: it goes, like a receiver that stopped reading. Decided here, between
-            // writes, so that every picture it was sent reaches it whole.
-            if (next.held && held_.size() >= kMaxHeldBuffers)
-            {
-                lock.unlock();
-                Drop();
-                return;
-            }
             writing_ = true;
-            // Held from before the write on, so that a receiver's quick give-back finds it.
             if (next.held)
             {
-                pool = next.held->Pool();
-                held_.push_back(std::move(next.held));
+                // A receiver that keeps what it was sent would keep the sender from reusing its
+                // buffers: it goes, like a receiver that stopped reading. Decided here, between
+                // writes, so that every picture it was sent reaches it whole.
+                TakeBackReleasedLocked();
+                holdsTooMany = held_.size() >= kMaxHeldBuffers;
+                if (!holdsTooMany)
+                {
+                    pool = next.held->Pool();
+                    // Held from before the write on, so that a receiver's quick give-back finds it.
+                    wordTaken = !HoldForWriteLocked(std::move(next.held));
+                }
             }
             announce = pool && announcedPools_.insert(pool->Id()).second;
+            // The area goes out before the first pool, so every picture is given back through it.
+            announceArea = announce && releaseArea_ && !releaseAreaAnnounced_;
+            releaseAreaAnnounced_ = releaseAreaAnnounced_ || announceArea;
         }
+        if (holdsTooMany || wordTaken)
+        {
+            Drop();
+            return;
+        }
+        if (announceArea && !Write(EncodeReleaseArea(releaseArea_->Words()), releaseArea_->Descriptor()))
+            return;
         if (announce)
         {
             const auto message = EncodePool(PoolBody{pool->Id(), VideoPool::kBuffers, pool->BufferBytes()});
@@ -273,6 +298,38 @@ bool SenderConnection::ReadOneMessage()
         return false;  // a second greeting, or video and audio, which only go to receivers
     }
     owner_.OnConnectionChanged();
+    return true;
+}
+
+void SenderConnection::TakeBackReleased()
+{
+    std::lock_guard lock(mutex_);
+    TakeBackReleasedLocked();
+}
+
+void SenderConnection::TakeBackReleasedLocked()
+{
+    if (!releaseArea_)
+        return;
+    // Only buffers this connection holds are looked at: a bit that the receiver sets for any
+    // other buffer means nothing.
+    std::erase_if(held_, [this](const std::unique_ptr<HeldBuffer>& held) {
+        return !releaseArea_->IsHeld(held->Pool()->Id(), held->Index());
+    });
+}
+
+bool SenderConnection::HoldForWriteLocked(std::unique_ptr<HeldBuffer> held)
+{
+    if (releaseArea_)
+    {
+        const uint32_t poolId = held->Pool()->Id();
+        if (std::any_of(held_.begin(), held_.end(), [&](const std::unique_ptr<HeldBuffer>& other) {
+                return other->Pool()->Id() != poolId && releaseArea_->SameWord(other->Pool()->Id(), poolId);
+            }))
+            return false;
+        releaseArea_->MarkHeld(poolId, held->Index());
+    }
+    held_.push_back(std::move(held));
     return true;
 }
 

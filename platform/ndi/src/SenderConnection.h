@@ -8,11 +8,13 @@
 //
 // A receiver that takes pictures in shared memory is sent each pool's descriptor once and then
 // only the buffer of each picture. That message is small, so when nothing is queued or being
-// written it goes out from the sending thread at once, and the writer thread does not wake. The connection holds every
-// buffer it sent until the receiver gives it back, and pictures waiting to be written count
-// against the same bound, kMaxHeldBuffers. A receiver that holds that many when another is due to
-// be written, or gives back what it does not hold, is dropped, and a dropped connection lets go
-// of all it held.
+// written it goes out from the sending thread at once, and the writer thread does not wake. The
+// connection holds every buffer it sent until the receiver gives it back, and pictures waiting to
+// be written count against the same bound, kMaxHeldBuffers. A receiver that holds that many when
+// another is due to be written, or gives back what it does not hold, is dropped, and a dropped
+// connection lets go of all it held. A receiver that can, gives buffers back in a release area of its
+// connection (ReleaseArea.h) rather than by message, so that no thread of the sender wakes for
+// it: the sending thread takes back what was given there whenever it needs buffers.
 #pragma once
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "NDIlib.h"
+#include "ReleaseArea.h"
 #include "VideoPool.h"
 #include "Wire.h"
 
@@ -55,9 +58,10 @@ public:
     static constexpr size_t kMaxDirectWriteBytes = 2048;
 
     // Takes over fd, whose receiver greeted asking for this bandwidth and saying whether it
-    // takes pictures in shared memory. Throws std::system_error when its threads cannot start;
-    // fd is closed then.
-    SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo);
+    // takes pictures in shared memory and a release area. Throws std::system_error when its
+    // threads cannot start; fd is closed then.
+    SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo,
+                     bool releaseArea);
     // Closes the socket and joins both threads.
     ~SenderConnection();
     SenderConnection(const SenderConnection&) = delete;
@@ -68,6 +72,8 @@ public:
     // The same for a picture in a buffer of a pool, which the connection holds from now on;
     // fewer wait when the receiver holds many buffers.
     void OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index);
+    // Lets go of the buffers that the receiver gave back in its release area.
+    void TakeBackReleased();
     void QueueMessage(EncodedMessage message);
     // Drops the connection, as if its receiver had gone.
     void Drop();
@@ -90,6 +96,11 @@ private:
     // thread must take it.
     bool TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held);
     bool GiveBack(const ReleaseBody& release);
+    void TakeBackReleasedLocked();
+    // Holds a buffer that is about to be written; false when the receiver still holds a buffer
+    // of an older pool whose bits lie in the same word of the release area, which it has held
+    // for that many pools.
+    bool HoldForWriteLocked(std::unique_ptr<HeldBuffer> held);
 
     const int fd_;
     ConnectionOwner& owner_;
@@ -108,6 +119,8 @@ private:
     bool closed_ = false;
     const NDIlib_recv_bandwidth_e bandwidth_;
     const bool sharedVideo_;
+    const std::shared_ptr<ReleaseArea> releaseArea_;  // none: buffers come back by message
+    bool releaseAreaAnnounced_ = false;               // the writer thread's
     NDIlib_tally_t tally_;
     std::thread writer_;
     std::thread reader_;

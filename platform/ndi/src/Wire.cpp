@@ -88,6 +88,11 @@ EncodedMessage EncodeRelease(uint32_t poolId, uint32_t bufferIndex)
     return FixedMessage(MessageType::Release, ReleaseBody{poolId, bufferIndex});
 }
 
+EncodedMessage EncodeReleaseArea(uint32_t words)
+{
+    return FixedMessage(MessageType::ReleaseArea, ReleaseAreaBody{words, 0});
+}
+
 EncodedMessage EncodeTally(bool onProgram, bool onPreview)
 {
     return FixedMessage(MessageType::Tally, TallyBody{uint8_t(onProgram ? 1 : 0), uint8_t(onPreview ? 1 : 0), {}});
@@ -153,6 +158,8 @@ bool IsValidHeader(const MessageHeader& header)
         return length >= sizeof(SharedVideoBody) && length <= sizeof(SharedVideoBody) + kMaxMetadataBytes;
     case MessageType::Release:
         return length == sizeof(ReleaseBody);
+    case MessageType::ReleaseArea:
+        return length == sizeof(ReleaseAreaBody);
     }
     return false;
 }
@@ -162,8 +169,8 @@ std::optional<size_t> CheckHello(const HelloBody& body, uint64_t bodyBytes)
     const bool knownBandwidth =
         body.bandwidth == NDIlib_recv_bandwidth_metadata_only || body.bandwidth == NDIlib_recv_bandwidth_audio_only ||
         body.bandwidth == NDIlib_recv_bandwidth_lowest || body.bandwidth == NDIlib_recv_bandwidth_highest;
-    if (body.version != kWireVersion || !knownBandwidth || (body.features & ~kFeatureSharedVideo) != 0 ||
-        body.reserved != 0)
+    if (body.version != kWireVersion || !knownBandwidth ||
+        (body.features & ~(kFeatureSharedVideo | kFeatureReleaseArea)) != 0 || body.reserved != 0)
         return std::nullopt;
     return IfAddsUp(sizeof body, 0, 0, bodyBytes);
 }
@@ -194,6 +201,13 @@ std::optional<size_t> CheckPool(const PoolBody& body, uint64_t bodyBytes)
 
 std::optional<size_t> CheckRelease(const ReleaseBody& body, uint64_t bodyBytes)
 {
+    return IfAddsUp(sizeof body, 0, 0, bodyBytes);
+}
+
+std::optional<size_t> CheckReleaseArea(const ReleaseAreaBody& body, uint64_t bodyBytes)
+{
+    if (body.words < 1 || body.words > kMaxReleaseAreaWords || body.reserved != 0)
+        return std::nullopt;
     return IfAddsUp(sizeof body, 0, 0, bodyBytes);
 }
 

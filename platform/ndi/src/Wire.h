@@ -33,10 +33,14 @@ enum class MessageType : uint32_t
     Pool = 6,         // sender to receiver, with the pool's descriptor
     SharedVideo = 7,  // sender to receiver
     Release = 8,      // receiver to sender
+    // A receiver that takes a release area is sent it with the first pool, its descriptor
+    // riding along, and gives buffers back by clearing their bits in it instead of Release.
+    ReleaseArea = 9,  // sender to receiver
 };
 
 // What a receiver can take besides the plain messages.
 constexpr uint32_t kFeatureSharedVideo = 1;
+constexpr uint32_t kFeatureReleaseArea = 2;  // only with kFeatureSharedVideo
 
 struct MessageHeader
 {
@@ -109,6 +113,13 @@ struct ReleaseBody
     uint32_t bufferIndex;
 };
 
+// A shared memory file of 64-bit words in which a receiver gives back buffers (ReleaseArea.h).
+struct ReleaseAreaBody
+{
+    uint32_t words;
+    uint32_t reserved;
+};
+
 struct TallyBody
 {
     uint8_t onProgram;
@@ -122,7 +133,8 @@ constexpr int kMaxAudioChannels = 64;
 constexpr int kMaxAudioSamples = 1 << 20;
 constexpr int kMaxSampleRate = 768000;
 constexpr size_t kMaxAudioDataBytes = size_t{64} << 20;
-constexpr uint32_t kMaxPoolBuffers = 64;
+constexpr uint32_t kMaxPoolBuffers = 64;  // a buffer's bit must fit a word of a release area
+constexpr uint32_t kMaxReleaseAreaWords = 512;
 
 // A message ready to write: header and body in one buffer, shared by every connection that
 // sends it.
@@ -137,6 +149,7 @@ EncodedMessage EncodeVideo(const VideoBody& body, const std::vector<Plane>& plan
 EncodedMessage EncodePool(const PoolBody& body);
 EncodedMessage EncodeSharedVideo(const SharedVideoBody& body, const char* metadata);
 EncodedMessage EncodeRelease(uint32_t poolId, uint32_t bufferIndex);
+EncodedMessage EncodeReleaseArea(uint32_t words);
 // channelStride: bytes from one channel's first sample to the next one's.
 EncodedMessage EncodeAudio(const AudioBody& body, const float* samples, size_t channelStride, const char* metadata);
 
@@ -154,6 +167,7 @@ std::optional<size_t> CheckTally(const TallyBody& body, uint64_t bodyBytes);
 std::optional<size_t> CheckSharedVideo(const SharedVideoBody& body, uint64_t bodyBytes);
 std::optional<size_t> CheckPool(const PoolBody& body, uint64_t bodyBytes);
 std::optional<size_t> CheckRelease(const ReleaseBody& body, uint64_t bodyBytes);
+std::optional<size_t> CheckReleaseArea(const ReleaseAreaBody& body, uint64_t bodyBytes);
 
 // Reads a fixed record of a message whose header was read; false when the stream ends.
 template <typename Body>

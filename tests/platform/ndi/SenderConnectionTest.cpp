@@ -99,7 +99,7 @@ TEST_F(HeldWriter, PicturesOfferedMeanwhileGoOutInOrderUpToTheBound)
     constexpr uint8_t kNewest = 1 + SenderConnection::kMaxQueuedPictures + 1;
     Runs runs;
     {
-        SenderConnection connection(senderEnd, owner, NDIlib_recv_bandwidth_highest, false);
+        SenderConnection connection(senderEnd, owner, NDIlib_recv_bandwidth_highest, false, false);
         HoldTheWriter(connection);
         for (uint8_t picture = 2; picture <= kNewest; ++picture)
             connection.OfferVideo(Block(picture, kSmall));
@@ -120,7 +120,7 @@ TEST_F(HeldWriter, SharedPicturesWaitingAndHeldStayWithinTheBufferBound)
     const auto pool = VideoPool::Create(1, 64);
     ASSERT_TRUE(pool);
     constexpr uint32_t kGivenNothingBack = SenderConnection::kMaxHeldBuffers - 2;
-    SenderConnection connection(senderEnd, owner, NDIlib_recv_bandwidth_highest, true);
+    SenderConnection connection(senderEnd, owner, NDIlib_recv_bandwidth_highest, true, false);
     // Pictures this end reads and never gives back.
     for (uint32_t index = 0; index < kGivenNothingBack; ++index)
     {

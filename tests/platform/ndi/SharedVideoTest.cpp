@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "FakeSenderEndpoint.h"
 #include "NdiTestSupport.h"
 #include "Registry.h"
+#include "ReleaseArea.h"
 #include "SenderConnection.h"
 #include "Socket.h"
 #include "TestPattern.h"
@@ -149,18 +152,24 @@ TEST(SharedVideo, APictureStaysValidAfterItsSenderIsKilled)
     NDIlib_send_destroy(successor);
 }
 
-// A receiver of our own making, at the socket: it greets asking for shared pictures and reads
-// what comes, keeping the pool's descriptor.
+constexpr uint32_t kBothFeatures = kFeatureSharedVideo | kFeatureReleaseArea;
+
+// A receiver of our own making, at the socket: it greets asking for shared pictures (and, with
+// kFeatureReleaseArea, a release area) and reads what comes, keeping the pool's descriptor and
+// the area mapped.
 class RawReceiver
 {
 public:
-    explicit RawReceiver(const std::string& address) : fd_(ConnectUnix(address)), in_(fd_)
+    explicit RawReceiver(const std::string& address, uint32_t features = kFeatureSharedVideo)
+        : fd_(ConnectUnix(address)), in_(fd_)
     {
-        const auto hello = EncodeHello(NDIlib_recv_bandwidth_highest, kFeatureSharedVideo);
+        const auto hello = EncodeHello(NDIlib_recv_bandwidth_highest, features);
         EXPECT_TRUE(WriteAll(fd_, hello->data(), hello->size()));
     }
     ~RawReceiver()
     {
+        if (area_)
+            munmap(area_, areaWords_ * sizeof(uint64_t));
         if (pool_ >= 0)
             close(pool_);
         CloseSocket(fd_);
@@ -172,12 +181,28 @@ public:
         MessageHeader header;
         while (in_.ReadBody(header))
         {
+            if (header.type == static_cast<uint32_t>(MessageType::ReleaseArea))
+            {
+                ReleaseAreaBody body;
+                const int fd = in_.TakeDescriptor();
+                if (!in_.ReadBody(body) || fd < 0)
+                    return false;
+                areaWords_ = body.words;
+                void* area = mmap(nullptr, areaWords_ * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                close(fd);
+                EXPECT_NE(area, MAP_FAILED);
+                area_ = area == MAP_FAILED ? nullptr : static_cast<uint64_t*>(area);
+                continue;
+            }
             if (header.type == static_cast<uint32_t>(MessageType::Pool))
             {
+                if (pool_ >= 0)
+                    close(pool_);
                 PoolBody body;
                 if (!in_.ReadBody(body))
                     return false;
                 pool_ = in_.TakeDescriptor();
+                bufferBytes_ = body.bufferBytes;
                 poolBytes_ = body.bufferBytes * body.bufferCount;
                 continue;
             }
@@ -193,47 +218,208 @@ public:
         }
         return false;
     }
+    // In the release area when there is one, else by message.
     void GiveBack(uint32_t poolId, uint32_t index)
     {
+        if (area_)
+        {
+            AreaWord(poolId).fetch_and(~(uint64_t{1} << index));
+            return;
+        }
         const auto release = EncodeRelease(poolId, index);
         WriteAll(fd_, release->data(), release->size());
     }
+    bool HasReleaseArea() const { return area_ != nullptr; }
+    void SendTally(bool onProgram)
+    {
+        const auto tally = EncodeTally(onProgram, false);
+        WriteAll(fd_, tally->data(), tally->size());
+    }
+    // Writes value over every word of the release area.
+    void Scribble(uint64_t value)
+    {
+        for (uint32_t word = 0; word < areaWords_; ++word)
+            AreaWord(word).store(value);
+    }
     int Pool() const { return pool_; }
+    // What the buffer of the newest pool holds now.
+    std::vector<uint8_t> ReadBuffer(uint32_t index)
+    {
+        std::vector<uint8_t> bytes(bufferBytes_);
+        EXPECT_EQ(pread(pool_, bytes.data(), bytes.size(), static_cast<off_t>(index * bufferBytes_)),
+                  static_cast<ssize_t>(bytes.size()));
+        return bytes;
+    }
     size_t PoolBytes() const { return poolBytes_; }
 
 private:
+    std::atomic_ref<uint64_t> AreaWord(uint32_t poolId)
+    {
+        return std::atomic_ref<uint64_t>(area_[poolId % areaWords_]);
+    }
+
     const int fd_;
     InboundStream in_;
     int pool_ = -1;
+    size_t bufferBytes_ = 0;
     size_t poolBytes_ = 0;
+    uint64_t* area_ = nullptr;
+    uint32_t areaWords_ = 0;
 };
+
+// Fills the picture with one value before sending it.
+void SendFilled(NDIlib_send_instance_t sender, std::vector<uint8_t>& picture, int width, int height, uint8_t value)
+{
+    std::fill(picture.begin(), picture.end(), value);
+    SendPicture(sender, picture, width, height, value);
+}
+
+TEST(SharedVideo, AReceiverThatGivesEveryBufferBackIsServedOnWhicheverWayItGivesBack)
+{
+    for (const uint32_t features : {kBothFeatures, kFeatureSharedVideo})
+    {
+        ndi_test::ScopedRegistry registry;
+        NDIlib_send_instance_t sender = CreateSender("giving");
+        RawReceiver peer(NDIlib_send_get_source_name(sender)->p_url_address, features);
+        ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
+        std::vector<uint8_t> picture(64 * 8 * 2);
+        std::set<uint32_t> buffersUsed;
+        int received = 0;
+        for (int n = 0; n < 100; ++n)
+        {
+            SendFilled(sender, picture, 64, 8, static_cast<uint8_t>(n));
+            SharedVideoBody body;
+            if (!peer.NextPicture(body))
+                break;
+            ++received;
+            buffersUsed.insert(body.bufferIndex);
+            EXPECT_EQ(peer.ReadBuffer(body.bufferIndex), picture) << features;
+            peer.GiveBack(body.poolId, body.bufferIndex);
+            if (!peer.HasReleaseArea())
+            {
+                // A message is taken in by a thread of the sender: a tally sent after it shows
+                // when it has been.
+                peer.SendTally(n % 2 == 0);
+                NDIlib_tally_t tally;
+                ASSERT_TRUE(NDIlib_send_get_tally(sender, &tally, 20000)) << "the sender reads its receiver";
+            }
+        }
+        EXPECT_EQ(received, 100) << features;
+        EXPECT_EQ(peer.HasReleaseArea(), features == kBothFeatures);
+        EXPECT_EQ(buffersUsed, std::set<uint32_t>{0}) << "each buffer came back before the next picture: " << features;
+        EXPECT_EQ(NDIlib_send_get_no_connections(sender, 0), 1) << features;
+        NDIlib_send_destroy(sender);
+    }
+}
 
 TEST(SharedVideo, AReceiverThatGivesNothingBackIsDroppedAndTheSenderStaysBounded)
 {
-    ndi_test::ScopedRegistry registry;
-    NDIlib_send_instance_t sender = CreateSender("hoarded");
-    NDIlib_recv_instance_t fair = CreateReceiver(FullSourceName("hoarded"));
-    RawReceiver hoarder(NDIlib_send_get_source_name(sender)->p_url_address);
-    ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
+    for (const uint32_t features : {kBothFeatures, kFeatureSharedVideo})
+    {
+        ndi_test::ScopedRegistry registry;
+        NDIlib_send_instance_t sender = CreateSender("hoarded");
+        NDIlib_recv_instance_t fair = CreateReceiver(FullSourceName("hoarded"));
+        RawReceiver hoarder(NDIlib_send_get_source_name(sender)->p_url_address, features);
+        ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
 
-    std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
-    std::atomic<bool> stop{false};
-    std::thread sending([&] {
-        for (uint8_t mark = 0; !stop; ++mark)
-            SendPicture(sender, picture, 320, 180, mark);
-    });
-    size_t kept = 0;
-    for (SharedVideoBody body; hoarder.NextPicture(body);)
-        ++kept;
-    EXPECT_EQ(kept, SenderConnection::kMaxHeldBuffers) << "dropped once it holds too many";
-    EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
-    // The fair receiver is served on, from the one pool, whose buffers come back.
-    int captured = 0;
-    EXPECT_TRUE(CaptureVideo(fair, [&](const NDIlib_video_frame_v2_t&) { return ++captured == 50; }));
-    EXPECT_LE(MappedPools(), 2u) << "the sender's pool and the receiver's view of it";
-    stop = true;
-    sending.join();
-    NDIlib_recv_destroy(fair);
+        std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
+        std::atomic<bool> stop{false};
+        std::thread sending([&] {
+            for (uint8_t mark = 0; !stop; ++mark)
+                SendPicture(sender, picture, 320, 180, mark);
+        });
+        size_t kept = 0;
+        for (SharedVideoBody body; hoarder.NextPicture(body);)
+            ++kept;
+        EXPECT_EQ(kept, SenderConnection::kMaxHeldBuffers) << "dropped once it holds too many: " << features;
+        EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
+        // The fair receiver is served on, from the one pool, whose buffers come back.
+        int captured = 0;
+        EXPECT_TRUE(CaptureVideo(fair, [&](const NDIlib_video_frame_v2_t&) { return ++captured == 50; }));
+        EXPECT_LE(MappedPools(), 2u) << "the sender's pool and the receiver's view of it";
+        stop = true;
+        sending.join();
+        NDIlib_recv_destroy(fair);
+        NDIlib_send_destroy(sender);
+    }
+}
+
+TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHolds)
+{
+    std::mt19937_64 random(28);
+    struct Case
+    {
+        const char* what;
+        std::function<uint64_t(int picture)> pattern;  // written over the whole area after each picture
+        int expectedPictures;                          // the scribbler's, -1 when it may be either
+    };
+    const Case cases[] = {
+        {"every bit set: it holds all it was sent, and no more", [](int) { return ~uint64_t{0}; },
+         static_cast<int>(SenderConnection::kMaxHeldBuffers)},
+        {"every bit clear: it gives back all it was sent", [](int) { return uint64_t{0}; }, 61},
+        {"by turns", [](int n) { return n % 2 ? ~uint64_t{0} : 0; }, -1},
+        {"garbage", [&](int) { return random(); }, -1},
+    };
+    for (const auto& c : cases)
+    {
+        ndi_test::ScopedRegistry registry;
+        NDIlib_send_instance_t sender = CreateSender("scribbled");
+        const char* address = NDIlib_send_get_source_name(sender)->p_url_address;
+        RawReceiver keeper(address, kBothFeatures), scribbler(address, kBothFeatures);
+        ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
+        std::vector<uint8_t> picture(64 * 8 * 2);
+        // The keeper holds on to the first picture and gives back every later one.
+        SendFilled(sender, picture, 64, 8, 0xA0);
+        SharedVideoBody kept, body;
+        ASSERT_TRUE(keeper.NextPicture(kept));
+        ASSERT_TRUE(keeper.HasReleaseArea());
+        const auto keptPixels = keeper.ReadBuffer(kept.bufferIndex);
+        bool scribblerServed = scribbler.NextPicture(body);
+        int scribblerPictures = scribblerServed ? 1 : 0;
+        for (int n = 1; n <= 60; ++n)
+        {
+            if (scribblerServed)
+                scribbler.Scribble(c.pattern(n));
+            SendFilled(sender, picture, 64, 8, static_cast<uint8_t>(n));
+            ASSERT_TRUE(keeper.NextPicture(body)) << c.what;
+            EXPECT_NE(body.bufferIndex, kept.bufferIndex) << c.what << ": a held buffer was written again";
+            keeper.GiveBack(body.poolId, body.bufferIndex);
+            scribblerServed = scribblerServed && scribbler.NextPicture(body);
+            scribblerPictures += scribblerServed ? 1 : 0;
+        }
+        EXPECT_EQ(keeper.ReadBuffer(kept.bufferIndex), keptPixels) << c.what;
+        if (c.expectedPictures >= 0)
+        {
+            EXPECT_EQ(scribblerPictures, c.expectedPictures) << c.what;
+        }
+        NDIlib_send_destroy(sender);
+    }
+}
+
+TEST(SharedVideo, AReceiverThatHoldsABufferOfALongRetiredPoolIsDropped)
+{
+    // Pools share the words of a release area in turn: one whose word comes round again while
+    // the receiver still holds a buffer of its predecessor there could be taken back too early.
+    ndi_test::ScopedRegistry registry;
+    NDIlib_send_instance_t sender = CreateSender("retired");
+    RawReceiver peer(NDIlib_send_get_source_name(sender)->p_url_address, kBothFeatures);
+    ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
+    std::vector<uint8_t> picture(size_t{64 + 2 * ReleaseArea::kWords} * 8 * 2);
+    SendPicture(sender, picture, 64, 8, 0);
+    SharedVideoBody kept, body;
+    ASSERT_TRUE(peer.NextPicture(kept));
+    // Every new size makes a new pool.
+    uint32_t laterPools = 0;
+    for (uint32_t k = 1; k <= ReleaseArea::kWords; ++k)
+    {
+        SendPicture(sender, picture, static_cast<int>(64 + 2 * k), 8, static_cast<uint8_t>(k));
+        if (!peer.NextPicture(body))
+            break;
+        ++laterPools;
+        peer.GiveBack(body.poolId, body.bufferIndex);
+    }
+    EXPECT_EQ(laterPools, ReleaseArea::kWords - 1) << "served until a pool's word came round to the held buffer";
+    EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 0; }));
     NDIlib_send_destroy(sender);
 }
 
@@ -283,68 +469,92 @@ int MakePoolFile(size_t bytes, bool sealed)
     return fd;
 }
 
-TEST(SharedVideo, AReceiverRefusesPoolsAndPicturesThatBreakTheRules)
+// A sender of the test's making: it sends pools, release areas and pictures of 64 x 8 as
+// steps, each message with the descriptor the step gives.
+class ForgedSender : public ::testing::Test
 {
-    ndi_test::ScopedRegistry registry;
-    ndi_test::FakeSenderEndpoint forged(registry.Folder(), "forged pool", "forged.sock");
-    ASSERT_TRUE(forged.Ready());
-
-    constexpr int kWidth = 64, kHeight = 8;
-    constexpr size_t kPicture = kWidth * kHeight * 2;
-    const VideoBody video{kWidth, kHeight, NDIlib_FourCC_video_type_UYVY, 30, 1, 8.0f, 1, 0, 0, 0};
-    const PoolBody pool{7, 4, kPicture};
-    const int soundPool = MakePoolFile(kPicture * 4, true);
+protected:
+    static constexpr int kWidth = 64, kHeight = 8;
+    static constexpr size_t kPicture = kWidth * kHeight * 2;
     struct Step
     {
         EncodedMessage message;
         int descriptor;  // sent with the message and closed here; -1 for none
     };
-    const auto picture = [&](uint32_t poolId, uint32_t index, int yres) {
-        VideoBody body = video;
-        body.yres = yres;
+
+    ~ForgedSender() override { close(soundPool_); }
+
+    Step Picture(uint32_t poolId, uint32_t index, int yres = kHeight) const
+    {
+        VideoBody body{kWidth, yres, NDIlib_FourCC_video_type_UYVY, 30, 1, 8.0f, 1, 0, 0, 0};
         return Step{EncodeSharedVideo(SharedVideoBody{body, poolId, index}, nullptr), -1};
-    };
-    const auto poolWith = [&](PoolBody body, int fd) { return Step{EncodePool(body), fd}; };
-    PoolBody fivePool = pool;
-    fivePool.bufferCount = 5;
-    struct Case
+    }
+    static Step PoolWith(PoolBody body, int fd) { return Step{EncodePool(body), fd}; }
+    // Pool 7 of four buffers in a sound file.
+    Step SoundPool() const { return PoolWith(kPool, dup(soundPool_)); }
+    static Step AreaWith(uint32_t words, int fd) { return Step{EncodeReleaseArea(words), fd}; }
+    static void Send(int fd, const std::vector<Step>& steps)
     {
-        const char* what;
-        std::vector<Step> steps;
-        bool delivered;  // sound: its picture arrives
-        bool fallsBack;  // the receiver gives up shared memory with this sender
-    };
-    const Case cases[] = {
-        {"a sound pool and picture", {poolWith(pool, dup(soundPool)), picture(7, 3, kHeight)}, true, false},
-        {"a picture of a pool never announced", {picture(8, 0, kHeight)}, false, false},
-        {"a buffer index past the pool", {poolWith(pool, dup(soundPool)), picture(7, 4, kHeight)}, false, false},
-        {"a picture larger than its buffer",
-         {poolWith(pool, dup(soundPool)), picture(7, 0, kHeight * 2)},
-         false,
-         false},
-        {"a pool without its descriptor", {poolWith(pool, -1)}, false, false},
-        {"a descriptor with a message that carries none",
-         {Step{EncodeMetadata(0, "x", 1), dup(soundPool)}},
-         false,
-         false},
-        {"a pool of more buffers than its file holds", {poolWith(fivePool, dup(soundPool))}, false, true},
-        {"a pool whose file may shrink under the reader",
-         {poolWith(pool, MakePoolFile(kPicture * 4, false))},
-         false,
-         true},
-    };
-    for (const auto& c : cases)
-    {
-        NDIlib_recv_instance_t receiver = CreateReceiver(forged.FullName());
-        uint32_t features = 0;
-        const int fd = forged.AcceptGreeted(&features);
-        EXPECT_EQ(features, kFeatureSharedVideo) << c.what;
-        for (const auto& step : c.steps)
+        for (const auto& step : steps)
         {
             WriteAllWithin(fd, step.message->data(), step.message->size(), 5s, step.descriptor);
             if (step.descriptor >= 0)
                 close(step.descriptor);
         }
+    }
+
+    static constexpr PoolBody kPool{7, 4, kPicture};
+    ndi_test::ScopedRegistry registry_;
+    ndi_test::FakeSenderEndpoint forged_{registry_.Folder(), "forged pool", "forged.sock"};
+    const int soundPool_ = MakePoolFile(kPicture * 4, true);
+};
+
+TEST_F(ForgedSender, AReceiverRefusesPoolsAreasAndPicturesThatBreakTheRules)
+{
+    ASSERT_TRUE(forged_.Ready());
+    PoolBody fivePool = kPool;
+    fivePool.bufferCount = 5;
+    const auto soundArea = [] { return AreaWith(4, MakePoolFile(4 * sizeof(uint64_t), true)); };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        bool delivered;          // sound: its picture arrives
+        uint32_t featuresAfter;  // what the receiver asks this sender for when it connects again
+    };
+    const Case cases[] = {
+        {"a sound pool and picture", {SoundPool(), Picture(7, 3)}, true, kBothFeatures},
+        {"a sound release area, pool and picture", {soundArea(), SoundPool(), Picture(7, 3)}, true, kBothFeatures},
+        {"a picture of a pool never announced", {Picture(8, 0)}, false, kBothFeatures},
+        {"a buffer index past the pool", {SoundPool(), Picture(7, 4)}, false, kBothFeatures},
+        {"a picture larger than its buffer", {SoundPool(), Picture(7, 0, kHeight * 2)}, false, kBothFeatures},
+        {"a pool without its descriptor", {PoolWith(kPool, -1)}, false, kBothFeatures},
+        {"a descriptor with a message that carries none",
+         {Step{EncodeMetadata(0, "x", 1), dup(soundPool_)}},
+         false,
+         kBothFeatures},
+        {"a second release area", {soundArea(), soundArea()}, false, kBothFeatures},
+        {"a pool of more buffers than its file holds", {PoolWith(fivePool, dup(soundPool_))}, false, 0},
+        {"a pool whose file may shrink under the reader",
+         {PoolWith(kPool, MakePoolFile(kPicture * 4, false))},
+         false,
+         0},
+        {"a release area whose file may shrink",
+         {AreaWith(4, MakePoolFile(4 * sizeof(uint64_t), false))},
+         false,
+         kFeatureSharedVideo},
+        {"a release area of more words than its file holds",
+         {AreaWith(8, MakePoolFile(4 * sizeof(uint64_t), true))},
+         false,
+         kFeatureSharedVideo},
+    };
+    for (const auto& c : cases)
+    {
+        NDIlib_recv_instance_t receiver = CreateReceiver(forged_.FullName());
+        uint32_t features = 0;
+        const int fd = forged_.AcceptGreeted(&features);
+        EXPECT_EQ(features, kBothFeatures) << c.what;
+        Send(fd, c.steps);
         if (c.delivered)
         {
             EXPECT_TRUE(CaptureVideo(receiver, [&](const NDIlib_video_frame_v2_t& frame) {
@@ -364,12 +574,46 @@ TEST(SharedVideo, AReceiverRefusesPoolsAndPicturesThatBreakTheRules)
             NDIlib_recv_free_video_v2(receiver, &frame);
         }
         // It connects again, asking for pictures through the socket after a pool it could not use.
-        const int again = forged.AcceptGreeted(&features);
-        EXPECT_EQ(features, c.fallsBack ? 0u : kFeatureSharedVideo) << c.what;
+        const int again = forged_.AcceptGreeted(&features);
+        EXPECT_EQ(features, c.featuresAfter) << c.what;
         NDIlib_recv_destroy(receiver);
         CloseSocket(again);
     }
-    close(soundPool);
+}
+
+TEST_F(ForgedSender, AReceiverGivesBackInTheReleaseAreaTheBufferOfEachPictureItLetsGo)
+{
+    ASSERT_TRUE(forged_.Ready());
+    const int areaFile = MakePoolFile(4 * sizeof(uint64_t), true);
+    auto* words =
+        static_cast<uint64_t*>(mmap(nullptr, 4 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, areaFile, 0));
+    ASSERT_NE(words, MAP_FAILED);
+    std::atomic_ref<uint64_t> poolWord(words[kPool.poolId % 4]);
+    // Buffers 3 and 1 are the receiver's, as a sender marks them before it names them.
+    poolWord.store(0b1010);
+    NDIlib_recv_instance_t receiver = CreateReceiver(forged_.FullName());
+    const int fd = forged_.AcceptGreeted();
+    Send(fd, {AreaWith(4, areaFile), SoundPool(), Picture(7, 3), Picture(7, 1)});
+    NDIlib_video_frame_v2_t first, second;
+    ASSERT_TRUE(ndi_test::WaitUntil(
+        [&] { return NDIlib_recv_capture_v3(receiver, &first, nullptr, nullptr, 100) == NDIlib_frame_type_video; }));
+    ASSERT_TRUE(ndi_test::WaitUntil(
+        [&] { return NDIlib_recv_capture_v3(receiver, &second, nullptr, nullptr, 100) == NDIlib_frame_type_video; }));
+    EXPECT_EQ(poolWord.load(), 0b1010u) << "held while captured";
+    NDIlib_recv_free_video_v2(receiver, &first);
+    EXPECT_EQ(poolWord.load(), 0b0010u) << "only the first picture's buffer is given back";
+    NDIlib_recv_free_video_v2(receiver, &second);
+    EXPECT_EQ(poolWord.load(), 0u);
+    NDIlib_recv_destroy(receiver);
+    // Nothing went back by message: after its greeting the receiver sent only its tally.
+    InboundStream in(fd);
+    std::vector<uint32_t> sent;
+    std::vector<char> body;
+    for (MessageHeader header; in.ReadBody(header) && in.ReadText(header.bodyBytes, body);)
+        sent.push_back(header.type);
+    EXPECT_EQ(sent, std::vector<uint32_t>{static_cast<uint32_t>(MessageType::Tally)});
+    CloseSocket(fd);
+    munmap(words, 4 * sizeof(uint64_t));
 }
 
 }  // namespace
