@@ -38,27 +38,15 @@ SenderConnection::~SenderConnection()
 
 void SenderConnection::OfferVideo(EncodedMessage video)
 {
-    ReplaceQueuedVideo(std::move(video), nullptr);
+    QueueVideo(std::move(video), nullptr);
 }
 
 void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index)
 {
-    bool holdsTooMany;
-    {
-        std::lock_guard lock(mutex_);
-        TakeBackReleasedLocked();
-        holdsTooMany = held_.size() >= kMaxHeldBuffers;
-    }
-    // A receiver that keeps what it was sent would keep the sender from reusing its buffers:
-    // it goes, like a receiver that stopped reading.
-    if (holdsTooMany)
-    {
-        Drop();
-        return;
-    }
+    TakeBackReleased();
     auto held = std::make_unique<HeldBuffer>(pool, index);
     if (!TryWriteDirectly(video, held))
-        ReplaceQueuedVideo(std::move(video), std::move(held));
+        QueueVideo(std::move(video), std::move(held));
 }
 
 bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held)
@@ -70,7 +58,7 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
         std::lock_guard lock(mutex_);
         // Anything queued or being written goes first, and a new pool's descriptor goes with
         // the writer thread. A receiver that holds many pictures is behind: the writer thread,
-        // which sends only the newest picture once it can, serves it.
+        // which also decides when it holds too many, serves it.
         if (closed_ || writing_ || !queue_.empty() || held_.size() >= kMaxHeldBuffers / 2 ||
             video->size() > kMaxDirectWriteBytes || !announcedPools_.contains(buffer->Pool()->Id()))
             return false;
@@ -110,13 +98,35 @@ bool SenderConnection::TryWriteDirectly(const EncodedMessage& video, std::unique
     return result != TryWriteResult::WouldBlock || !held;
 }
 
-void SenderConnection::ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
+void SenderConnection::QueueVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held)
 {
+    std::vector<Pending> displaced;  // their buffers are let go outside the lock
     {
         std::lock_guard lock(mutex_);
         if (closed_)
             return;
-        std::erase_if(queue_, [](const Pending& pending) { return pending.video; });
+        // Waiting pictures in shared memory tie up buffers of the pool just as those written and
+        // not yet given back: together they stay within kMaxHeldBuffers, so a receiver that is
+        // behind ties up no more of the pool than one that holds its limit. One picture may
+        // always wait; the writer thread decides whether it can still go.
+        if (held)
+            TakeBackReleasedLocked();
+        const auto overBound = [&] {
+            size_t pictures = 0;
+            size_t buffers = held_.size() + (held ? 1 : 0);
+            for (const Pending& pending : queue_)
+            {
+                pictures += pending.video ? 1 : 0;
+                buffers += pending.held ? 1 : 0;
+            }
+            return pictures >= kMaxQueuedPictures || (held && pictures > 0 && buffers > kMaxHeldBuffers);
+        };
+        while (overBound())
+        {
+            const auto oldest = std::find_if(queue_.begin(), queue_.end(), [](const Pending& p) { return p.video; });
+            displaced.push_back(std::move(*oldest));
+            queue_.erase(oldest);
+        }
         queue_.push_back({std::move(video), true, std::move(held)});
     }
     wake_.notify_all();
@@ -189,7 +199,7 @@ void SenderConnection::WriteLoop()
     {
         Pending next;
         std::shared_ptr<VideoPool> pool;
-        bool announce, announceArea, wordTaken = false;
+        bool announce, announceArea, holdsTooMany = false, wordTaken = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return closed_ || (!writing_ && !queue_.empty()); });
@@ -198,18 +208,26 @@ void SenderConnection::WriteLoop()
             next = std::move(queue_.front());
             queue_.pop_front();
             writing_ = true;
-            // Held from before the write on, so that a receiver's quick give-back finds it.
             if (next.held)
             {
-                pool = next.held->Pool();
-                wordTaken = !HoldForWriteLocked(std::move(next.held));
+                // A receiver that keeps what it was sent would keep the sender from reusing its
+                // buffers: it goes, like a receiver that stopped reading. Decided here, between
+                // writes, so that every picture it was sent reaches it whole.
+                TakeBackReleasedLocked();
+                holdsTooMany = held_.size() >= kMaxHeldBuffers;
+                if (!holdsTooMany)
+                {
+                    pool = next.held->Pool();
+                    // Held from before the write on, so that a receiver's quick give-back finds it.
+                    wordTaken = !HoldForWriteLocked(std::move(next.held));
+                }
             }
             announce = pool && announcedPools_.insert(pool->Id()).second;
             // The area goes out before the first pool, so every picture is given back through it.
             announceArea = announce && releaseArea_ && !releaseAreaAnnounced_;
             releaseAreaAnnounced_ = releaseAreaAnnounced_ || announceArea;
         }
-        if (wordTaken)
+        if (holdsTooMany || wordTaken)
         {
             Drop();
             return;

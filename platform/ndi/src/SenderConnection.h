@@ -1,16 +1,18 @@
 // One greeted receiver's connection to a sender. A writer thread of its own sends what the
 // sender offers, in order, so a receiver that reads slowly only ever holds up itself: of the
-// video it keeps just the newest picture not yet written, and of audio and metadata a bounded
-// number whose oldest go first. A receiver that takes no byte for kWriteStallLimit is dropped,
+// video it keeps the newest kMaxQueuedPictures pictures not yet written, so that a writer thread
+// that runs late by a few frame intervals loses no picture, and of audio and metadata a bounded
+// number; in both the oldest go first. A receiver that takes no byte for kWriteStallLimit is dropped,
 // so one that stopped reading holds neither threads nor pictures for long. A reader thread takes
 // the receiver's tally and metadata; anything malformed closes the connection.
 //
 // A receiver that takes pictures in shared memory is sent each pool's descriptor once and then
 // only the buffer of each picture. That message is small, so when nothing is queued or being
 // written it goes out from the sending thread at once, and the writer thread does not wake. The
-// connection holds every buffer it sent until the receiver gives it back; one that holds more
-// than kMaxHeldBuffers, or gives back what it does not hold, is dropped, and a dropped connection
-// lets go of all it held. A receiver that can, gives buffers back in a release area of its
+// connection holds every buffer it sent until the receiver gives it back, and pictures waiting to
+// be written count against the same bound, kMaxHeldBuffers. A receiver that holds that many when
+// another is due to be written, or gives back what it does not hold, is dropped, and a dropped
+// connection lets go of all it held. A receiver that can, gives buffers back in a release area of its
 // connection (ReleaseArea.h) rather than by message, so that no thread of the sender wakes for
 // it: the sending thread takes back what was given there whenever it needs buffers.
 #pragma once
@@ -47,7 +49,8 @@ protected:
 class SenderConnection
 {
 public:
-    // Queue bound for audio and metadata messages not yet written.
+    // Queue bounds for pictures and for audio and metadata messages not yet written.
+    static constexpr size_t kMaxQueuedPictures = 4;
     static constexpr size_t kMaxQueuedMessages = 64;
     static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
     static constexpr size_t kMaxHeldBuffers = 8;
@@ -64,9 +67,10 @@ public:
     SenderConnection(const SenderConnection&) = delete;
     SenderConnection& operator=(const SenderConnection&) = delete;
 
-    // Replaces a picture that was offered but not yet written.
+    // Queues a picture; the oldest picture not yet written goes when kMaxQueuedPictures wait.
     void OfferVideo(EncodedMessage video);
-    // The same for a picture in a buffer of a pool, which the connection holds from now on.
+    // The same for a picture in a buffer of a pool, which the connection holds from now on;
+    // fewer wait when the receiver holds many buffers.
     void OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index);
     // Lets go of the buffers that the receiver gave back in its release area.
     void TakeBackReleased();
@@ -86,7 +90,7 @@ private:
     void ReadLoop();
     bool ReadOneMessage();
     void Close();
-    void ReplaceQueuedVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held);
+    void QueueVideo(EncodedMessage video, std::unique_ptr<HeldBuffer> held);
     bool Write(const EncodedMessage& message, int descriptor = -1);
     // Writes the picture from the calling thread if it can go at once; false when the writer
     // thread must take it.
@@ -108,7 +112,7 @@ private:
         bool video;
         std::unique_ptr<HeldBuffer> held;  // for a picture in shared memory
     };
-    std::deque<Pending> queue_;                      // at most one picture, and kMaxQueuedMessages others
+    std::deque<Pending> queue_;                      // bounded by kMaxQueuedPictures and kMaxQueuedMessages
     std::vector<std::unique_ptr<HeldBuffer>> held_;  // written and not given back
     std::set<uint32_t> announcedPools_;              // pools whose descriptor went out or is going
     bool writing_ = false;                           // the writer or a sending thread is writing

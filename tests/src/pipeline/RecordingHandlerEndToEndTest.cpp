@@ -257,6 +257,9 @@ TEST_F(RecordingEndToEnd, ASynchronizedStartGoesOnWithoutARecorderThatNeverSpeak
     multiviews[0].PendingSynchronizedRecorders = 2;
     const int64_t launched = Recording(1).StartTimeMs;
     ASSERT_TRUE(TickUntilState(0, RecordingState::Ready));
+    // The recorder's own reader thread makes it ready, possibly just after a tick counted it as
+    // still launched: the count that holds is the next tick's.
+    handler.Tick();
     EXPECT_EQ(multiviews[0].PendingSynchronizedRecorders, 1);
 
     // The silent one fails at the start limit; the ready one then starts, with a start limit of
