@@ -298,14 +298,16 @@ protected:
 
 TEST_P(GpuFrameTiming, EachPictureShowsItsTicksFrameAtItsSizeWithItsTimecode)
 {
-    // Untimed 720p frames until the output has shown one, then timed 1080p frames of another
-    // colour, each carrying the number of its capture.
+    // Untimed frames until the output has shown one, then timed frames half as large again, of
+    // another colour, each carrying the number of its capture. The source grows between two
+    // captures as a 720p source becoming 1080p would; small frames keep the sanitizer builds from
+    // spending each tick on making and converting pixels that show nothing more.
     constexpr int64_t kFirstTime = 1'000'000;
     auto timedFrom = std::make_shared<std::atomic<int>>(-1);
     CFrameFeed& feed = Feed([timedFrom](int, int capture, CNdiReceiver&) {
         if (*timedFrom < 0 || capture < *timedFrom)
-            return UyvyFrame(1280, 720, kGrey);
-        return UyvyFrame(1920, 1080, kWhite, 0, kFirstTime + capture);
+            return UyvyFrame(64, 36, kGrey);
+        return UyvyFrame(96, 54, kWhite, 0, kFirstTime + capture);
     });
     VevizerorSettings settings = GpuRecord("GPU timing", 5, k720p30, {"GPU timing source"});
     CMultiTransmitterGpu& compositor = Start(settings, {.Capture = feed.Seam()});
