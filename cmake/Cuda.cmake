@@ -54,8 +54,11 @@ function(mv_add_cuda_sources target)
   if(NOT MV_CUDA_FLAVOUR STREQUAL "real")
     # Kernels work on finite values only (bytes and their products): the C++ compiler may then
     # use the processor's min and max instructions for fminf and fmaxf instead of calls into the
-    # maths library, as the device does.
+    # maths library, as the device does. Debug builds optimise them too: a grid runs every GPU
+    # thread as a chain of host calls (launch wrapper, kernel, device functions) that the
+    # sanitizers otherwise instrument call by call, which made a 720p tick take about twice as
+    # long; the kernels' memory accesses stay checked either way.
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES LANGUAGE CXX
-      COMPILE_OPTIONS "-ffinite-math-only;-fno-math-errno")
+      COMPILE_OPTIONS "-ffinite-math-only;-fno-math-errno;$<$<CONFIG:Debug>:-O2>")
   endif()
 endfunction()
