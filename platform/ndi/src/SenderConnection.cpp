@@ -257,7 +257,9 @@ bool SenderConnection::Write(const EncodedMessage& message, int descriptor)
 
 void SenderConnection::ReadLoop()
 {
-    while (ReadOneMessage())
+    // The receiver takes in a picture message at every picture; a thread blocked in a read of
+    // this socket would wake each time.
+    while (WaitReadable(fd_) && ReadOneMessage())
     {}
     Close();
     owner_.OnConnectionChanged();

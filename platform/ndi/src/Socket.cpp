@@ -239,6 +239,18 @@ bool SkipExact(int fd, size_t size)
     return true;
 }
 
+bool WaitReadable(int fd)
+{
+    pollfd readable{fd, POLLIN, 0};
+    for (;;)
+    {
+        if (poll(&readable, 1, -1) == 1)
+            return true;  // data, end of stream or an error: the read that follows tells which
+        if (errno != EINTR)
+            return false;
+    }
+}
+
 void ShutdownSocket(int fd)
 {
     if (fd >= 0)

@@ -37,6 +37,10 @@ TryWriteResult TryWriteWhole(int fd, const void* data, size_t size);
 bool ReadExact(int fd, void* data, size_t size);
 // Reads and drops size bytes.
 bool SkipExact(int fd, size_t size);
+// Waits until the socket has something to read, its peer is gone or it was shut down; false on
+// an error. A thread blocked in a read of a Unix stream socket also wakes, to no purpose, each
+// time the peer takes in bytes that were written to it; one that waits here does not.
+bool WaitReadable(int fd);
 
 // Wakes every thread blocked on the socket; the descriptor stays open until closed.
 void ShutdownSocket(int fd);
