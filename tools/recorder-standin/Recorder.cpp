@@ -5,7 +5,6 @@
 #include <cinttypes>
 
 #include "NDIlib.h"
-#include "RecordingFile.h"
 
 namespace recorder_standin
 {
@@ -33,8 +32,8 @@ void WriteAll(int fd, const std::string& text)
 }  // namespace
 
 Recorder::Recorder(std::string sourceName, std::string filePath, bool announceConnection, const Faults& faults)
-    : m_sourceName(std::move(sourceName)), m_filePath(std::move(filePath)), m_faults(faults),
-      m_announceConnection(announceConnection && !faults.noStderr)
+    : m_sourceName(std::move(sourceName)), m_faults(faults),
+      m_announceConnection(announceConnection && !faults.noStderr), m_writer(std::move(filePath))
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -44,8 +43,6 @@ Recorder::~Recorder()
     m_stopping = true;
     m_thread.join();
     WriteAll(STDOUT_FILENO, m_carriedOver);
-    if (m_file)
-        std::fclose(m_file);
 }
 
 void Recorder::Run()
@@ -81,16 +78,7 @@ void Recorder::Run()
 
 void Recorder::Record(const NDIlib_video_frame_v2_t& frame)
 {
-    if (!m_file)
-    {
-        m_file = std::fopen(m_filePath.c_str(), "wb");
-        if (!m_file || !WriteRecordingHeader(m_file))
-        {
-            std::fprintf(stderr, "recorder-standin: cannot write %s\n", m_filePath.c_str());
-            _exit(4);
-        }
-    }
-    AppendFrame(m_file, frame);
+    m_writer.Append(frame);
     const bool timed = frame.timecode > 0 && frame.timecode != NDIlib_send_timecode_synthesize;
     m_lastTimecode = timed ? frame.timecode : NowIn100ns();
     if (m_firstTimecode == 0)
@@ -114,8 +102,7 @@ void Recorder::PrintTimecodeLine()
     ++m_linesPrinted;
     if (m_faults.dieAfterLines != 0 && m_linesPrinted >= m_faults.dieAfterLines)
     {
-        if (m_file)
-            std::fflush(m_file);
+        m_writer.Flush();
         _exit(3);
     }
 }

@@ -1,5 +1,6 @@
 // Receives one NDI source on a thread of its own. Once started it appends every picture to the
-// recording file and prints a timecode line each second; until then it only says on standard
+// recording file (through a FrameWriter, so the disk never holds up the receiving) and prints a
+// timecode line each second; until then it only says on standard
 // error, once, that it is connected (for a recorder launched with -noautostart).
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "FrameWriter.h"
 #include "NDIlib.h"
 #include "StandinFaults.h"
 
@@ -20,7 +22,7 @@ class Recorder
 {
 public:
     Recorder(std::string sourceName, std::string filePath, bool announceConnection, const Faults& faults);
-    // Stops, then closes the file.
+    // Stops, then writes what is still waiting and closes the file.
     ~Recorder();
 
     void StartRecording() { m_recording = true; }
@@ -33,12 +35,11 @@ private:
     void WriteOut(const std::string& line);
 
     const std::string m_sourceName;
-    const std::string m_filePath;
     const Faults m_faults;
     bool m_announceConnection;
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_stopping{false};
-    std::FILE* m_file = nullptr;
+    FrameWriter m_writer;
     int64_t m_firstTimecode = 0;
     int64_t m_lastTimecode = 0;
     int m_linesPrinted = 0;

@@ -10,12 +10,11 @@ bool WriteRecordingHeader(std::FILE* file)
     return std::fputs("mvrec 1\n", file) >= 0;
 }
 
-bool AppendFrame(std::FILE* file, const NDIlib_video_frame_v2_t& frame)
+bool AppendFrame(std::FILE* file, const RecordedFrame& frame)
 {
-    const size_t bytes = static_cast<size_t>(frame.line_stride_in_bytes) * static_cast<size_t>(frame.yres);
-    return std::fprintf(file, "frame %" PRId64 " %d %d %d\n", frame.timecode, frame.xres, frame.yres,
-                        frame.line_stride_in_bytes) > 0 &&
-           std::fwrite(frame.p_data, 1, bytes, file) == bytes;
+    return std::fprintf(file, "frame %" PRId64 " %d %d %d\n", frame.timecode, frame.width, frame.height, frame.stride) >
+               0 &&
+           std::fwrite(frame.picture.data(), 1, frame.picture.size(), file) == frame.picture.size();
 }
 
 std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path)

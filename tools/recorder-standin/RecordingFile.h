@@ -27,7 +27,7 @@ struct RecordedFrame
 
 // Writes the file's first line.
 bool WriteRecordingHeader(std::FILE* file);
-bool AppendFrame(std::FILE* file, const NDIlib_video_frame_v2_t& frame);
+bool AppendFrame(std::FILE* file, const RecordedFrame& frame);
 // Every frame of a recording; nothing when the file is missing or malformed.
 std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path);
 

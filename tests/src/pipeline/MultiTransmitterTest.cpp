@@ -189,6 +189,8 @@ TEST(MultiTransmitterEndToEnd, OutputFollowsTheSourceFrameByFrame)
     auto compositor = StartCompositor(settings);
     OutputReceiver output("E2E numbers out");
     // The full-size cell shows the source one to one, so its frame number can be read back.
+    // Pictures are taken until the number has moved on: on a busy machine several output
+    // pictures in a row may show the same source frame.
     std::vector<uint32_t> numbers;
     EXPECT_TRUE(output.WaitForPicture(
         [&](const NDIlib_video_frame_v2_t& frame) {
@@ -199,7 +201,7 @@ TEST(MultiTransmitterEndToEnd, OutputFollowsTheSourceFrameByFrame)
                 ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
             if (number)
                 numbers.push_back(*number);
-            return numbers.size() >= 5;
+            return numbers.size() >= 5 && numbers.back() != numbers.front();
         },
         120s));
     ASSERT_GE(numbers.size(), 5u);
