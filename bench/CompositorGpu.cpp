@@ -22,7 +22,7 @@
 #include "MultiTransmitterGpu.h"
 #include "NdiReceiver.h"
 #include "OverlayFont.h"
-#include "CompositorBenchSupport.h"
+#include "ComposeBenchJob.h"
 #include "ResolutionPresets.h"
 
 #if !MV_CUDA_REAL
@@ -48,8 +48,7 @@ bool StartCuda()
     return CCuda::Instance()->Init(1, argv, false, false);
 }
 
-// Arguments: number of sources, source height (720 or 1080), preview on (0 or 1, no effect),
-// overlays on (0 or 1), paced by the system clock (1) or unpaced (0).
+// Arguments: see ComposeBenchJob (preview has no effect here).
 void ComposeGpu(benchmark::State& state)
 {
     char program[] = "bench_CompositorGpu";
@@ -63,59 +62,14 @@ void ComposeGpu(benchmark::State& state)
     }
     state.SetLabel(MV_CUDA_REAL ? "CUDA device" : "emulated CUDA runtime (CPU)");
 
-    const int sourceCount = static_cast<int>(state.range(0));
-    const int sourceHeight = static_cast<int>(state.range(1));
-    const bool preview = state.range(2) != 0;
-    const bool overlays = state.range(3) != 0;
-    const bool paced = state.range(4) != 0;
-    std::vector<VideoFrame> sources;
-    for (int i = 0; i < sourceCount; ++i)
-        sources.push_back(MakeSource(sourceHeight * 16 / 9, sourceHeight, i));
-
-    VevizerorSettings settings(LayoutFor(sourceCount));
-    settings.Name = "bench";
-    settings.VevizerorResolution = PresetIndex("1080p60");
-    settings.NdiMode = 0;
-    settings.ShowAnalytics = overlays;
-    for (int i = 0; i < sourceCount; ++i)
-        settings.Sources[i] = SourceSettings("BENCH SOURCE " + std::to_string(i), "", "", overlays, overlays, overlays);
-
-    CRunawayClock clock;
-    std::atomic<int64_t> captures{0};
-    MultiTransmitterSeams seams;
-    seams.Clock = paced ? nullptr : &clock;
-    seams.Capture = [&](int cell, CNdiReceiver&, VideoFrame& frame) {
-        if (cell < sourceCount)
-            frame = sources[cell];
-        ++captures;
-    };
+    ComposeBenchJob job(state);
     // Each distinct source is captured once per tick; the empty cells share one.
-    const int capturesPerTick = sourceCount + (static_cast<int>(settings.Sources.size()) > sourceCount ? 1 : 0);
-
+    const int capturesPerTick = job.SourceCount() + (job.CellCount() > job.SourceCount() ? 1 : 0);
     for (auto _ : state)
     {
-        CMultiTransmitterGpu compositor(0, &settings, settings.Name, nullptr, seams);
-        compositor.SetPreviewEnabled(preview);
-        compositor.UpdateSettings(settings);
-        for (int i = 0; i < sourceCount; ++i)
-        {
-            compositor.GetReceiver(i)->SetAudioLevels(std::vector<float>(8, 0.7f));
-            compositor.GetReceiver(i)->SetTally(true, false);
-        }
-        compositor.Start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm-up: streams and buffers
-        const int64_t firstCaptures = captures;
-        const double firstCpu = ProcessCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(kRunTime);
-        const double cpu = ProcessCpuSeconds() - firstCpu;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double frames = static_cast<double>(captures - firstCaptures) / capturesPerTick;
-        state.counters["fps"] = frames / seconds;
-        state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / frames;
-        state.counters["cores"] = cpu / seconds;
+        CMultiTransmitterGpu compositor(0, &job.Settings(), job.Settings().Name, nullptr, job.Seams());
+        job.Run(state, compositor, capturesPerTick, kRunTime);
         state.counters["gpu_ms_per_frame"] = compositor.GetLastTickDeviceMilliseconds();
-        state.counters["output_height"] = GetResolutionPreset(settings.VevizerorResolution).Height;
     }
 }
 

@@ -11,13 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "CudaBenchDevice.h"
 #include "CudaKernels.h"
 #include "KernelRecords.h"
 #include "VevizerorLayout.h"
-
-#if !MV_CUDA_REAL
-#include <CudaEmulation.h>
-#endif
 
 namespace
 {
@@ -132,28 +129,11 @@ public:
     void* hostPicture = nullptr;
 };
 
-bool PrepareDevice(benchmark::State& state)
-{
-#if !MV_CUDA_REAL
-    mvcuemu::SetDevices({mvcuemu::EmulatedDevice{}});
-    state.SetLabel("emulated");
-#else
-    state.SetLabel("device");
-#endif
-    int devices = 0;
-    if (cudaGetDeviceCount(&devices) != cudaSuccess || devices == 0)
-    {
-        state.SkipWithError("no CUDA device");
-        return false;
-    }
-    return true;
-}
-
 // "budget share": the mean tick time over the 33 ms a tick has at 30 frames a second.
 template <void (CTickBuffers::*Work)()>
 void RunTicks(benchmark::State& state)
 {
-    if (!PrepareDevice(state))
+    if (!bench::PrepareBenchDevice(state))
         return;
     CTickBuffers buffers;
     const auto start = std::chrono::steady_clock::now();

@@ -5,9 +5,7 @@
 
 #include <npp.h>
 
-#if !MV_CUDA_REAL
-#include <CudaEmulation.h>
-#endif
+#include "CudaBenchDevice.h"
 
 namespace
 {
@@ -17,18 +15,8 @@ constexpr int kHeight = 720;
 
 void FourSourcesIntoFourTiles(benchmark::State& state)
 {
-#if !MV_CUDA_REAL
-    mvcuemu::SetDevices({mvcuemu::EmulatedDevice{}});
-    state.SetLabel("emulated");
-#else
-    state.SetLabel("device");
-#endif
-    int devices = 0;
-    if (cudaGetDeviceCount(&devices) != cudaSuccess || devices == 0)
-    {
-        state.SkipWithError("no CUDA device");
+    if (!multiviewer::bench::PrepareBenchDevice(state))
         return;
-    }
     void* sources[4] = {};
     void* picture = nullptr;
     size_t pitch = 0;

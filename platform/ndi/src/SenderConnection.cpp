@@ -157,7 +157,7 @@ void SenderConnection::QueueMessage(EncodedMessage message)
             static_cast<size_t>(std::count_if(queue_.begin(), queue_.end(), [](const Pending& p) { return !p.video; }));
         if (others >= kMaxQueuedMessages)
             queue_.erase(std::find_if(queue_.begin(), queue_.end(), [](const Pending& p) { return !p.video; }));
-        queue_.push_back({std::move(message), false});
+        queue_.push_back({std::move(message), false, nullptr});
     }
     wake_.notify_all();
 }
