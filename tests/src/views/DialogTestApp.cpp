@@ -28,7 +28,7 @@ namespace multiviewer
 namespace
 {
 
-std::unique_ptr<CDialogTestApp>& Slot()
+std::unique_ptr<CDialogTestApp>& TheApp()
 {
     static std::unique_ptr<CDialogTestApp> app;
     return app;
@@ -56,20 +56,19 @@ struct CDialogTestApp::Parts
     CTempFolder settingsFolder;
     CTempFolder registry;
     CFileSystemVfs testDocuments{MV_DIALOG_TEST_DATA};
-    CCascadingVfs assets;
     std::unique_ptr<CVirtualFileSystem> programAssets;
 };
 
 CDialogTestApp& CDialogTestApp::Get()
 {
-    if (!Slot())
-        Slot().reset(new CDialogTestApp());
-    return *Slot();
+    if (!TheApp())
+        TheApp().reset(new CDialogTestApp());
+    return *TheApp();
 }
 
 void CDialogTestApp::End()
 {
-    Slot().reset();
+    TheApp().reset();
 }
 
 CDialogTestApp::CDialogTestApp() : m_parts(std::make_unique<Parts>())
@@ -82,12 +81,13 @@ CDialogTestApp::CDialogTestApp() : m_parts(std::make_unique<Parts>())
     m_settings->Window = WindowPlacement{0, 0, 1280, 720};
     m_app = std::make_unique<CApp>(*m_settings);
     m_app->Init();
-    m_parts->programAssets = CVirtualFileSystem::ExchangeInstance(nullptr);
-    m_parts->assets.Add(&m_parts->testDocuments);
-    m_parts->assets.Add(m_parts->programAssets.get());
-    auto cascade = std::make_unique<CCascadingVfs>();
-    cascade->Add(&m_parts->assets);
-    CVirtualFileSystem::SetInstance(std::move(cascade));
+    // The window's corner handle would stand in front of the host's dialogs.
+    m_app->ShowResizeHandle(false);
+    auto assets = std::make_unique<CCascadingVfs>();
+    assets->Add(&m_parts->testDocuments);
+    CCascadingVfs* cascade = assets.get();
+    m_parts->programAssets = CVirtualFileSystem::ExchangeInstance(std::move(assets));
+    cascade->Add(m_parts->programAssets.get());
     m_host = std::make_unique<CDialogHostView>();
     m_host->Show();
     Turn();
@@ -98,6 +98,7 @@ CDialogTestApp::~CDialogTestApp()
     m_host->Hide();
     m_host.reset();
     m_app.reset();
+    // The program's assets go back before the cascade that refers to them would outlive them.
     CVirtualFileSystem::SetInstance(std::move(m_parts->programAssets));
 }
 

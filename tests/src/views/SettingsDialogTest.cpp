@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "App.h"
 #include "DialogHostView.h"
 #include "DialogTestApp.h"
 #include "FileText.h"
@@ -407,9 +408,13 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
     EXPECT_EQ(Stored().Sources[2].CustomSourceName, "");
     EXPECT_EQ(rowText(2), "CAM 2");
 
+    // While the editor is open its container covers the dialog, so the dialog's own close is
+    // clicked on the element.
     App().Click(pencil(1));
     SetValue("custom-source-name", "<i>Close-up</i>");
-    ClickDone();
+    Rml::ElementList dismiss;
+    Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");
+    dismiss.at(0)->Click();
     EXPECT_FALSE(IsOpen("modal-edit-custom-source-name"));
     EXPECT_FALSE(IsOpen("modal2"));
     EXPECT_FALSE(IsOpen("modal-edit-multiviewer"));

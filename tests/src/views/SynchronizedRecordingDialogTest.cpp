@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <Rml/ElementDocument.h>
+#include <Rml/ElementFormControl.h>
 #include <Rml/ElementText.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "App.h"
 #include "DialogHostView.h"
 #include "DialogTestApp.h"
 #include "NdiTestSupport.h"
