@@ -259,6 +259,36 @@ TEST_F(ProgramWindow, StartsShowsItsWindowAndQuitsOnSigterm)
         << Settings();
 }
 
+// Stored placements that no display can show: 64-bit arithmetic, then the default placement
+// with a WARNING, instead of a start that fails for good or a window no one can see.
+TEST_F(ProgramWindow, StoredPlacementThatDoesNotFitTheDisplaysGivesWayToTheDefault)
+{
+    const struct
+    {
+        const char* window;
+        const char* warning;
+    } cases[] = {
+        {R"({"Left":0,"Top":0,"Right":100000,"Bottom":100000})", "0,0,100000,100000"},
+        {R"({"Left":-2147483648,"Top":-2147483648,"Right":2147483647,"Bottom":2147483647})",
+         "-2147483648,-2147483648,2147483647,2147483647"},
+        {R"({"Left":5000,"Top":3000,"Right":5640,"Bottom":3360})", "5000,3000,5640,3360"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteSettings(std::string(R"({"FullScreen":false,"Window":)") + c.window + "}");
+        CProgram program(m_home, {}, m_display.Name());
+        EXPECT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()) || program.Wait(0s); })) << program.Err();
+        program.Signal(SIGTERM);
+        EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << c.window << ": " << program.Err();
+        EXPECT_NE(LogText(m_home).find(std::string("WARNING App.cpp: Stored window placement ") + c.warning +
+                                       " does not fit the displays; using the default placement"),
+                  std::string::npos)
+            << LogText(m_home);
+        EXPECT_NE(Settings().find(R"("Window":{"Bottom":720,"Left":0,"Right":1280,"Top":0})"), std::string::npos)
+            << c.window << ": " << Settings();
+    }
+}
+
 // With its standard output a pipe that nobody reads any more, every log line fails to be
 // printed; the program still runs, and ends on SIGTERM saving where its window stood.
 TEST_F(ProgramWindow, RunsOnWhenItsStandardOutputHasNoReader)
