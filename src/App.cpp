@@ -146,11 +146,11 @@ void CApp::CreateWindow()
         wanted.Right = wanted.Left + kDefaultWindow.Width();
         wanted.Bottom = wanted.Top + kDefaultWindow.Height();
     }
-    // SDL refuses a window larger than this; such a placement cannot fit the displays anyway and
-    // is replaced below, once SDL can tell where the displays are.
-    constexpr int64_t kLargestWindowSide = 16384;
-    const bool creatable = wanted.Width() <= kLargestWindowSide && wanted.Height() <= kLargestWindowSide;
-    const ScreenRectangle& created = creatable ? wanted : kDefaultWindow;
+    // SDL refuses to create a window larger than this. The window is sized to its placement
+    // once SDL can tell where the displays are.
+    constexpr int64_t kLargestNewWindowSide = 16384;
+    const bool creatable = wanted.Width() <= kLargestNewWindowSide && wanted.Height() <= kLargestNewWindowSide;
+    const ScreenRectangle created = creatable ? wanted : kDefaultWindow;
     m_window = CreateSdlWindow(static_cast<int>(created.Width()), static_cast<int>(created.Height()), kWindowTitle,
                                false, m_settings.FullScreen, false, m_settings.Display);
     if (!FitsDisplays(wanted, DisplayBounds()))
@@ -160,9 +160,9 @@ void CApp::CreateWindow()
         LOG(WARNING) << "Stored window placement " << placement.Left << "," << placement.Top << "," << placement.Right
                      << "," << placement.Bottom << " does not fit the displays; using the default placement";
         wanted = kDefaultWindow;
-        if (!m_settings.FullScreen)
-            SDL_SetWindowSize(m_window, static_cast<int>(wanted.Width()), static_cast<int>(wanted.Height()));
     }
+    if (!m_settings.FullScreen && (wanted.Width() != created.Width() || wanted.Height() != created.Height()))
+        SDL_SetWindowSize(m_window, static_cast<int>(wanted.Width()), static_cast<int>(wanted.Height()));
     // Fitting the displays, the placement fits 32 bits.
     placement = WindowPlacement{static_cast<int32_t>(wanted.Left), static_cast<int32_t>(wanted.Top),
                                 static_cast<int32_t>(wanted.Right), static_cast<int32_t>(wanted.Bottom)};
