@@ -20,6 +20,7 @@
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
+#include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
 
 namespace multiviewer
@@ -111,7 +112,7 @@ void CApp::CreateViews()
     // The title bar stands from the start and never joins the shown views.
     m_titlebar->GetDocument()->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
     m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
-    m_sourceEditor = std::make_unique<CViewNotBuilt>("The source editor", NotBuiltPlacement::Screen);
+    m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
     m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
@@ -320,9 +321,14 @@ void CApp::ShowOverview()
     SetPendingView(m_overview.get());
 }
 
-void CApp::EditVevizeror(int /*slot*/)
+void CApp::EditVevizeror(int slot)
 {
-    SetPendingView(m_sourceEditor.get());
+    m_sourceEditor->Edit(slot);
+}
+
+void CApp::EditNewVevizeror(int slot, int layout)
+{
+    m_sourceEditor->EditNew(slot, layout);
 }
 
 void CApp::ShowFullscreen(int /*slot*/)
