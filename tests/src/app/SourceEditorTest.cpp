@@ -1,8 +1,7 @@
-// The source editor in the application's own window on a private X server, driven by SDL input
-// as a user's pointer and keys arrive, listing sources that ndi-testsrc publishes.
+// The source editor in the application's own window, driven turn by turn with a user's input,
+// listing sources that ndi-testsrc publishes.
 #include <gtest/gtest.h>
 
-#include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementText.h>
 #include <SDL.h>
@@ -19,24 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
-#include "FileText.h"
-#include "GuiTestContext.h"
-#include "LogLines.h"
-#include "NdiFinder.h"
-#include "RecordingHandler.h"
-#include "NdiTestSupport.h"
-#include "NetworkSourceNames.h"
-#include "Rocket.h"
-#include "ScreenGrab.h"
-#include "SdlHelpers.h"
-#include "Settings.h"
-#include "StringHelpers.h"
-#include "TempFolder.h"
-#include "ViewEditVevizerorer.h"
-
 #include <nlohmann/json.hpp>
 #include <process/Process.h>
+
+#include "AppTest.h"
+#include "FileText.h"
+#include "LogLines.h"
+#include "NdiFinder.h"
+#include "NdiTestSupport.h"
+#include "RecordingHandler.h"
+#include "SdlInput.h"
+#include "StringHelpers.h"
+#include "TestCompositors.h"
+#include "ViewEditVevizerorer.h"
 
 namespace multiviewer
 {
@@ -45,38 +39,11 @@ namespace
 
 using namespace std::chrono_literals;
 
-// A compositor that starts no thread, so the editor's effects on a slot show without video.
-class CIdleCompositor : public CMultiTransmitter
-{
-public:
-    using CMultiTransmitter::CMultiTransmitter;
-    void Start() override {}
-};
-
-// The application with its settings in a folder of the test's own, sources published by one
-// ndi-testsrc per call of Publish, and a script of steps run one per turn of the frame loop.
-class SourceEditor : public ::testing::Test
+// The application with the editor's helpers: sources published by ndi-testsrc, the editor's
+// elements and state, and every compositor the application makes counted.
+class SourceEditor : public CAppTest
 {
 protected:
-    using Step = std::function<bool()>;  // true when done; else it runs again next turn
-
-    void SetUp() override
-    {
-        UseXvfbDisplay();
-        KeepSoftwareGlDriverLoaded();
-        setenv("NDI_LAYER_DIR", Registry().Path().c_str(), 1);
-        // Maximised: no resize handle stands over the screen.
-        m_settings.FullScreen = true;
-        m_settings.Window = WindowPlacement{0, 0, 1280, 720};
-    }
-
-    // Discovery lives for the whole process, and so does the folder it watches.
-    static const CTempFolder& Registry()
-    {
-        static const CTempFolder registry;
-        return registry;
-    }
-
     // Publishes the names; their full names ("HOST (name)") by name.
     void Publish(const std::vector<std::string>& names, const std::vector<std::string>& options = {})
     {
@@ -87,7 +54,7 @@ protected:
             arguments.push_back(name);
         }
         arguments.insert(arguments.end(), options.begin(), options.end());
-        m_sources.push_back(std::make_unique<ndi_test::ToolProcess>("ndi-testsrc", arguments));
+        m_sources.push_back(StartTestSource(arguments));
         for (const std::string& name : names)
         {
             const std::string ready = m_sources.back()->WaitForLine("ready ", 30s);
@@ -96,53 +63,74 @@ protected:
         }
     }
 
-    // Runs the application through the steps; every compositor it makes is counted.
-    void Run(std::vector<Step> steps, bool realCompositors = false)
+    // Puts a multiview of the layout with these sources into the slot's live record.
+    void SetSources(int slot, int layout, const std::vector<std::string>& sources)
     {
-        AppSeams seams;
-        const CompositorFactory real = RenderDeviceCompositorFactory(nullptr);
-        seams.MakeCompositor = [&, realCompositors](int slot, VevizerorSettings& live, const std::string& name) {
-            ++m_compositorsMade;
-            if (realCompositors)
-                return real(slot, live, name);
-            return std::unique_ptr<CMultiTransmitter>(std::make_unique<CIdleCompositor>(&live, name));
-        };
-        size_t step = 0;
-        int turns = 0;
-        seams.OnTurn = [&] {
-            // Generous: only reached when something is broken.
-            if (++turns > 60 * 60)
-            {
-                ADD_FAILURE() << "step " << step << " never done";
-                QuitRequested = true;
-                return;
-            }
-            if (step < steps.size() && steps[step]())
-                ++step;
-            if (step == steps.size())
-                QuitRequested = true;
-        };
-        CApp app(m_settings, seams);
-        app.Init();
-        QuitRequested = false;
-        app.Run(false);
-        EXPECT_EQ(step, steps.size());
+        VevizerorSettings& record = Settings().Vevizerors[static_cast<size_t>(slot)];
+        record = VevizerorSettings(layout);
+        record.Name = "multiview " + std::to_string(slot);
+        for (size_t i = 0; i < sources.size(); ++i)
+            record.Sources[i].SourceName = sources[i];
     }
 
-    static CViewEditVevizerorer* Editor()
+    // Starts the application once discovery has every published source; counts compositors.
+    void StartFound(CompositorFactory compositors = IdleCompositors())
     {
-        return dynamic_cast<CViewEditVevizerorer*>(AppInstance->GetCurrentView());
+        Seams().MakeCompositor = [this, compositors](int slot, VevizerorSettings& live, const std::string& name) {
+            ++m_compositorsMade;
+            return compositors(slot, live, name);
+        };
+        Start();
+        ASSERT_TRUE(TurnUntil([&] { return AllFound(); }));
     }
-    static Rml::Element* Element(const std::string& id) { return Editor()->GetDocument()->GetElementById(id); }
-    static Rml::Element* Preview()
+
+    // Turns until the condition holds; false when it never does.
+    bool TurnUntil(const std::function<bool()>& condition)
+    {
+        // Generous: only reached when something is broken.
+        for (int turn = 0; turn < 60 * 60; ++turn)
+        {
+            if (condition())
+                return true;
+            Turn();
+        }
+        return condition();
+    }
+
+    bool AllFound() const
+    {
+        CNdiFinder* finder = CNdiFinder::Instance();
+        std::shared_lock lock(finder->GetSourcesLock());
+        return std::all_of(m_full.begin(), m_full.end(),
+                           [&](const auto& published) { return finder->GetSources().contains(published.second); });
+    }
+
+    // The editor for the slot, in front.
+    void OpenEditor(int slot)
+    {
+        App().EditVevizeror(slot);
+        Turn();
+        ASSERT_NE(Editor(), nullptr);
+    }
+    // A click, delivered; a button that leaves the editor needs a turn more.
+    void Click(Rml::Element* element)
+    {
+        ASSERT_NE(element, nullptr);
+        ClickOn(element);
+        Turn();
+    }
+
+    CViewEditVevizerorer* Editor() { return dynamic_cast<CViewEditVevizerorer*>(App().GetCurrentView()); }
+    Rml::Element* Element(const std::string& id) { return Editor()->GetElementById(id); }
+    Rml::Element* Preview()
     {
         Rml::ElementList containers;
         Editor()->GetDocument()->GetElementsByClassName(containers, "aspect-item");
         return containers.empty() ? nullptr : containers.front();
     }
-    static Rml::Element* Cell(int index) { return Preview()->GetChild(index); }
+    Rml::Element* Cell(int index) { return Preview()->GetChild(index); }
     // The list entry whose radio holds the name.
-    static Rml::Element* Entry(const std::string& name)
+    Rml::Element* Entry(const std::string& name)
     {
         Rml::Element* sources = Element("sources");
         for (int i = 0; i < sources->GetNumChildren(); ++i)
@@ -155,7 +143,7 @@ protected:
         return nullptr;
     }
     // The list as it reads: each entry's text, "hr" for the separator.
-    static std::vector<std::string> Listed()
+    std::vector<std::string> Listed()
     {
         std::vector<std::string> listed;
         Rml::Element* sources = Element("sources");
@@ -173,7 +161,7 @@ protected:
         return listed;
     }
     // The names of the entries marked as the selected cell's source.
-    static std::vector<std::string> Marked()
+    std::vector<std::string> Marked()
     {
         std::vector<std::string> marked;
         Rml::ElementList radios;
@@ -186,7 +174,7 @@ protected:
         return marked;
     }
     // Indices of the preview's cells that carry a class.
-    static std::vector<int> CellsWith(const std::string& className)
+    std::vector<int> CellsWith(const std::string& className)
     {
         std::vector<int> cells;
         for (int i = 0; i < Preview()->GetNumChildren(); ++i)
@@ -196,79 +184,13 @@ protected:
         }
         return cells;
     }
+    nlohmann::json SavedCell(int slot, int cell)
+    {
+        return nlohmann::json::parse(ReadTextFile(SettingsFile()))["Vevizerors"][slot]["Sources"][cell];
+    }
+    std::string SettingsFile() { return Settings().PrefPath + "settings.json"; }
+    void Shot(const std::string& name) { SaveArtefact(Grab(), "source-editor-" + name + ".png"); }
 
-    // Input as SDL reports it, handled in the next turn.
-    static void PushMotion(int x, int y)
-    {
-        SDL_Event event{};
-        event.motion.type = SDL_MOUSEMOTION;
-        event.motion.windowID = SDL_GetWindowID(AppInstance->GetWindow());
-        event.motion.x = x;
-        event.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    static void PushButton(int x, int y, bool down)
-    {
-        SDL_Event event{};
-        event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = SDL_GetWindowID(AppInstance->GetWindow());
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = x;
-        event.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    static std::pair<int, int> Centre(Rml::Element* element)
-    {
-        return {static_cast<int>(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2),
-                static_cast<int>(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2)};
-    }
-    static void Click(Rml::Element* element)
-    {
-        ASSERT_NE(element, nullptr);
-        const auto [x, y] = Centre(element);
-        PushMotion(x, y);
-        PushButton(x, y, true);
-        PushButton(x, y, false);
-    }
-    static void Type(const std::string& text)
-    {
-        for (char c : text)
-        {
-            SDL_Event event{};
-            event.text.type = SDL_TEXTINPUT;
-            event.text.text[0] = c;
-            ASSERT_EQ(SDL_PushEvent(&event), 1);
-        }
-    }
-    static void SaveShot(const std::string& name)
-    {
-        const ScreenPicture shown = GrabWindow(AppInstance->GetWindow());
-        SavePng(std::string(MV_TEST_ARTEFACTS) + "/source-editor-" + name + ".png", shown.rgba, shown.width,
-                shown.height);
-    }
-
-    // Puts a multiview of the layout with these sources into the slot's live record.
-    void SetSources(int slot, int layout, const std::vector<std::string>& sources)
-    {
-        VevizerorSettings& record = m_settings.Vevizerors[static_cast<size_t>(slot)];
-        record = VevizerorSettings(layout);
-        record.Name = "multiview " + std::to_string(slot);
-        for (size_t i = 0; i < sources.size(); ++i)
-            record.Sources[i].SourceName = sources[i];
-    }
-
-    // Whether discovery has found every published source.
-    bool AllFound() const
-    {
-        CNdiFinder* finder = CNdiFinder::Instance();
-        std::shared_lock lock(finder->GetSourcesLock());
-        return std::all_of(m_full.begin(), m_full.end(),
-                           [&](const auto& published) { return finder->GetSources().contains(published.second); });
-    }
-
-    CTempFolder m_folder;
-    CSettings m_settings{m_folder.Path()};
     std::vector<std::unique_ptr<ndi_test::ToolProcess>> m_sources;
     std::map<std::string, std::string> m_full;
     int m_compositorsMade = 0;
@@ -296,70 +218,41 @@ TEST_F(SourceEditor, ListsEverySourceACellCanShow)
     // Offline, on the same host: "OLD" sorts after "Cam 2" as x.
     const std::string old = host + " (OLD)";
     SetSources(0, 2, {cam2, old, old, "CLOCK 12h"});
+    SetSources(1, 2, {zed, "", "CLOCK 24h", acam});
+    StartFound();
 
-    const ListCase filtered[] = {
+    const ListCase cases[] = {
         {"", {"none", "CLOCK 12h", "CLOCK 24h", acam, cam2, zed, bcam, "hr", old}},
         {"cam", {"none", "CLOCK 12h", "CLOCK 24h", acam, cam2, bcam, "hr", old}},
         {"zed", {"none", "CLOCK 12h", "CLOCK 24h", zed, "hr", cam2, old}},
     };
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    for (const ListCase& filterCase : filtered)
+    for (const ListCase& listCase : cases)
     {
-        // Each time shown anew, with an empty filter.
-        steps.push_back([&] {
-            AppInstance->EditVevizeror(0);
-            return true;
-        });
-        steps.push_back([&] {
-            Click(Element("source-name-filter"));
-            return true;
-        });
-        steps.push_back([&] {
-            Type(filterCase.typed);
-            return true;
-        });
-        steps.push_back([&] {
-            EXPECT_EQ(Listed(), filterCase.listed) << "filter \"" << filterCase.typed << "\"";
-            EXPECT_EQ(Marked(), std::vector<std::string>{cam2}) << "cell 0 shows Cam 2";
-            return true;
-        });
+        // Shown anew each time, with an empty filter; typed a key at a time.
+        OpenEditor(0);
+        Click(Element("source-name-filter"));
+        Type(listCase.typed);
+        Turn();
+        EXPECT_EQ(Listed(), listCase.listed) << "filter \"" << listCase.typed << "\"";
+        EXPECT_EQ(Marked(), std::vector<std::string>{cam2}) << "cell 0 shows Cam 2";
+        Shot(std::string("list-") + (*listCase.typed ? listCase.typed : "all"));
     }
-    steps.push_back([&] {
-        SaveShot("list");
-        Click(Cell(3));
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(Marked(), std::vector<std::string>{"CLOCK 12h"});
-        EXPECT_EQ(CellsWith("active"), std::vector<int>{3});
-        // Another slot, whose sources are all listed already: no separator.
-        SetSources(1, 2, {zed, "", "CLOCK 24h", acam});
-        AppInstance->EditVevizeror(1);
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(Listed(), (std::vector<std::string>{"none", "CLOCK 12h", "CLOCK 24h", acam, cam2, zed, bcam}));
-        Click(Cell(1));
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(Marked(), std::vector<std::string>{""});
-        Publish({"LATE"});
-        return true;
-    });
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        EXPECT_EQ(Entry(m_full["LATE"]), nullptr) << "the list is a snapshot";
-        Click(Element("btn-refresh"));
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_NE(Entry(m_full["LATE"]), nullptr);
-        EXPECT_EQ(Marked(), std::vector<std::string>{""}) << "the mark survives the refresh";
-        return true;
-    });
-    Run(steps);
+    Click(Cell(3));
+    EXPECT_EQ(Marked(), std::vector<std::string>{"CLOCK 12h"});
+    EXPECT_EQ(CellsWith("active"), std::vector<int>{3});
+
+    // Every source of slot 1 is listed already: no separator.
+    OpenEditor(1);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"none", "CLOCK 12h", "CLOCK 24h", acam, cam2, zed, bcam}));
+    Click(Cell(1));
+    EXPECT_EQ(Marked(), std::vector<std::string>{""});
+
+    Publish({"LATE"});
+    ASSERT_TRUE(TurnUntil([&] { return AllFound(); }));
+    EXPECT_EQ(Entry(m_full["LATE"]), nullptr) << "the list is a snapshot";
+    Click(Element("btn-refresh"));
+    EXPECT_NE(Entry(m_full["LATE"]), nullptr);
+    EXPECT_EQ(Marked(), std::vector<std::string>{""}) << "the mark survives the refresh";
 }
 
 // Choosing the source a cell already shows starts the cell afresh in the copy (no label, no
@@ -370,71 +263,46 @@ TEST_F(SourceEditor, ChoosingACellsOwnSourceAgainClearsItsNamesAndKeepsItsOverla
     Publish({"Cam 2"});
     const std::string cam2 = m_full["Cam 2"];
     SetSources(0, 2, {cam2, cam2});
-    for (SourceSettings& source : m_settings.Vevizerors[0].Sources)
+    for (SourceSettings& source : Settings().Vevizerors[0].Sources)
     {
         source.ShowAudioMeter = source.ShowSourceName = source.ShowTallyIndicator = true;
         source.CustomSourceName = "Desk";
     }
-    m_settings.Vevizerors[0].Sources[1].CustomAudioSourceName = "MIC (desk)";
-    m_settings.Save();
-    const std::string stored = ReadTextFile(m_folder.File("settings.json"));
+    Settings().Vevizerors[0].Sources[1].CustomAudioSourceName = "MIC (desk)";
+    Settings().Save();
+    const std::string stored = ReadTextFile(SettingsFile());
     const auto expectChosenAfresh = [](const SourceSettings& source, const std::string& name) {
         EXPECT_EQ(source.SourceName, name);
         EXPECT_EQ(source.CustomSourceName, "");
         EXPECT_EQ(source.CustomAudioSourceName, "");
         EXPECT_TRUE(source.ShowAudioMeter && source.ShowSourceName && source.ShowTallyIndicator);
     };
+    StartFound();
+    EXPECT_EQ(m_compositorsMade, 1);
 
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        EXPECT_EQ(m_compositorsMade, 1);
-        AppInstance->EditVevizeror(0);
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Cell(1));
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Entry(cam2));
-        return true;
-    });
-    steps.push_back([&] {
-        expectChosenAfresh(Editor()->GetSettings().Sources[1], cam2);
-        EXPECT_EQ(Editor()->GetSettings().Sources[0].CustomSourceName, "Desk") << "another cell changed";
-        Click(Element("btn-cancel"));
-        return true;
-    });
-    steps.push_back([&] { return Editor() == nullptr; });
-    steps.push_back([&] {
-        EXPECT_EQ(ReadTextFile(m_folder.File("settings.json")), stored);
-        EXPECT_EQ(m_compositorsMade, 1);
-        EXPECT_EQ(AppInstance->GetVevizerorSettings(0).Sources[1].CustomAudioSourceName, "MIC (desk)");
-        AppInstance->EditVevizeror(0);
-        return true;
-    });
+    OpenEditor(0);
+    Click(Cell(1));
+    Click(Entry(cam2));
+    expectChosenAfresh(Editor()->GetSettings().Sources[1], cam2);
+    EXPECT_EQ(Editor()->GetSettings().Sources[0].CustomSourceName, "Desk") << "another cell changed";
+    Click(Element("btn-cancel"));
+    Turn();
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(ReadTextFile(SettingsFile()), stored);
+    EXPECT_EQ(m_compositorsMade, 1);
+    EXPECT_EQ(App().GetVevizerorSettings(0).Sources[1].CustomAudioSourceName, "MIC (desk)");
+
     // Cell 0 has no other audio source: the slot's compositor stays as it is.
-    steps.push_back([&] {
-        Click(Entry(cam2));
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Element("btn-save"));
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(m_compositorsMade, 1) << "the compositor was made anew";
-        expectChosenAfresh(AppInstance->GetVevizerorSettings(0).Sources[0], cam2);
-        const nlohmann::json saved = nlohmann::json::parse(ReadTextFile(m_folder.File("settings.json")));
-        const nlohmann::json& cell = saved["Vevizerors"][0]["Sources"][0];
-        EXPECT_EQ(cell["CustomSourceName"], "");
-        EXPECT_EQ(cell["ShowSourceName"], true);
-        EXPECT_EQ(cell["ShowTallyIndicator"], true);
-        EXPECT_EQ(cell["ShowAudioMeter"], true);
-        return true;
-    });
-    Run(steps);
+    OpenEditor(0);
+    Click(Entry(cam2));
+    Click(Element("btn-save"));
+    EXPECT_EQ(m_compositorsMade, 1) << "the compositor was made anew";
+    expectChosenAfresh(App().GetVevizerorSettings(0).Sources[0], cam2);
+    const nlohmann::json saved = SavedCell(0, 0);
+    EXPECT_EQ(saved["CustomSourceName"], "");
+    EXPECT_EQ(saved["ShowSourceName"], true);
+    EXPECT_EQ(saved["ShowTallyIndicator"], true);
+    EXPECT_EQ(saved["ShowAudioMeter"], true);
 }
 
 // What the editor's state is made of, to see that something changed nothing.
@@ -461,7 +329,8 @@ TEST_F(SourceEditor, IgnoresCellsAndDropsThatNameNoCellOrNoSource)
     Publish({"CAM 1"});
     const std::string cam1 = m_full["CAM 1"];
     SetSources(0, 2, {cam1});
-    const auto state = [] {
+    StartFound();
+    const auto state = [&] {
         EditorState now{Editor()->GetSelectedCell(), {}, CellsWith("active"), Marked()};
         for (const SourceSettings& source : Editor()->GetSettings().Sources)
             now.sources.insert(now.sources.end(), {source.SourceName, source.CustomSourceName, source.CustomAudioSourceName});
@@ -473,12 +342,18 @@ TEST_F(SourceEditor, IgnoresCellsAndDropsThatNameNoCellOrNoSource)
             parameters["drag_element"] = static_cast<void*>(dragged);
         cell->DispatchEvent(Rml::EventId::Dragdrop, parameters);
     };
+    // A click on cell 2 and a drop of a clock on it, with cell 2 naming no cell.
+    const auto clickAndDropWithIndex = [&](const std::function<void(Rml::Element*)>& spoil) {
+        spoil(Cell(2));
+        Cell(2)->Click();
+        drop(Cell(2), Entry("CLOCK 24h"));
+    };
     struct Fault
     {
         const char* name;
         std::function<void()> act;
     };
-    const std::vector<Fault> faults = {
+    const Fault faults[] = {
         {"drop without a dragged element", [&] { drop(Cell(1), nullptr); }},
         {"a cell dropped on a cell", [&] { drop(Cell(1), Cell(0)); }},
         {"a button dropped on a cell", [&] { drop(Cell(1), Element("btn-save")); }},
@@ -487,72 +362,33 @@ TEST_F(SourceEditor, IgnoresCellsAndDropsThatNameNoCellOrNoSource)
              Rml::Element* entry = Element("sources")->AppendChild(Editor()->GetDocument()->CreateElement("label"));
              entry->AppendChild(Editor()->GetDocument()->CreateTextNode("no radio"));
              drop(Cell(1), entry);
-             Element("sources")->RemoveChild(entry);
          }},
         {"\"data-index\" not a number",
-         [&] {
-             Cell(2)->SetAttribute("data-index", Rml::String("x"));
-             Cell(2)->Click();
-             drop(Cell(2), Entry("CLOCK 24h"));
-         }},
+         [&] { clickAndDropWithIndex([](Rml::Element* cell) { cell->SetAttribute("data-index", Rml::String("x")); }); }},
         {"\"data-index\" beyond the cells",
-         [&] {
-             Cell(2)->SetAttribute("data-index", 99);
-             Cell(2)->Click();
-             drop(Cell(2), Entry("CLOCK 24h"));
-         }},
+         [&] { clickAndDropWithIndex([](Rml::Element* cell) { cell->SetAttribute("data-index", 99); }); }},
         {"\"data-index\" negative",
-         [&] {
-             Cell(2)->SetAttribute("data-index", -1);
-             Cell(2)->Click();
-             drop(Cell(2), Entry("CLOCK 24h"));
-         }},
+         [&] { clickAndDropWithIndex([](Rml::Element* cell) { cell->SetAttribute("data-index", -1); }); }},
         {"\"data-index\" missing",
-         [&] {
-             Cell(2)->RemoveAttribute("data-index");
-             Cell(2)->Click();
-             drop(Cell(2), Entry("CLOCK 24h"));
-         }},
+         [&] { clickAndDropWithIndex([](Rml::Element* cell) { cell->RemoveAttribute("data-index"); }); }},
     };
-
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        AppInstance->EditVevizeror(0);
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Cell(3));
-        return true;
-    });
     for (const Fault& fault : faults)
     {
-        steps.push_back([&] {
-            const EditorState before = state();
-            fault.act();
-            EXPECT_EQ(state(), before) << fault.name;
-            // Shown anew, so every cell has its index again.
-            AppInstance->EditVevizeror(0);
-            return true;
-        });
-        steps.push_back([&] {
-            Click(Cell(3));
-            return true;
-        });
+        // Shown anew, so every cell has its index again.
+        OpenEditor(0);
+        Click(Cell(3));
+        const EditorState before = state();
+        fault.act();
+        EXPECT_EQ(state(), before) << fault.name;
     }
+
     // A record of an unknown layout has no cells: a list click has nothing to fill.
-    steps.push_back([&] {
-        AppInstance->EditNewVevizeror(0, 7);
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(Preview()->GetNumChildren(), 0);
-        Entry(cam1)->Click();
-        EXPECT_TRUE(Editor()->GetSettings().Sources.empty());
-        EXPECT_EQ(Editor()->GetSelectedCell(), 0);
-        return true;
-    });
-    Run(steps);
+    App().EditNewVevizeror(0, 7);
+    Turn();
+    EXPECT_EQ(Preview()->GetNumChildren(), 0);
+    Click(Entry(cam1));
+    EXPECT_TRUE(Editor()->GetSettings().Sources.empty());
+    EXPECT_EQ(Editor()->GetSelectedCell(), 0);
 }
 
 // A name from the network is text, never markup: listed as it is and saved exactly.
@@ -562,29 +398,14 @@ TEST_F(SourceEditor, ListsAndSavesANameThatLooksLikeMarkupAsText)
     Publish({name});
     const std::string full = m_full[name];
     SetSources(0, 2, {});
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        AppInstance->EditVevizeror(0);
-        return true;
-    });
-    steps.push_back([&] {
-        const std::vector<std::string> listed = Listed();
-        EXPECT_NE(std::find(listed.begin(), listed.end(), full), listed.end()) << "not listed as its text";
-        SaveShot("markup-name");
-        Click(Entry(full));
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Element("btn-save"));
-        return true;
-    });
-    steps.push_back([&] {
-        const nlohmann::json saved = nlohmann::json::parse(ReadTextFile(m_folder.File("settings.json")));
-        EXPECT_EQ(saved["Vevizerors"][0]["Sources"][0]["SourceName"], full);
-        return true;
-    });
-    Run(steps);
+    StartFound();
+    OpenEditor(0);
+    const std::vector<std::string> listed = Listed();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), full), listed.end()) << "not listed as its text";
+    Shot("markup-name");
+    Click(Entry(full));
+    Click(Element("btn-save"));
+    EXPECT_EQ(SavedCell(0, 0)["SourceName"], full);
 }
 
 // A cell's recorder belongs to the cell while it shows the same source: editing the slot's copy
@@ -603,71 +424,48 @@ TEST_F(SourceEditor, RecorderFollowsItsCellThroughEdits)
     Publish({"CAM A", "CAM B"});
     const std::string camA = m_full["CAM A"], camB = m_full["CAM B"];
     SetSources(0, 2, {camA, camB});
-    m_settings.Vevizerors[0].RecordingDirectory = recordings.Path();
-    std::shared_ptr<SourceRecording> recording;
-    process::Process* recorder = nullptr;
+    Settings().Vevizerors[0].RecordingDirectory = recordings.Path();
     CLogLines log;
     const auto stoppedLines = [&] {
         const std::vector<std::string> lines = log.Lines();
         return std::count(lines.begin(), lines.end(), "WARNING Recording stopped: its cell was removed");
     };
+    StartFound();
+
+    VevizerorSettings& live = App().GetVevizerorSettings(0);
+    CRecordingHandler* handler = CRecordingHandler::Instance();
+    handler->StartRecording(live.Sources[1], handler->MakeRecordingFileName(live, 1, false), false);
+    const std::shared_ptr<SourceRecording> recording = live.Sources[1].Recording.Share();
+    process::Process* recorder = recording->Process;
+    ASSERT_TRUE(TurnUntil([&] { return recording->State == RecordingState::Recording; }));
     // Picks a source for cell 1 in the editor, then leaves it by the button.
-    const auto edit = [&](std::vector<Step>& steps, const std::string& source, const char* button) {
-        steps.push_back([&] {
-            AppInstance->EditVevizeror(0);
-            return true;
-        });
-        steps.push_back([&] {
-            Click(Cell(1));
-            return true;
-        });
-        steps.push_back([&, source] {
-            Click(Entry(source));
-            return true;
-        });
-        steps.push_back([&, button] {
-            Click(Element(button));
-            return true;
-        });
-        steps.push_back([&] { return Editor() == nullptr; });
+    const auto edit = [&](const std::string& source, const char* button) {
+        OpenEditor(0);
+        Click(Cell(1));
+        Click(Entry(source));
+        Click(Element(button));
+        Turn();
+        EXPECT_EQ(Editor(), nullptr);
     };
-    const auto recordsOn = [&] {
-        const SourceRecording& live = *AppInstance->GetVevizerorSettings(0).Sources[1].Recording;
-        EXPECT_EQ(&live, recording.get());
-        EXPECT_EQ(live.Process, recorder);
-        EXPECT_EQ(live.State, RecordingState::Recording);
-        EXPECT_FALSE(recorder->TryGetExitStatus().has_value()) << "the recorder ended";
-        return true;
+    const auto expectRecordingOn = [&](const char* after) {
+        const SourceRecording& now = *App().GetVevizerorSettings(0).Sources[1].Recording;
+        EXPECT_EQ(&now, recording.get()) << after;
+        EXPECT_EQ(now.Process, recorder) << after;
+        EXPECT_EQ(now.State, RecordingState::Recording) << after;
+        EXPECT_FALSE(recorder->TryGetExitStatus().has_value()) << "the recorder ended " << after;
     };
 
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        VevizerorSettings& live = AppInstance->GetVevizerorSettings(0);
-        CRecordingHandler* handler = CRecordingHandler::Instance();
-        handler->StartRecording(live.Sources[1], handler->MakeRecordingFileName(live, 1, false), false);
-        recording = live.Sources[1].Recording.Share();
-        recorder = recording->Process;
-        return true;
-    });
-    steps.push_back([&] { return recording->State == RecordingState::Recording; });
-    edit(steps, camA, "btn-cancel");
-    steps.push_back(recordsOn);
-    edit(steps, camB, "btn-save");
-    steps.push_back(recordsOn);
-    steps.push_back([&] {
-        EXPECT_EQ(stoppedLines(), 0);
-        return true;
-    });
-    edit(steps, camA, "btn-save");
-    steps.push_back([&] {
-        EXPECT_EQ(stoppedLines(), 1);
-        EXPECT_EQ(recording->Process, nullptr);
-        EXPECT_EQ(recording->State, RecordingState::Idle);
-        EXPECT_EQ(AppInstance->GetVevizerorSettings(0).Sources[1].Recording->Process, nullptr);
-        return true;
-    });
-    Run(steps);
+    edit(camA, "btn-cancel");
+    expectRecordingOn("cancel");
+    edit(camB, "btn-save");
+    expectRecordingOn("the same source saved");
+    EXPECT_EQ(stoppedLines(), 0);
+
+    edit(camA, "btn-save");
+    EXPECT_EQ(stoppedLines(), 1);
+    EXPECT_EQ(recording->Process, nullptr);
+    EXPECT_EQ(recording->State, RecordingState::Idle);
+    EXPECT_EQ(App().GetVevizerorSettings(0).Sources[1].Recording->Process, nullptr);
     setenv("PATH", savedPath.c_str(), 1);
 }
 
@@ -676,14 +474,10 @@ struct PreviewPixels
 {
     const VideoFrame& frame;
 
-    std::array<int, 3> RgbAt(int x, int y) const
-    {
-        const uint8_t* pixel = frame.Pixels.get() + (static_cast<size_t>(y) * frame.Width + static_cast<size_t>(x)) * 4;
-        return {pixel[2], pixel[1], pixel[0]};
-    }
     bool IsNear(int x, int y, std::array<int, 3> rgb, int tolerance) const
     {
-        const std::array<int, 3> at = RgbAt(x, y);
+        const uint8_t* pixel = frame.Pixels.get() + (static_cast<size_t>(y) * frame.Width + static_cast<size_t>(x)) * 4;
+        const std::array<int, 3> at = {pixel[2], pixel[1], pixel[0]};
         for (size_t c = 0; c < 3; ++c)
         {
             if (std::abs(at[c] - rgb[c]) > tolerance)
@@ -707,133 +501,115 @@ struct PreviewPixels
 // the dragged source's colour and the clock in those cells.
 TEST_F(SourceEditor, DragAndClickFillCellsThatTheSavedMultiviewShows)
 {
-    m_settings.Window = WindowPlacement{0, 0, XvfbScreenWidth, XvfbScreenHeight};
-    // Solid colours as (Y, Cb, Cr) and as the RGB they show as.
+    // Solid colours as (Y, Cb, Cr).
     const std::vector<std::pair<std::string, std::string>> colours = {
         {"CAM 1", "81,90,240"}, {"CAM 2", "145,54,34"}, {"CAM 3", "41,240,110"}, {"CAM 4", "210,16,146"}};
     for (const auto& [name, colour] : colours)
         Publish({name}, {"--pattern", "solid", "--color", colour});
+    // The RGB that CAM 3 and CAM 4 show as.
     const std::array<int, 3> cam3Rgb = {0, 0, 255};
     const std::array<int, 3> cam4Rgb = {255, 255, 0};
     SetSources(0, 2, {m_full["CAM 1"], m_full["CAM 2"], m_full["CAM 4"], ""});
-    m_settings.Vevizerors[0].VevizerorResolution = 2;  // 1280 x 720 at 10 frames a second
+    Settings().Vevizerors[0].VevizerorResolution = 2;  // 1280 x 720 at 10 frames a second
     constexpr int kWidth = 1280, kHeight = 720;
+    StartFound(RenderDeviceCompositorFactory(nullptr));
+    OpenEditor(0);
+    Shot("1920x1080");
 
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        AppInstance->EditVevizeror(0);
-        return true;
-    });
-    // Press on the entry, then move to the cell's middle in eight steps, one a turn.
-    std::pair<int, int> from, to;
-    steps.push_back([&] {
-        SaveShot("drag-start");
-        from = Centre(Entry(m_full["CAM 3"]));
-        to = Centre(Cell(1));
-        PushMotion(from.first, from.second);
-        PushButton(from.first, from.second, true);
-        return true;
-    });
+    // Pressed on the entry, moved to the cell's middle in eight steps of a turn each.
+    const SDL_Point from = ElementCentre(Entry(m_full["CAM 3"]));
+    const SDL_Point to = ElementCentre(Cell(1));
+    PushMouseMove(Window(), from.x, from.y);
+    PushMouseButton(Window(), from.x, from.y, SDL_BUTTON_LEFT, true);
+    Turn();
     for (int i = 1; i <= 8; ++i)
     {
-        steps.push_back([&, i] {
-            PushMotion(from.first + (to.first - from.first) * i / 8, from.second + (to.second - from.second) * i / 8);
-            return true;
-        });
+        MoveTo(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8);
+        Turn();
     }
-    steps.push_back([&] {
-        EXPECT_EQ(CellsWith("drag-over"), std::vector<int>{1}) << "no drop target shown under the entry";
-        SaveShot("drag-over");
-        PushButton(to.first, to.second, false);
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(CellsWith("drag-over"), std::vector<int>{}) << "a drop target shown after the drop";
-        EXPECT_EQ(CellsWith("active"), std::vector<int>{1});
-        EXPECT_EQ(Marked(), std::vector<std::string>{m_full["CAM 3"]});
-        EXPECT_EQ(Editor()->GetSettings().Sources[1].SourceName, m_full["CAM 3"]);
-        Click(Cell(2));
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Entry("CLOCK 24h"));
-        return true;
-    });
-    int madeBeforeSave = 0;
-    steps.push_back([&] {
-        EXPECT_EQ(Editor()->GetSettings().Sources[2].SourceName, "CLOCK 24h");
-        EXPECT_EQ(Marked(), std::vector<std::string>{"CLOCK 24h"});
-        SaveShot("chosen");
-        madeBeforeSave = m_compositorsMade;
-        Click(Element("btn-save"));
-        return true;
-    });
-    steps.push_back([&] { return Editor() == nullptr; });
-    steps.push_back([&] {
-        EXPECT_EQ(m_compositorsMade, madeBeforeSave + 1);
-        return true;
-    });
+    EXPECT_EQ(CellsWith("drag-over"), std::vector<int>{1}) << "no drop target shown under the entry";
+    Shot("drag-over");
+    PushMouseButton(Window(), to.x, to.y, SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_EQ(CellsWith("drag-over"), std::vector<int>{}) << "a drop target shown after the drop";
+    EXPECT_EQ(CellsWith("active"), std::vector<int>{1});
+    EXPECT_EQ(Marked(), std::vector<std::string>{m_full["CAM 3"]});
+    EXPECT_EQ(Editor()->GetSettings().Sources[1].SourceName, m_full["CAM 3"]);
+
+    Click(Cell(2));
+    Click(Entry("CLOCK 24h"));
+    EXPECT_EQ(Editor()->GetSettings().Sources[2].SourceName, "CLOCK 24h");
+    EXPECT_EQ(Marked(), std::vector<std::string>{"CLOCK 24h"});
+    Shot("chosen");
+    const int madeBeforeSave = m_compositorsMade;
+    Click(Element("btn-save"));
+    EXPECT_EQ(m_compositorsMade, madeBeforeSave + 1);
+
     // The new compositor's pictures, until one shows both cells filled.
-    steps.push_back([&] {
-        bool shown = false;
-        AppInstance->GetTransmitter(0)->GetPreviewQueue().DrainEach([&](VideoFrame& frame) {
+    const bool shown = TurnUntil([&] {
+        bool filled = false;
+        App().GetTransmitter(0)->GetPreviewQueue().DrainEach([&](VideoFrame& frame) {
             const PreviewPixels pixels{frame};
             const int clockRow = kHeight * 3 / 4;
-            EXPECT_EQ(frame.Width, kWidth);
-            shown = pixels.IsNear(kWidth * 3 / 4, kHeight / 4, cam3Rgb, 8) &&
-                    pixels.CountNear(clockRow, 0, kWidth / 2, {255, 255, 255}, 40) > 0 &&
-                    pixels.CountNear(clockRow, 0, kWidth / 2, {0, 0, 0}, 24) > 0 &&
-                    pixels.CountNear(clockRow, 0, kWidth / 2, cam4Rgb, 8) == 0;
+            filled = frame.Width == kWidth && frame.Height == kHeight &&
+                     pixels.IsNear(kWidth * 3 / 4, kHeight / 4, cam3Rgb, 8) &&
+                     pixels.CountNear(clockRow, 0, kWidth / 2, {255, 255, 255}, 40) > 0 &&
+                     pixels.CountNear(clockRow, 0, kWidth / 2, {0, 0, 0}, 24) > 0 &&
+                     pixels.CountNear(clockRow, 0, kWidth / 2, cam4Rgb, 8) == 0;
             FreeComposedFrame(frame);
         });
-        return shown;
+        return filled;
     });
-    Run(steps, true);
+    EXPECT_TRUE(shown) << "CAM 3 and the clock never composed in cells 1 and 2";
 }
 
-// Resized from the whole screen to two thirds of it with cell 2 selected: the preview is built
-// anew for its new size, the same cell stays selected, and a list click fills it.
+// Resized from 1920 x 1080 to 1280 x 720 with cell 2 selected: the preview is built anew for its
+// new size, the same cell stays selected, and a list click fills it.
 TEST_F(SourceEditor, ResizedPreviewKeepsTheSelectedCell)
 {
-    m_settings.Window = WindowPlacement{0, 0, XvfbScreenWidth, XvfbScreenHeight};
     Publish({"CAM 1"});
     SetSources(0, 2, {});
-    float widthBefore = 0;
-    std::vector<Step> steps;
-    steps.push_back([&] { return AllFound(); });
-    steps.push_back([&] {
-        AppInstance->EditVevizeror(0);
-        return true;
-    });
-    steps.push_back([&] {
-        Click(Cell(2));
-        return true;
-    });
-    steps.push_back([&] {
-        widthBefore = Cell(2)->GetOffsetWidth();
-        SDL_SetWindowSize(AppInstance->GetWindow(), XvfbScreenWidth * 2 / 3, XvfbScreenHeight * 2 / 3);
-        return true;
-    });
-    steps.push_back([&] {
-        return Cell(2)->GetOffsetWidth() < widthBefore * 0.8f;
-    });
-    steps.push_back([&] {
-        SaveShot("resized");
-        EXPECT_EQ(Preview()->GetNumChildren(), 4);
-        for (int i = 0; i < std::min(4, Preview()->GetNumChildren()); ++i)
-            EXPECT_EQ(Cell(i)->GetAttribute<int>("data-index", -1), i);
-        EXPECT_EQ(CellsWith("active"), std::vector<int>{2});
-        EXPECT_EQ(Editor()->GetSelectedCell(), 2);
-        Click(Entry(m_full["CAM 1"]));
-        return true;
-    });
-    steps.push_back([&] {
-        EXPECT_EQ(Editor()->GetSettings().Sources[2].SourceName, m_full["CAM 1"]);
-        EXPECT_EQ(Marked(), std::vector<std::string>{m_full["CAM 1"]});
-        return true;
-    });
-    Run(steps);
+    StartFound();
+    OpenEditor(0);
+    Click(Cell(2));
+    const float widthBefore = Cell(2)->GetOffsetWidth();
+    SDL_SetWindowSize(Window(), 1280, 720);
+    ASSERT_TRUE(TurnUntil([&] { return Cell(2)->GetOffsetWidth() < widthBefore * 0.8f; }));
+    Turn();
+    Shot("1280x720");
+    ASSERT_EQ(Preview()->GetNumChildren(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Cell(i)->GetAttribute<int>("data-index", -1), i);
+    EXPECT_EQ(CellsWith("active"), std::vector<int>{2});
+    EXPECT_EQ(Editor()->GetSelectedCell(), 2);
+    Click(Entry(m_full["CAM 1"]));
+    EXPECT_EQ(Editor()->GetSettings().Sources[2].SourceName, m_full["CAM 1"]);
+    EXPECT_EQ(Marked(), std::vector<std::string>{m_full["CAM 1"]});
+}
+
+// The editor on a 4K screen: the preview is laid out for its container there too (the two large
+// cells of layout 1 twice as wide as the small ones).
+class SourceEditorAt4K : public SourceEditor
+{
+protected:
+    SDL_Point ScreenSize() const override { return {3840, 2160}; }
+};
+
+TEST_F(SourceEditorAt4K, ShowsTheListAndThePreview)
+{
+    Publish({"CAM 1", "CAM 2"});
+    SetSources(0, 1, {m_full["CAM 1"], "", "CLOCK 24h", "OFFLINE (gone)"});
+    StartFound();
+    OpenEditor(0);
+    Click(Cell(1));
+    const ScreenPicture shown = Grab();
+    EXPECT_EQ(shown.width, 3840);
+    SaveArtefact(shown, "source-editor-3840x2160.png");
+    ASSERT_EQ(Preview()->GetNumChildren(), 10);
+    const float gap = 2.0f;
+    EXPECT_NEAR(Cell(0)->GetOffsetWidth() + gap, 2 * (Cell(2)->GetOffsetWidth() + gap), 2.0f);
+    EXPECT_GT(Cell(2)->GetOffsetWidth(), 400.0f) << "not laid out for the 4K window";
+    EXPECT_EQ(CellsWith("active"), std::vector<int>{1});
 }
 
 }  // namespace
