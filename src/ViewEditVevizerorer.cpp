@@ -104,9 +104,11 @@ int CViewEditVevizerorer::CellIndexOf(const Rml::Element* cell) const
 void CViewEditVevizerorer::UpdateLayoutPreview()
 {
     Rml::Element* preview = PreviewContainer();
-    preview->SetInnerRML("");
+    // Reading the size lays the document out, which may report a resize of its own and so build
+    // the preview from inside this call: the container is emptied only after that.
     const VevizerorLayout layout(static_cast<int>(preview->GetClientWidth() + 0.5f),
                                  static_cast<int>(preview->GetClientHeight() + 0.5f), Settings.Layout);
+    preview->SetInnerRML("");
     const std::vector<Rectangle>& tiles = layout.GetTiles();
     for (size_t i = 0; i < tiles.size(); ++i)
     {
