@@ -98,7 +98,13 @@ IVideoTextureOverrides* CApp::VideoTextureOverrides() const
 
 void CApp::ChooseRenderDevice()
 {
-    const bool cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    // A machine without a GPU composes on the CPU as a matter of course: CUDA's errors while it
+    // looks for a device concern only a user who chose the GPU.
+    bool cudaReady = false;
+    if (m_settings.RenderDevice != 0 || CCuda::AnyDevicePresent())
+        cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    else
+        LOG(INFO) << "no CUDA device; composing on the CPU";
     if (cudaReady)
         m_renderDevices[1] = "GPU (CUDA)";
     m_renderDevice = multiviewer::ChooseRenderDevice(m_settings.RenderDevice, cudaReady);
