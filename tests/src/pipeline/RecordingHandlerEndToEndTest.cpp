@@ -60,6 +60,14 @@ private:
     std::string m_savedPath;
 };
 
+// Whether the recorder has written pictures into the file.
+bool HoldsPictures(const std::string& file)
+{
+    std::error_code missing;
+    const auto bytes = std::filesystem::file_size(file, missing);
+    return !missing && bytes > 1000;
+}
+
 bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
 {
     return std::any_of(lines.begin(), lines.end(),
@@ -292,8 +300,7 @@ TEST_F(RecordingEndToEnd, EachFaultOfTheRecorderEndsInItsOutcome)
         std::function<bool(const CLogLines&)> hadItsChance;
     };
     const auto fileWritten = [this](const CLogLines&) {
-        std::error_code missing;
-        return std::filesystem::file_size(lastFileBaseName + recorder_standin::kRecordingExtension, missing) > 1000;
+        return HoldsPictures(lastFileBaseName + recorder_standin::kRecordingExtension);
     };
     const Case cases[] = {
         {"", Outcome::Records, nullptr},
@@ -392,13 +399,7 @@ TEST_F(RecordingEndToEnd, EightStuckRecordersStoppedInOneTickCostOneWait)
     // A recorder writes its file only after it has left its helper behind.
     for (const std::string& file : files)
     {
-        EXPECT_TRUE(ndi_test::WaitUntil(
-            [&] {
-                std::error_code missing;
-                return std::filesystem::file_size(file, missing) > 1000;
-            },
-            kPatience))
-            << file;
+        EXPECT_TRUE(ndi_test::WaitUntil([&] { return HoldsPictures(file); }, kPatience)) << file;
     }
 
     clock.Advance(CRecordingHandler::kStartLimitMs + 1);
