@@ -66,6 +66,13 @@ enum class PropertyId : uint8_t
     Drag,
     Transition,
     Animation,
+    BorderTopLeftRadius,
+    BorderTopRightRadius,
+    BorderBottomRightRadius,
+    BorderBottomLeftRadius,
+    BoxShadow,
+    Decorator,
+    ImageColor,
     Count
 };
 
