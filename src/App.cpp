@@ -10,6 +10,7 @@
 #include "Cuda.h"
 #include "FramePacer.h"
 #include "GLHelpers.h"
+#include "GuiFonts.h"
 #include "NdiFinder.h"
 #include "ProgramData.h"
 #include "RecordingHandler.h"
@@ -72,8 +73,7 @@ void CApp::Init()
     m_displays = multiviewer::GetDisplays();
     m_audioPlaybackDevices = multiviewer::GetAudioPlaybackDevices();
 
-    m_rocket =
-        std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
+    m_rocket = std::make_unique<CRocket>(m_window, GuiFontFaces(), nullptr);
     CNdiFinder::Instance();
     CreateViews();
     ShowResizeHandle(!m_settings.FullScreen);

@@ -43,10 +43,15 @@ public:
     void ReleaseTexture(Rml::TextureHandle handle) override;
     void SetTransform(const Rml::Matrix4f* transform) override;
 
+    // Largest picture, in pixels, that an image file may decode to; bigger ones are refused
+    // before they are decoded (a small file can hold a picture of gigabytes).
+    static constexpr int64_t MaxImagePixels = 32 * 1024 * 1024;
+
     // A texture from pixel bytes of the given format, clamped at the edges; the handle is the GL
-    // texture id.
+    // texture id. With mipmaps it is minified smoothly (images and live video shown smaller
+    // than they are); without, it is sampled as it is (the glyph atlas, drawn 1:1).
     virtual bool CreateTexture(Rml::TextureHandle& handle, const void* pixels, const Rml::Vector2i& dimensions,
-                               GLenum format, GLint filter, GLint internalFormat);
+                               GLenum format, GLint filter, GLint internalFormat, bool mipmaps = false);
     // The 4 x 4 grey checkerboard shown for images that cannot be loaded.
     virtual bool GenerateMissingTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions);
     virtual void Clear();
