@@ -260,9 +260,12 @@ void CApp::Render()
 {
     if (!m_rocket)
         return;
+    // An unchanged window is neither drawn nor swapped: idle, the program costs next to nothing.
+    if (!m_rocket->UpdateAndCheckChanged())
+        return;
     CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
     renderInterface->Clear();
-    m_rocket->UpdateAndRender();
+    m_rocket->Render();
     renderInterface->SwapBuffers(m_window);
 }
 

@@ -202,6 +202,7 @@ bool CRocketRenderInterface::CreateTexture(Rml::TextureHandle& handle, const voi
                                            const Rml::Vector2i& dimensions, GLenum format, GLint filter,
                                            GLint internalFormat, bool mipmaps)
 {
+    ContentChanged();
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -241,6 +242,7 @@ void CRocketRenderInterface::ReleaseTexture(Rml::TextureHandle handle)
         if (slot != m_videoSlots.end())
             *slot = 0;
     }
+    ContentChanged();
     // GL hands released names out again: a later texture must not inherit this one's crop.
     m_textureMatrices.erase(handle);
     m_videoTextureSizes.erase(handle);
@@ -280,11 +282,15 @@ void CRocketRenderInterface::SetVideoTextureMatrix(int slot, const Rml::Matrix4f
 {
     const Rml::TextureHandle handle = VideoTextureUnlocked(slot);
     if (handle != NoVideoTexture && handle != 0)
+    {
         m_textureMatrices[handle] = matrix;
+        ContentChanged();
+    }
 }
 
 void CRocketRenderInterface::ResetVideoTextureMatrix(int slot)
 {
+    ContentChanged();
     if (const Rml::TextureHandle* handle = GetVideoTexture(slot))
         m_textureMatrices.erase(*handle);
 }
@@ -315,6 +321,7 @@ bool CRocketRenderInterface::UploadVideoFrame(int slot, const uint8_t* bgra, int
     }
     // Previews are shown far smaller than the pictures: the smaller levels follow each picture.
     glGenerateMipmap(GL_TEXTURE_2D);
+    ContentChanged();
     return true;
 }
 

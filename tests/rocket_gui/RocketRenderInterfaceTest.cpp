@@ -422,4 +422,32 @@ TEST_F(RocketRenderInterfaceTest, ImagesAndVideoShownSmallerAreFilteredNotSample
     m_interface->ReleaseTexture(video);
 }
 
+TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Red, and green over part of it, in a layer blended at half: where they overlap only the
+    // green shows, halved; drawn with the opacity in each colour instead, red would show
+    // through.
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(0, 0, 20, 10, 0, {255, 0, 0, 255});
+    DrawQuad(10, 0, 30, 10, 0, {0, 255, 0, 255});
+    m_interface->PopLayer(0.5f);
+    const Rgb overlap = Pixel(15, 5), red = Pixel(5, 5), outside = Pixel(35, 5);
+    EXPECT_NEAR(overlap[0], 0, 2);
+    EXPECT_NEAR(overlap[1], 128, 2);
+    EXPECT_NEAR(red[0], 128, 2);
+    EXPECT_EQ(outside, BlackPixel);
+    // Nested: the inner layer's content fades by both opacities.
+    ASSERT_TRUE(m_interface->PushLayer());
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(40, 0, 50, 10, 0, {255, 255, 255, 255});
+    m_interface->PopLayer(0.5f);
+    m_interface->PopLayer(0.5f);
+    EXPECT_NEAR(Pixel(45, 5)[0], 64, 2);
+    // Drawing after the last layer goes to the window again, blended as before.
+    DrawQuad(60, 0, 70, 10, 0, {0, 0, 255, 128});
+    EXPECT_NEAR(Pixel(65, 5)[2], 128, 2);
+}
+
 }  // namespace
