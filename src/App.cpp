@@ -11,6 +11,7 @@
 #include "Cuda.h"
 #include "FramePacer.h"
 #include "GLHelpers.h"
+#include "GuiFonts.h"
 #include "NdiFinder.h"
 #include "ProgramData.h"
 #include "RecordingHandler.h"
@@ -91,8 +92,7 @@ void CApp::Init()
     m_audioPlaybackDevices =
         m_seams.AudioPlaybackDevices ? *m_seams.AudioPlaybackDevices : multiviewer::GetAudioPlaybackDevices();
 
-    m_rocket =
-        std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
+    m_rocket = std::make_unique<CRocket>(m_window, GuiFontFaces(), nullptr);
     CNdiFinder::Instance();
     CreateViews();
     ShowResizeHandle(!m_settings.FullScreen);
@@ -305,9 +305,12 @@ void CApp::Render()
 {
     if (!m_rocket)
         return;
+    // An unchanged window is neither drawn nor swapped: idle, the program costs next to nothing.
+    if (!m_rocket->UpdateAndCheckChanged())
+        return;
     CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
     renderInterface->Clear();
-    m_rocket->UpdateAndRender();
+    m_rocket->Render();
     renderInterface->SwapBuffers(m_window);
 }
 
