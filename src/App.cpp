@@ -12,6 +12,7 @@
 #include "FramePacer.h"
 #include "GLHelpers.h"
 #include "GuiFonts.h"
+#include "IntervalTimer.h"
 #include "NdiFinder.h"
 #include "ProgramData.h"
 #include "RecordingHandler.h"
@@ -19,10 +20,12 @@
 #include "Rocket.h"
 #include "RocketRenderInterface.h"
 #include "RocketRenderInterfaceShader.h"
+#include "SdlMonitorOutput.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
 #include "ViewEditVevizerorer.h"
+#include "ViewFullscreen.h"
 #include "ViewNotBuilt.h"
 #include "WindowPlacementFit.h"
 
@@ -100,7 +103,7 @@ void CApp::Init()
     // Screens that listen to recording events hear them in this order: the full-screen view,
     // then the overview.
     std::vector<IRecordingSink*> sinks;
-    for (CView* view : {m_fullscreen.get(), m_overview.get()})
+    for (CView* view : {static_cast<CView*>(m_fullscreen.get()), m_overview.get()})
     {
         if (auto* sink = dynamic_cast<IRecordingSink*>(view))
             sinks.push_back(sink);
@@ -138,7 +141,9 @@ void CApp::CreateViews()
     m_titlebar->GetDocument()->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
     m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
     m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
-    m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
+    m_fullscreen = std::make_unique<CViewFullscreen>(m_seams.Seconds ? m_seams.Seconds : GetSeconds,
+                                                     m_seams.MonitorOutputs ? m_seams.MonitorOutputs
+                                                                            : SdlMonitorOutputs(m_settings));
     m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
 }
@@ -379,9 +384,9 @@ void CApp::EditNewVevizeror(int slot, int layout)
     m_sourceEditor->EditNew(slot, layout);
 }
 
-void CApp::ShowFullscreen(int /*slot*/)
+void CApp::ShowFullscreen(int slot)
 {
-    SetPendingView(m_fullscreen.get());
+    m_fullscreen->ShowVevizeror(slot);
 }
 
 void CApp::ShowSessionManager(bool /*load*/)

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "AudioMonitor.h"
 #include "Clock.h"
 #include "RenderDevice.h"
 #include "VevizerorSlots.h"
@@ -25,6 +26,7 @@ class IVideoTextureOverrides;
 class CSettings;
 class CView;
 class CViewEditVevizerorer;
+class CViewFullscreen;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
@@ -45,6 +47,11 @@ struct AppSeams
     std::optional<std::unordered_map<int, std::string>> AudioPlaybackDevices;
     // A folder of assets searched after the program's own (documents only tests use).
     std::string ExtraAssetFolder;
+    // Seconds of the full-screen view's fade-out; GetSeconds when empty.
+    std::function<double()> Seconds;
+    // Where the full-screen view plays monitored audio; the local playback device of the
+    // AudioPlaybackDevice setting when empty.
+    MonitorOutputFactory MonitorOutputs;
 };
 
 // The application: the window, the six multiview slots and their compositors, the frame loop on
@@ -159,7 +166,7 @@ private:
     std::unique_ptr<CView> m_titlebar;
     std::unique_ptr<CView> m_resizeHandle;
     std::unique_ptr<CViewEditVevizerorer> m_sourceEditor;
-    std::unique_ptr<CView> m_fullscreen;
+    std::unique_ptr<CViewFullscreen> m_fullscreen;
     std::unique_ptr<CView> m_overview;
     std::unique_ptr<CView> m_sessionManager;
     CVevizerorSlots m_slots;

@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
+#include <Rml/Event.h>
 
 #include "App.h"
 #include "GuiTestContext.h"
 #include "LogLines.h"
+#include "Rocket.h"
 #include "ScreenGrab.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
@@ -111,9 +114,25 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
         EXPECT_EQ(AppInstance->GetCurrentView(), nullptr);
         EXPECT_EQ(recording.State, RecordingState::Launched);
     });
-    steps.push_back([&](const ScreenPicture& shown) {
+    steps.push_back([&](const ScreenPicture&) {
         EXPECT_EQ(recording.State, RecordingState::Idle);
         EXPECT_EQ(givenUpLines(), 1);
+        // The full-screen view reports the failure in an error box over the screen in front.
+        Rml::Element* box = nullptr;
+        Rml::Context* context = AppInstance->GetRocket()->GetContext();
+        for (int i = 0; i < context->GetNumDocuments() && !box; ++i)
+        {
+            Rml::Element* title = context->GetDocument(i)->GetElementById("title");
+            if (context->GetDocument(i)->IsVisible() && title && title->GetInnerRML() == "Error")
+                box = context->GetDocument(i);
+        }
+        ASSERT_NE(box, nullptr) << "no error box";
+        Rml::Element* buttons = box->GetElementById("buttons");
+        ASSERT_EQ(buttons->GetNumChildren(), 1);
+        EXPECT_EQ(buttons->GetChild(0)->GetInnerRML(), "ok");
+        buttons->GetChild(0)->DispatchEvent(Rml::EventId::Click, Rml::Dictionary());
+    });
+    steps.push_back([&](const ScreenPicture& shown) {
         overview = shown;
         overviewView = AppInstance->GetCurrentView();
         ASSERT_NE(overviewView, nullptr);
@@ -131,12 +150,9 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
         SaveArtefact(shown, "app-fullscreen.png");
         EXPECT_TRUE(AppInstance->IsFullscreenViewActive());
         EXPECT_FALSE(overviewView->GetDocument()->IsVisible()) << "the screen it replaced still shown";
-        const auto overviewSentence = CentreSentence(overview);
-        const auto fullscreenSentence = CentreSentence(shown);
-        ASSERT_TRUE(overviewSentence && fullscreenSentence);
-        // "The full-screen view is not built yet." is the longer sentence.
-        EXPECT_GT(fullscreenSentence->second - fullscreenSentence->first,
-                  overviewSentence->second - overviewSentence->first);
+        // An empty slot full screen: no picture, no cells, no sentence in the middle.
+        EXPECT_TRUE(shown.IsNear(100, 200, 0x000000)) << "the slot's picture area";
+        EXPECT_FALSE(CentreSentence(shown).has_value());
         AppInstance->ShowOverview();
     });
     steps.push_back([&](const ScreenPicture& shown) {

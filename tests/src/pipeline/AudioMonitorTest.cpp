@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <fstream>
 #include <future>
 #include <set>
 #include <string>
@@ -23,6 +20,7 @@ namespace
 
 using audio_monitor_test::CHandFedReceivers;
 using audio_monitor_test::COutputLog;
+using audio_monitor_test::MonitorThreads;
 using audio_monitor_test::PlanarChunk;
 using pipeline_test::WaitUntil;
 
@@ -38,22 +36,6 @@ void ExpectSamples(const std::vector<float>& actual, const std::vector<float>& e
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_FLOAT_EQ(actual[i], expected[i]) << "value " << i;
-}
-
-// Threads of this process that carry the monitor's thread name.
-int MonitorThreads()
-{
-    int count = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = readdir(tasks))
-    {
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "audio-monitor")
-            ++count;
-    }
-    closedir(tasks);
-    return count;
 }
 
 TEST(StereoMix, RoutesChannelsBySideDividedByTenUnclipped)

@@ -1,6 +1,9 @@
 #include "AudioMonitorTestSupport.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 namespace audio_monitor_test
@@ -97,6 +100,21 @@ CNdiReceiver& CHandFedReceivers::Latest(const std::string& name)
     if (found == m_made.rend())
         throw std::logic_error("no receiver was made for " + name);
     return *found->Receiver;
+}
+
+int MonitorThreads()
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = readdir(tasks))
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "audio-monitor")
+            ++count;
+    }
+    closedir(tasks);
+    return count;
 }
 
 AudioFrame PlanarChunk(const std::vector<std::vector<float>>& channels, int sampleRate, int samplesPerChannel)

@@ -71,6 +71,9 @@ private:
     std::vector<Made> m_made;  // made on the test's thread only
 };
 
+// Threads of this process that carry the monitor's thread name.
+int MonitorThreads();
+
 // A planar chunk: channel c's samples are channels[c].
 AudioFrame PlanarChunk(const std::vector<std::vector<float>>& channels, int sampleRate, int samplesPerChannel = -1);
 

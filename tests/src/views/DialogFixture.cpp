@@ -4,6 +4,11 @@
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementText.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "RecordingHandler.h"
 #include "Rocket.h"
 #include "VevizerorSettings.h"
 
@@ -57,6 +62,18 @@ void CDialogTest::TypeText(const std::string& text)
     Turn();
 }
 
+bool CDialogTest::TurnUntil(const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        Turn();
+    }
+    return true;
+}
+
 Rml::ElementDocument* CDialogTest::FrontBox()
 {
     Rml::Context* context = App().GetRocket()->GetContext();
@@ -100,6 +117,17 @@ void CDialogTest::HideDialogs()
     for (const char* id : {"modal", "modal2", "modal-edit-multiviewer", "modal-edit-custom-source-name",
                            "modal-synchronized-recording"})
         Element(id)->SetClass("hidden", true);
+}
+
+CRecorderOnPath::CRecorderOnPath() : m_savedPath(std::getenv("PATH"))
+{
+    std::filesystem::create_symlink(std::string(MV_RECORDER_STANDIN), m_folder.File(CRecordingHandler::kRecorderProgram));
+    setenv("PATH", (m_folder.Path() + ":" + m_savedPath).c_str(), 1);
+}
+
+CRecorderOnPath::~CRecorderOnPath()
+{
+    setenv("PATH", m_savedPath.c_str(), 1);
 }
 
 VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)

@@ -1,11 +1,13 @@
 // The two modal dialogs in a host view, in the application's window on a private X server.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "AppTest.h"
 #include "DialogHostView.h"
+#include "TempFolder.h"
 
 namespace multiviewer
 {
@@ -31,6 +33,8 @@ protected:
     void Click(Rml::Element* element);
     void Click(const std::string& id) { Click(Element(id)); }
     void TypeText(const std::string& text);
+    // Turns until the condition holds; false after a minute, which only a fault takes.
+    bool TurnUntil(const std::function<bool()>& condition);
     // The message of the message box in front, "" when none is open.
     std::string BoxMessage();
     // Presses the first button of the message box in front.
@@ -43,6 +47,20 @@ private:
     Rml::ElementDocument* FrontBox();
 
     std::unique_ptr<CDialogHostView> m_host;
+};
+
+// PATH with the stand-in recorder under the recorder's program name in front, for one test.
+class CRecorderOnPath
+{
+public:
+    CRecorderOnPath();
+    ~CRecorderOnPath();
+    CRecorderOnPath(const CRecorderOnPath&) = delete;
+    CRecorderOnPath& operator=(const CRecorderOnPath&) = delete;
+
+private:
+    CTempFolder m_folder;
+    std::string m_savedPath;
 };
 
 // A multiview of the layout named "Studio", with these source names in its first cells.

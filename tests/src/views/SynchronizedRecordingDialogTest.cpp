@@ -68,18 +68,6 @@ protected:
     }
     void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
     VevizerorSettings& Stored() { return Slot(1); }
-    // Turns until the condition holds; false after a minute, which only a fault takes.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            Turn();
-        }
-        return true;
-    }
 };
 
 // The dialog lists the real sources under their shown names, each switch carrying its source's
@@ -166,23 +154,6 @@ TEST_F(SynchronizedRecordingDialog, StopLeavesIdleStoppingAndUnselectedSourcesAl
     for (SourceSettings& source : Stored().Sources)
         source.Recording->State = RecordingState::Idle;
 }
-
-// PATH with the stand-in recorder under the recorder's program name in front, for one test.
-class CRecorderOnPath
-{
-public:
-    CRecorderOnPath() : m_savedPath(std::getenv("PATH"))
-    {
-        std::filesystem::create_symlink(std::string(MV_RECORDER_STANDIN),
-                                        m_folder.File(CRecordingHandler::kRecorderProgram));
-        setenv("PATH", (m_folder.Path() + ":" + m_savedPath).c_str(), 1);
-    }
-    ~CRecorderOnPath() { setenv("PATH", m_savedPath.c_str(), 1); }
-
-private:
-    CTempFolder m_folder;
-    std::string m_savedPath;
-};
 
 // Files in the folder whose names start with the prefix.
 int FilesStartingWith(const std::string& folder, const std::string& prefix)
