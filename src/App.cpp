@@ -61,7 +61,7 @@ void CApp::Init()
 {
     AppInstance = this;
 
-    InstallProgramData();
+    InstallProgramData(m_seams.ExtraAssetFolder);
 
     m_scale = GetDesktopScale();
     CreateWindow();
@@ -69,8 +69,9 @@ void CApp::Init()
     // Before the first receiver exists: the receiver cache takes its mode from it.
     ChooseRenderDevice();
 
-    m_displays = multiviewer::GetDisplays();
-    m_audioPlaybackDevices = multiviewer::GetAudioPlaybackDevices();
+    m_displays = m_seams.Displays ? *m_seams.Displays : multiviewer::GetDisplays();
+    m_audioPlaybackDevices =
+        m_seams.AudioPlaybackDevices ? *m_seams.AudioPlaybackDevices : multiviewer::GetAudioPlaybackDevices();
 
     m_rocket =
         std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
@@ -181,28 +182,31 @@ CMultiTransmitter* CApp::GetTransmitter(int slot)
 
 void CApp::Run(bool noCrashHandler)
 {
-    CFramePacer pacer(m_seams.Clock ? *m_seams.Clock : SystemClock());
-    bool restartDue = false;
     while (!QuitRequested)
+        RunTurn();
+    Shutdown(m_restartDue, noCrashHandler);
+}
+
+void CApp::RunTurn()
+{
+    if (!m_pacer)
+        m_pacer = std::make_unique<CFramePacer>(m_seams.Clock ? *m_seams.Clock : SystemClock());
+    if (m_seams.OnTurn)
+        m_seams.OnTurn();
+    if (IsRestartDue(m_nextRestart, Now()))
     {
-        if (m_seams.OnTurn)
-            m_seams.OnTurn();
-        if (IsRestartDue(m_nextRestart, Now()))
-        {
-            LOG(INFO) << "Restarting";
-            QuitRequested = true;
-            restartDue = true;
-        }
-        pacer.WaitForNextTurn();
-        DeleteClosedViews();
-        SwitchView();
-        // Saves that other threads asked for (the audio output forgetting a device).
-        m_settings.SaveIfRequested();
-        ProcessSdlEvents();
-        UpdateViews();
-        Render();
+        LOG(INFO) << "Restarting";
+        QuitRequested = true;
+        m_restartDue = true;
     }
-    Shutdown(restartDue, noCrashHandler);
+    m_pacer->WaitForNextTurn();
+    DeleteClosedViews();
+    SwitchView();
+    // Saves that other threads asked for (the audio output forgetting a device).
+    m_settings.SaveIfRequested();
+    ProcessSdlEvents();
+    UpdateViews();
+    Render();
 }
 
 void CApp::SwitchView()
