@@ -21,6 +21,7 @@
 #include "Settings.h"
 #include "Utils.h"
 #include "ViewNotBuilt.h"
+#include "ViewOverview.h"
 
 namespace multiviewer
 {
@@ -114,7 +115,7 @@ void CApp::CreateViews()
     m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
     m_sourceEditor = std::make_unique<CViewNotBuilt>("The source editor", NotBuiltPlacement::Screen);
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
-    m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
+    m_overview = std::make_unique<CViewOverview>();
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
 }
 
