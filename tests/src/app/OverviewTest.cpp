@@ -411,3 +411,78 @@ TEST_F(Overview, CardButtonsOpenTheirSlotsScreensAndLeavingStopsPreviews)
 
 }  // namespace
 }  // namespace multiviewer
+
+namespace multiviewer
+{
+namespace
+{
+
+// Pictures of the overview at the window sizes operators use, with live and empty cards, a
+// recording card and its dialogs open, kept as test artefacts.
+class OverviewPictures : public CAppTest, public ::testing::WithParamInterface<SDL_Point>
+{
+protected:
+    SDL_Point ScreenSize() const override { return GetParam(); }
+    std::string Name(const std::string& what) const
+    {
+        return "overview-" + what + "-" + std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y) + ".png";
+    }
+};
+
+TEST_P(OverviewPictures, CardsAndDialogs)
+{
+    Seams().MakeCompositor = IdleCompositors();
+    const char* names[] = {"Studio A", "News desk", "", "Control room", "", "Sports"};
+    for (int slot = 0; slot < 6; ++slot)
+    {
+        if (!*names[slot])
+            continue;
+        Settings().Vevizerors[slot] = VevizerorSettings(slot % 2 ? 3 : 2);
+        Settings().Vevizerors[slot].Name = names[slot];
+    }
+    Settings().Vevizerors[0].SynchronizedRecording = true;
+    Settings().Vevizerors[0].RecordingDirectory = "/tmp";
+    Settings().Vevizerors[0].NdiOutput = true;
+    Start();
+    Turn(2);
+    const uint32_t colours[] = {0x2d4f6b, 0x4b3d6b, 0, 0x3d5f4b, 0, 0x6b4b2d};
+    for (int slot : {0, 1, 3, 5})
+        PushPreview(*App().GetTransmitter(slot), SolidPreviewFrame(320, 180, colours[slot]));
+    Turn(2);
+    SaveArtefact(Grab(), Name("cards"));
+
+    auto* view = dynamic_cast<CViewOverview*>(App().GetCurrentView());
+    ASSERT_NE(view, nullptr);
+    // All six cards are on screen without scrolling, three to a row.
+    Rml::ElementList cards;
+    view->GetDocument()->GetElementsByClassName(cards, "card");
+    ASSERT_EQ(cards.size(), 6u);
+    for (int slot = 0; slot < 6; ++slot)
+    {
+        Rml::Element* card = cards[slot];
+        EXPECT_LE(card->GetAbsoluteLeft() + card->GetOffsetWidth(), GetParam().x) << slot;
+        EXPECT_LE(card->GetAbsoluteTop() + card->GetOffsetHeight(), GetParam().y) << slot;
+        EXPECT_EQ(card->GetAbsoluteTop(), cards[slot / 3 * 3]->GetAbsoluteTop()) << "row of " << slot;
+        EXPECT_EQ(card->GetAbsoluteLeft(), cards[slot % 3]->GetAbsoluteLeft()) << "column of " << slot;
+    }
+    EXPECT_GT(cards[3]->GetAbsoluteTop(), cards[0]->GetAbsoluteTop() + cards[0]->GetOffsetHeight() - 1);
+    Rml::ElementList placeholders;
+    view->GetDocument()->GetElementsByClassName(placeholders, "placeholder");
+    ClickOn(placeholders.at(2));
+    Turn(2);
+    SaveArtefact(Grab(), Name("new-multiviewer"));
+    ClickOn(view->GetElementById("modal"));
+    Turn(2);
+    ClickOn("btn-app-settings");
+    Turn(2);
+    SaveArtefact(Grab(), Name("app-settings"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OverviewPictures,
+                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
+                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
+                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
+
+}  // namespace
+}  // namespace multiviewer
