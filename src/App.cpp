@@ -27,6 +27,7 @@
 #include "ViewEditVevizerorer.h"
 #include "ViewFullscreen.h"
 #include "ViewNotBuilt.h"
+#include "ViewOverview.h"
 #include "WindowPlacementFit.h"
 
 namespace multiviewer
@@ -144,7 +145,7 @@ void CApp::CreateViews()
     m_fullscreen = std::make_unique<CViewFullscreen>(m_seams.Seconds ? m_seams.Seconds : GetSeconds,
                                                      m_seams.MonitorOutputs ? m_seams.MonitorOutputs
                                                                             : SdlMonitorOutputs(m_settings));
-    m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
+    m_overview = std::make_unique<CViewOverview>();
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
 }
 

@@ -61,7 +61,7 @@ protected:
 // A 2 x 2 of a source, an empty cell, a clock and the source again, whose audio source is that
 // source: controls on the real cells only, under the layout's indexes; both speakers lit and both
 // mixers shown, monitoring the first; a second Show keeps one audio thread; a new window size
-// moves the boxes; Escape goes back to the overview with preview, monitoring and devices off.
+// moves the boxes; leaving switches preview, monitoring and devices off; Escape leaves.
 TEST_F(FullscreenView, CellsGetControlsAndTheAudioSourceIsMonitored)
 {
     const auto source = StartTestSource({"-n", "CAM 1", "--width", "64", "--height", "36", "--fps", "10", "--audio"});
@@ -108,14 +108,23 @@ TEST_F(FullscreenView, CellsGetControlsAndTheAudioSourceIsMonitored)
     EXPECT_EQ(container->GetChild(3)->GetAbsoluteTop(), 270);
     EXPECT_EQ(container->GetChild(3)->GetClientWidth(), 480);
 
-    PressKey(SDLK_ESCAPE);
-    Turn(2);
+    // Leaving for a screen that leaves the previews alone (the overview switches them on).
+    App().EditVevizeror(0);
+    Turn();
     EXPECT_FALSE(App().IsFullscreenViewActive());
     EXPECT_FALSE(App().GetTransmitter(0)->IsPreviewEnabled());
     EXPECT_FALSE(View().IsAudioRunning());
     EXPECT_EQ(MonitorThreads(), 0);
     EXPECT_TRUE(View().GetMonitoredSources().empty());
     EXPECT_EQ(m_outputs.OpenOutputs(), 0);
+
+    ShowSlot(0);
+    ASSERT_TRUE(App().IsFullscreenViewActive());
+    EXPECT_EQ(MonitorThreads(), 1);
+    PressKey(SDLK_ESCAPE);
+    Turn(2);
+    EXPECT_FALSE(App().IsFullscreenViewActive()) << "Escape goes back to the overview";
+    EXPECT_EQ(MonitorThreads(), 0);
 }
 
 // A dialog left open when the view was left is closed when it is shown again; the exit button
