@@ -84,6 +84,8 @@ private:
     void UpdateHover();
     void SetHover(Element* element);
     Dictionary MouseParameters(int button) const;
+    // Whether the pointer moved far enough from the press for a drag to start.
+    bool PastDragThreshold() const;
     void StartDrag();
     void ContinueDrag();
     void EndDrag();

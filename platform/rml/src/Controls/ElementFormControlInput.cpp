@@ -39,6 +39,7 @@ void ElementFormControlInput::SetValue(const String& value)
 
 void ElementFormControlInput::OnAttributeChange(const String& name)
 {
+    ElementFormControl::OnAttributeChange(name);
     if (name != "value")
         return;
     MarkGeometryDirty(*this);

@@ -218,6 +218,8 @@ bool Context::SetFocus(Element* element)
 {
     if (element == focus_)
         return true;
+    if (auto* control = dynamic_cast<ElementFormControl*>(element); control && control->IsDisabled())
+        return false;
     Element* old_focus = focus_;
     focus_ = element;
     if (old_focus)

@@ -16,6 +16,9 @@ namespace
 {
 
 constexpr double double_click_seconds = 0.5;
+// How far a press must travel before it becomes a drag, in dp: a hand that shakes a little
+// while clicking still clicks.
+constexpr float drag_threshold_dp = 4.0f;
 
 // An element the library gives the focus to when pressed; others leave it on their document.
 bool IsFocusable(const Element& element)
@@ -76,7 +79,7 @@ bool Context::ProcessMouseMove(int x, int y, int)
     if (scroll_bar_element_)
         DragScrollBar();
     UpdateHover();
-    if (drag_candidate_ && !drag_element_)
+    if (drag_candidate_ && !drag_element_ && PastDragThreshold())
         StartDrag();
     if (drag_element_)
         ContinueDrag();
@@ -106,7 +109,9 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
         Element* focus = target;
         while (focus && !IsFocusable(*focus))
             focus = focus->GetParentNode();
-        SetFocus(focus ? focus : target->GetOwnerDocument());
+        // A disabled control refuses the focus: the press leaves it on the document.
+        if (!focus || !SetFocus(focus))
+            SetFocus(target->GetOwnerDocument());
         drag_candidate_ = nullptr;
         for (Element* e = target; e; e = e->GetParentNode())
         {
@@ -166,6 +171,14 @@ bool Context::ProcessMouseButtonUp(int button_index, int)
         }
     }
     return result;
+}
+
+bool Context::PastDragThreshold() const
+{
+    const float dx = static_cast<float>(mouse_position_.x - drag_start_mouse_.x);
+    const float dy = static_cast<float>(mouse_position_.y - drag_start_mouse_.y);
+    const float threshold = drag_threshold_dp * dp_ratio_;
+    return dx * dx + dy * dy >= threshold * threshold;
 }
 
 bool Context::PressScrollBar()

@@ -5,6 +5,7 @@
 #include "../Controls/ElementImage.h"
 #include "../Controls/TextContent.h"
 #include "../Dom/ElementTreeAccess.h"
+#include "../Layout/BoxModel.h"
 #include "../Layout/ScrollBar.h"
 #include "../Layout/TextMetrics.h"
 #include "../Style/ComputedValues.h"
@@ -45,14 +46,10 @@ void AddBoxDecoration(const ComputedValues& style, const Box& box, ElementGeomet
 float AddControlText(const String& text, const ComputedValues& style, const Box& box, ElementGeometry& geometry,
                      float opacity, size_t caret)
 {
-    const Vector2f content{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
-    const float line = style.LineHeightPx();
-    TextMetrics& metrics = ActiveTextMetrics();
-    float half_leading = (line - metrics.Ascent(style.font_size) - metrics.Descent(style.font_size)) / 2.0f;
-    float baseline = content.y + (box.ContentSize().y - line) / 2.0f + half_leading + metrics.Ascent(style.font_size);
-    FontEngine::Instance().AddText(geometry, text, style.font_size, {content.x, baseline},
+    const float content_x = box.border[3] + box.padding[3];
+    FontEngine::Instance().AddText(geometry, text, style.font_size, {content_x, ControlTextBaseline(style, box)},
                                    Faded(style.colour, opacity));
-    return content.x + metrics.StringWidth(std::string_view(text).substr(0, caret), style.font_size);
+    return content_x + ActiveTextMetrics().StringWidth(std::string_view(text).substr(0, caret), style.font_size);
 }
 
 void AddScrollBars(Element& element, ElementGeometry& geometry, float opacity)

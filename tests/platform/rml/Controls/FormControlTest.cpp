@@ -94,6 +94,23 @@ TEST_F(FormControlTest, TypingEditsTheValueAttributeAndSendsChange)
     EXPECT_TRUE(values.empty());
 }
 
+TEST_F(FormControlTest, DisabledInputTakesNoFocus)
+{
+    input->SetDisabled(true);
+    ClickAt(10, 10);
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+    EXPECT_FALSE(input->Focus());
+    EXPECT_FALSE(input->IsPseudoClassSet("focus"));
+
+    // Disabled while it has the focus: the focus goes back to the document.
+    input->SetDisabled(false);
+    ClickAt(10, 10);
+    EXPECT_EQ(rml.context->GetFocusElement(), input);
+    input->SetAttribute("disabled", "");
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+    EXPECT_FALSE(input->IsCaretVisible(rml.system.time));
+}
+
 TEST_F(FormControlTest, SelectTakesAValueBeforeItsOptionsAndChangesByClickAndByProgram)
 {
     ASSERT_NE(select, nullptr);
