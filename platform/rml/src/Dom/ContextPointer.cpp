@@ -252,6 +252,9 @@ bool Context::ProcessMouseWheel(const Vector2f& wheel_delta, int)
     parameters["wheel_delta_x"] = wheel_delta.x;
     if (!hover_->DispatchEvent(EventId::Mousescroll, parameters))
         return false;
+    // Over an open select's list the wheel scrolls the list alone (its default action).
+    if (open_select_ && ElementTreeAccess::IsWithin(hover_, open_select_))
+        return false;
     bool scrolled = false;
     for (int axis : {0, 1})
     {

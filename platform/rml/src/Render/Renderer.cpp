@@ -6,6 +6,7 @@
 #include "../Dom/DirtyFlags.h"
 #include "../Dom/ElementTreeAccess.h"
 #include "../Layout/ElementTransform.h"
+#include "../Controls/SelectList.h"
 #include "../Layout/PaintOrder.h"
 #include "FontEngine.h"
 #include "GeometryBuilder.h"
@@ -114,11 +115,27 @@ public:
         Draw(geometry->over, local, transformed);
     }
 
-    // The options of an open select, below it and over everything.
+    // The options of an open select over everything, clipped to the list's box, on the select's
+    // background and within its border, with a scroll bar when they do not all fit.
     void SelectList(ElementFormControlSelect& select)
     {
-        Matrix4f at = Matrix4f::FromTranslation(select.GetAbsoluteLeft(), select.GetAbsoluteTop());
+        const SelectListBox list = PlaceSelectList(select);
+        const Vector2f at_select{select.GetAbsoluteLeft(), select.GetAbsoluteTop()};
+        Matrix4f at = Matrix4f::FromTranslation(at_select.x, at_select.y);
+        const ComputedValues& style = ElementTreeAccess::Computed(select);
+        const Box& box = ElementTreeAccess::MutableBox(select);
+        const Vector2f list_min = at_select + list.origin, list_max = list_min + list.size;
         SetClip(Clip());
+        GeometryBatch frame;
+        frame.compile_tried = true;  // made each frame: drawn directly, never compiled
+        frame.AddQuad(list_min, list_max, style.border_colour[0]);
+        frame.AddQuad(list_min + Vector2f(box.border[3], box.border[0]), list_max - Vector2f(box.border[1], box.border[2]),
+                      style.background_colour);
+        std::vector<GeometryBatch> frames(1, std::move(frame));
+        Draw(frames, Matrix4f::Identity(), false);
+        const Clip inside{true, list_min.x + box.border[3], list_min.y + box.border[0], list_max.x - box.border[1],
+                          list_max.y - box.border[2]};
+        SetClip(inside);
         for (int i = 0; i < select.GetNumOptions(); ++i)
         {
             Rml::Element& option = *select.GetOption(i);
@@ -131,8 +148,18 @@ public:
             Matrix4f local = at * LocalToParent(option);
             Draw(geometry->under, local, false);
             for (int c = 0; c < option.GetNumChildren(); ++c)
-                Element(*option.GetChild(c), local, false, Clip(), 1.0f);
+                Element(*option.GetChild(c), local, false, inside, 1.0f);
         }
+        if (list.Scrolls())
+        {
+            Vector2f thumb_min, thumb_max;
+            list.Thumb(thumb_min, thumb_max);
+            std::vector<GeometryBatch> thumb(1);
+            thumb[0].compile_tried = true;
+            thumb[0].AddQuad(at_select + thumb_min, at_select + thumb_max, Colourb(255, 255, 255, 128));
+            Draw(thumb, Matrix4f::Identity(), false);
+        }
+        SetClip(Clip());
     }
 
 private:
