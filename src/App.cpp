@@ -194,6 +194,7 @@ void CApp::Run(bool noCrashHandler)
             restartDue = true;
         }
         pacer.WaitForNextTurn();
+        DeleteClosedViews();
         SwitchView();
         // Saves that other threads asked for (the audio output forgetting a device).
         m_settings.SaveIfRequested();
@@ -216,6 +217,28 @@ void CApp::SwitchView()
     m_pendingView = nullptr;
     // Hover waits for the pointer's next real move over the new screen.
     m_rocket->ProcessMouseMove(-1, -1);
+}
+
+void CApp::KeepOpenView(std::unique_ptr<CView> view)
+{
+    m_openViews.push_back(std::move(view));
+}
+
+void CApp::DeleteViewLater(CView* view)
+{
+    for (auto open = m_openViews.begin(); open != m_openViews.end(); ++open)
+    {
+        if (open->get() != view)
+            continue;
+        m_closedViews.push_back(std::move(*open));
+        m_openViews.erase(open);
+        return;
+    }
+}
+
+void CApp::DeleteClosedViews()
+{
+    m_closedViews.clear();
 }
 
 void CApp::UpdateViews()
@@ -266,6 +289,8 @@ void CApp::DestroyGui()
     m_pendingView = nullptr;
     m_currentView = nullptr;
     m_shownViews.clear();
+    m_closedViews.clear();
+    m_openViews.clear();
     // The recording handler outlives the screens it reports to.
     if (m_overview)
         CRecordingHandler::Instance()->Init(&m_settings.Vevizerors, {});

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "Clock.h"
 #include "RenderDevice.h"
@@ -94,6 +95,11 @@ public:
     void AddShownView(CView* view);
     void RemoveShownView(CView* view);
     CView* GetCurrentView() const { return m_currentView; }
+    // Views that come and go while the program runs (message boxes): the application owns them
+    // while they are open. A view that closes itself from inside an event of its own document
+    // hands itself back; it is deleted at the next turn, once that event is done with it.
+    void KeepOpenView(std::unique_ptr<CView> view);
+    void DeleteViewLater(CView* view);
 
     // Stores the restored window's placement (not while maximised or minimised) and saves.
     void SaveWindowPlacement();
@@ -111,6 +117,7 @@ private:
     // Steps of one turn: the pending screen comes to the front; the shown screens update; the GUI
     // is drawn and shown.
     void SwitchView();
+    void DeleteClosedViews();
     void UpdateViews();
     void Render();
     void Shutdown(bool restartDue, bool noCrashHandler);
@@ -130,6 +137,8 @@ private:
     CView* m_pendingView = nullptr;
     CView* m_currentView = nullptr;
     std::unordered_set<CView*> m_shownViews;
+    std::vector<std::unique_ptr<CView>> m_openViews;
+    std::vector<std::unique_ptr<CView>> m_closedViews;
     std::unique_ptr<CView> m_titlebar;
     std::unique_ptr<CView> m_resizeHandle;
     std::unique_ptr<CView> m_sourceEditor;

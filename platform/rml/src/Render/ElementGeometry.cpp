@@ -1,7 +1,15 @@
 #include "ElementGeometry.h"
 
+#include <algorithm>
+
 namespace Rml
 {
+
+Colourb Faded(Colourb colour, float opacity)
+{
+    colour.alpha = static_cast<byte>(colour.alpha * std::clamp(opacity, 0.0f, 1.0f) + 0.5f);
+    return colour;
+}
 
 void GeometryBatch::AddQuad(Vector2f a, Vector2f b, Colourb colour, Vector2f uv_a, Vector2f uv_b)
 {

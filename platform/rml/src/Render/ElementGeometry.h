@@ -7,6 +7,9 @@
 namespace Rml
 {
 
+// The colour with its alpha multiplied by the opacity.
+Colourb Faded(Colourb colour, float opacity);
+
 // Triangles of one texture, compiled once through the render interface when it can.
 struct GeometryBatch
 {

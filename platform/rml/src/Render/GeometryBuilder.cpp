@@ -9,6 +9,7 @@
 #include "../Layout/ScrollBar.h"
 #include "../Layout/TextMetrics.h"
 #include "../Style/ComputedValues.h"
+#include "BoxDecoration.h"
 #include "FontEngine.h"
 #include "Rml/ElementFormControlInput.h"
 #include "Rml/ElementFormControlSelect.h"
@@ -18,29 +19,6 @@ namespace Rml
 {
 namespace
 {
-
-Colourb Faded(Colourb colour, float opacity)
-{
-    colour.alpha = static_cast<byte>(colour.alpha * std::clamp(opacity, 0.0f, 1.0f) + 0.5f);
-    return colour;
-}
-
-void AddBoxDecoration(const ComputedValues& style, const Box& box, ElementGeometry& geometry, float opacity)
-{
-    const Vector2f size = box.border_size;
-    GeometryBatch& batch = geometry.Batch(geometry.under, 0);
-    if (style.background_colour.alpha > 0)
-        batch.AddQuad({0, 0}, size, Faded(style.background_colour, opacity));
-    const float* b = box.border;
-    auto edge = [&](int side, Vector2f a, Vector2f c) {
-        if (b[side] > 0 && style.border_colour[side].alpha > 0)
-            batch.AddQuad(a, c, Faded(style.border_colour[side], opacity));
-    };
-    edge(0, {0, 0}, {size.x, b[0]});
-    edge(2, {0, size.y - b[2]}, size);
-    edge(3, {0, b[0]}, {b[3], size.y - b[2]});
-    edge(1, {size.x - b[1], b[0]}, {size.x, size.y - b[2]});
-}
 
 // Text of a control on one line, vertically centred in its content box and moved left by
 // scroll.
@@ -165,7 +143,7 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
         if (texture.handle)
             geometry.Batch(geometry.under, texture.handle)
                 .AddQuad(content_origin, content_origin + box.ContentSize(),
-                         Faded(Colourb(255, 255, 255, 255), opacity), {0, 0}, {1, 1});
+                         Faded(style.image_colour, opacity), {0, 0}, {1, 1});
     }
     else if (auto* input = dynamic_cast<ElementFormControlInput*>(&element))
         AddInputValue(*input, style, box, geometry, opacity, now);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decoration.h"
 #include "Keywords.h"
 #include "PropertyValue.h"
 
@@ -81,9 +82,14 @@ struct ComputedValues
     Drag drag = Drag::None;
     float opacity_transition_seconds = 0.0f;  // transition: opacity <time>
     float blink_period_seconds = 0.0f;        // animation: blink <time> infinite
+    float border_radius[4] = {};              // top-left, top-right, bottom-right, bottom-left
+    BoxShadow box_shadow;
+    LinearGradient gradient;                  // decorator: linear-gradient(...)
+    Colourb image_colour{255, 255, 255, 255};  // multiplies an image's pixels
 
     float LineHeightPx() const { return line_height_is_factor ? line_height * font_size : line_height; }
     bool HasTransform() const { return !(transform == TransformValue()); }
+    bool HasRadius() const { return border_radius[0] + border_radius[1] + border_radius[2] + border_radius[3] > 0.0f; }
     bool ClipsContent() const { return overflow_x != Overflow::Visible || overflow_y != Overflow::Visible; }
     bool operator==(const ComputedValues&) const = default;
 };

@@ -69,6 +69,13 @@ enum class PropertyId : uint8_t
     Drag,
     Transition,
     Animation,
+    BorderTopLeftRadius,
+    BorderTopRightRadius,
+    BorderBottomRightRadius,
+    BorderBottomLeftRadius,
+    BoxShadow,
+    Decorator,
+    ImageColor,
     Count
 };
 

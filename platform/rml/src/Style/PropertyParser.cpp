@@ -5,14 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Decoration.h"
 #include "Keywords.h"
 
 namespace Rml
 {
-namespace
-{
 
 using Id = PropertyId;
+
+namespace
+{
 
 std::string_view Trim(std::string_view text)
 {
@@ -23,7 +25,8 @@ std::string_view Trim(std::string_view text)
     return text.substr(start, end - start + 1);
 }
 
-// Splits at blanks outside parentheses: "1px rgb(1, 2, 3)" gives two tokens.
+}  // namespace
+
 std::vector<std::string_view> Tokens(std::string_view text)
 {
     std::vector<std::string_view> tokens;
@@ -64,6 +67,9 @@ bool ParseNumber(std::string_view text, float& number, std::string_view& rest)
     rest = text.substr(static_cast<size_t>(end - buffer));
     return true;
 }
+
+namespace
+{
 
 enum class LengthKind
 {
@@ -151,6 +157,13 @@ bool ParseHexColour(std::string_view hex, Colourb& colour)
     }
 }
 
+}  // namespace
+
+bool ParsePlainLength(std::string_view token, PropertyValue& value)
+{
+    return ParseLength(token, value, LengthKind::NoAuto, false);
+}
+
 bool ParseFunctionArguments(std::string_view text, std::string_view name, std::vector<std::string_view>& arguments)
 {
     if (text.size() < name.size() + 2 || text.substr(0, name.size()) != name || text[name.size()] != '(' ||
@@ -169,6 +182,9 @@ bool ParseFunctionArguments(std::string_view text, std::string_view name, std::v
     }
     return true;
 }
+
+namespace
+{
 
 bool ParseFunctionalColour(std::string_view text, Colourb& colour)
 {
@@ -331,7 +347,11 @@ bool ParseLonghand(Id id, std::string_view text, PropertyValue& value)
     case Id::BorderRightWidth:
     case Id::BorderBottomWidth:
     case Id::BorderLeftWidth:
-        return ParseLength(text, value, LengthKind::NoAuto, false);
+    case Id::BorderTopLeftRadius:
+    case Id::BorderTopRightRadius:
+    case Id::BorderBottomRightRadius:
+    case Id::BorderBottomLeftRadius:
+        return ParseLength(text, value, LengthKind::NoAuto, false) && value.number >= 0.0f;
     case Id::LineHeight:
         if (ParseNumber(text, value.number, rest) && rest.empty())
         {
@@ -345,6 +365,7 @@ bool ParseLonghand(Id id, std::string_view text, PropertyValue& value)
     case Id::BorderLeftColor:
     case Id::BackgroundColor:
     case Id::Color:
+    case Id::ImageColor:
         value.unit = ValueUnit::Colour;
         return ParseColour(text, value.colour);
     case Id::Opacity:
@@ -366,6 +387,21 @@ bool ParseLonghand(Id id, std::string_view text, PropertyValue& value)
     case Id::TransformOriginX:
     case Id::TransformOriginY:
         return ParseOrigin(text, value);
+    case Id::BoxShadow:
+    {
+        // Lengths are checked here and resolved with the element's dp ratio and font size.
+        BoxShadow shadow;
+        value.unit = ValueUnit::String;
+        value.text = String(text);
+        return ParseBoxShadow(text, 1.0f, 1.0f, shadow);
+    }
+    case Id::Decorator:
+    {
+        LinearGradient gradient;
+        value.unit = ValueUnit::String;
+        value.text = String(text);
+        return ParseDecorator(text, gradient);
+    }
     case Id::Cursor:
     case Id::Transition:
     case Id::Animation:
@@ -402,6 +438,9 @@ const std::array<Id, 4> border_width_ids{Id::BorderTopWidth, Id::BorderRightWidt
                                          Id::BorderLeftWidth};
 const std::array<Id, 4> border_colour_ids{Id::BorderTopColor, Id::BorderRightColor, Id::BorderBottomColor,
                                           Id::BorderLeftColor};
+// In the order of the four-value shorthand: top-left, top-right, bottom-right, bottom-left.
+const std::array<Id, 4> border_radius_ids{Id::BorderTopLeftRadius, Id::BorderTopRightRadius,
+                                          Id::BorderBottomRightRadius, Id::BorderBottomLeftRadius};
 
 // "border: 1px solid red" and the one-side forms: a width, a colour, and style words ignored.
 bool ParseBorder(std::string_view text, const std::vector<int>& sides, DeclarationList& out)
@@ -444,6 +483,8 @@ bool ParseShorthand(std::string_view name, std::string_view text, DeclarationLis
         return ParseFourSides(border_width_ids, text, out);
     if (name == "border-color")
         return ParseFourSides(border_colour_ids, text, out);
+    if (name == "border-radius")
+        return ParseFourSides(border_radius_ids, text, out);
     if (name == "border")
         return ParseBorder(text, {0, 1, 2, 3}, out);
     static const char* side_names[] = {"border-top", "border-right", "border-bottom", "border-left"};

@@ -17,7 +17,7 @@ struct Declaration
 using DeclarationList = std::vector<Declaration>;
 
 // Reads "name: value" pairs. A shorthand (margin, padding, border, border-width,
-// border-color, border-top..., overflow, gap, flex, transform-origin) gives several
+// border-color, border-radius, border-top..., overflow, gap, flex, transform-origin) gives several
 // declarations. Nothing is added, and error says why, when the name or value is not understood.
 bool ParseDeclaration(std::string_view name, std::string_view value, DeclarationList& out, String& error);
 
@@ -25,5 +25,15 @@ bool ParseDeclaration(std::string_view name, std::string_view value, Declaration
 void ParseDeclarationBlock(std::string_view block, DeclarationList& out, std::vector<String>& errors);
 
 bool ParseColour(std::string_view text, Colourb& colour);
+
+// Pieces the parsers of composite values share.
+// Splits at blanks outside parentheses: "1px rgb(1, 2, 3)" gives two tokens.
+std::vector<std::string_view> Tokens(std::string_view text);
+// A number and what follows it ("12dp" gives 12 and "dp").
+bool ParseNumber(std::string_view text, float& number, std::string_view& rest);
+// A length in px, dp or em (no percentages, no auto); a bare number counts as pixels.
+bool ParsePlainLength(std::string_view token, PropertyValue& value);
+// The comma-separated arguments of "name(a, b)", trimmed.
+bool ParseFunctionArguments(std::string_view text, std::string_view name, std::vector<std::string_view>& arguments);
 
 }  // namespace Rml

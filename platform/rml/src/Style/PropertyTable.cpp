@@ -71,6 +71,13 @@ constexpr std::array<PropertyInfo, property_count> infos = {{
     {"drag", false, false, "none"},
     {"transition", false, false, "none"},
     {"animation", false, false, "none"},
+    {"border-top-left-radius", false, false, "0px"},
+    {"border-top-right-radius", false, false, "0px"},
+    {"border-bottom-right-radius", false, false, "0px"},
+    {"border-bottom-left-radius", false, false, "0px"},
+    {"box-shadow", false, false, "none"},
+    {"decorator", false, false, "none"},
+    {"image-color", false, false, "white"},
 }};
 
 }  // namespace

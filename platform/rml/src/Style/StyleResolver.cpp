@@ -220,6 +220,21 @@ void Apply(Id id, const PropertyValue& v, ComputedValues& c, float parent_font_s
     case Id::Animation:
         c.blink_period_seconds = SecondsFor(v.text, "blink");
         break;
+    case Id::BorderTopLeftRadius:
+    case Id::BorderTopRightRadius:
+    case Id::BorderBottomRightRadius:
+    case Id::BorderBottomLeftRadius:
+        c.border_radius[side(id, Id::BorderTopLeftRadius)] = length().value;
+        break;
+    case Id::BoxShadow:
+        ParseBoxShadow(v.text, dp, c.font_size, c.box_shadow);
+        break;
+    case Id::Decorator:
+        ParseDecorator(v.text, c.gradient);
+        break;
+    case Id::ImageColor:
+        c.image_colour = v.colour;
+        break;
     case Id::Count:
         break;
     }
@@ -288,6 +303,11 @@ bool StyleResolver::LayoutDiffers(const ComputedValues& a, const ComputedValues&
     paint_only.drag = a.drag;
     paint_only.opacity_transition_seconds = a.opacity_transition_seconds;
     paint_only.blink_period_seconds = a.blink_period_seconds;
+    for (int i = 0; i < 4; ++i)
+        paint_only.border_radius[i] = a.border_radius[i];
+    paint_only.box_shadow = a.box_shadow;
+    paint_only.gradient = a.gradient;
+    paint_only.image_colour = a.image_colour;
     return !(paint_only == a);
 }
 

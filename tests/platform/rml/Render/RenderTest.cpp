@@ -6,8 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "MemoryRenderInterface.h"
-#include "RmlTestSupport.h"
+#include "RenderFixture.h"
 
 using namespace rmltest;
 
@@ -23,28 +22,6 @@ std::string ReadFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-class RenderTest : public testing::Test
-{
-protected:
-    Rml::ElementDocument* Show(const std::string& style, const std::string& body, const std::string& path = "doc.rml")
-    {
-        auto* document = rml.Load(
-            "<rml><head><style>body { margin: 0; } " + style + "</style></head><body>" + body + "</body></rml>", path);
-        document->Show();
-        return document;
-    }
-
-    void Frame()
-    {
-        render.Clear({0, 0, 0, 255});
-        rml.context->Update();
-        rml.context->Render();
-    }
-
-    MemoryRenderInterface render{400, 300};
-    RmlFixture rml{{400, 300}, &render};
-};
 
 TEST_F(RenderTest, BorderedBox)
 {
