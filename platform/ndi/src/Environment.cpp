@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,9 @@ std::string EnvOrEmpty(const char* name)
 }
 
 // Creates the folder (private) when missing; true when it is a real folder (not a link) of this
-// user that nobody else may write to, so nobody else can add, remove or replace its entries.
+// user that nobody else may write to, so nobody else can add, remove or replace its entries. It
+// is left private to the user whatever the umask or its mode was: nobody else may so much as
+// look up the sockets in it.
 bool EnsurePrivateFolder(const std::string& folder)
 {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
@@ -31,10 +34,15 @@ bool EnsurePrivateFolder(const std::string& folder)
         ReportProblemOnce("cannot create the registry folder " + folder);
         return false;
     }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info
     {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    const bool usable = fd >= 0 && fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+                        (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                        ((info.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+    if (fd >= 0)
+        close(fd);
+    if (!usable)
     {
         ReportProblemOnce("the registry folder " + folder +
                           " is not a folder of this user that only this user may write to (a link, another "

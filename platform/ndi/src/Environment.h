@@ -10,7 +10,7 @@ namespace ndi_layer
 {
 
 // The registry folder (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else
-// /tmp/ndi-layer-<uid>), created private to the user when missing. Empty when unusable,
+// /tmp/ndi-layer-<uid>), created when missing and kept private to the user (mode 0700). Empty when unusable,
 // including when it is not a real folder of this user that only this user may write to:
 // whoever could write there could fake sources, remove entries or take over sockets.
 std::string RegistryFolder();

@@ -74,17 +74,28 @@ Receiver::~Receiver()
 
 int Receiver::ConnectToSource()
 {
+    // Only a sender of this user is greeted: another user's could feed it anything, and learn
+    // what it is after.
+    const auto connect = [this](const std::string& address) {
+        const int fd = ConnectUnix(address, kConnectTimeout, wakeFd_);
+        if (fd >= 0 && PeerProcessOfThisUser(fd) < 0)
+        {
+            CloseSocket(fd);
+            return -1;
+        }
+        return fd;
+    };
     if (!sourceName_.empty())
     {
         const std::string folder = RegistryFolder();
         if (auto entry = folder.empty() ? std::nullopt : FindLiveSource(folder, sourceName_))
         {
-            const int fd = ConnectUnix(entry->address, kConnectTimeout, wakeFd_);
+            const int fd = connect(entry->address);
             if (fd >= 0)
                 return fd;
         }
     }
-    return sourceAddress_.empty() ? -1 : ConnectUnix(sourceAddress_, kConnectTimeout, wakeFd_);
+    return sourceAddress_.empty() ? -1 : connect(sourceAddress_);
 }
 
 void Receiver::Run()
@@ -264,14 +275,17 @@ bool Receiver::ReadReleaseArea(InboundStream& in, uint64_t bodyBytes)
 bool Receiver::ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t connection)
 {
     SharedVideoBody body;
-    std::vector<char> metadata;
-    if (!in.ReadBody(body) || !in.ReadText(body.video.metadataBytes, metadata))
+    if (!in.ReadBody(body))
         return false;
+    // The metadata length is checked with the rest before anything is allocated for it.
     const auto pixelBytes = CheckSharedVideo(body, bodyBytes);
     const auto pool = pools_.find(body.poolId);
     // Nothing outside the named buffer may be read.
     if (!pixelBytes || !WantsVideo() || pool == pools_.end() || body.bufferIndex >= pool->second->Count() ||
         *pixelBytes > pool->second->BufferBytes())
+        return false;
+    std::vector<char> metadata;
+    if (!in.ReadText(body.video.metadataBytes, metadata))
         return false;
     auto video = std::make_shared<ReceivedVideo>();
     video->frame.p_data = const_cast<uint8_t*>(pool->second->Buffer(body.bufferIndex));
@@ -283,7 +297,7 @@ bool Receiver::ReadSharedVideo(InboundStream& in, uint64_t bodyBytes, uint64_t c
     else
         video->lease = std::shared_ptr<void>(nullptr, [pool = pool->second, link = link_, connection,
                                                        release = EncodeRelease(body.poolId, body.bufferIndex)](void*) {
-            link->Write(connection, *release);
+            link->GiveBack(connection, release);
         });
     Deliver(body.video, metadata, std::move(video));
     return true;

@@ -122,7 +122,10 @@ void Sender::AcceptLoop()
         if (waiting[1].revents & POLLIN)
         {
             const int fd = AcceptConnection(listener_);
-            if (fd >= 0)
+            // Pictures are for this user's programs alone, whatever the modes of the files.
+            if (fd >= 0 && PeerProcessOfThisUser(fd) < 0)
+                CloseSocket(fd);
+            else if (fd >= 0)
                 greetings.Add(fd);
             else if (IsOutOfResources(errno))
                 backOffUntil = std::chrono::steady_clock::now() + kAcceptBackoff;
@@ -135,7 +138,9 @@ void Sender::Admit(const GreetingQueue::Greeted& greeted)
 {
     {
         std::lock_guard lock(mutex_);
-        if (static_cast<size_t>(CountOpen()) >= kMaxConnections)
+        const auto open = static_cast<size_t>(CountOpen());
+        const bool firstOfItsProcess = CountOpenFrom(PeerProcessOfThisUser(greeted.fd)) == 0;
+        if (open >= kMaxConnections || (!firstOfItsProcess && open >= kMaxConnections - kKeptForNewProcesses))
         {
             CloseSocket(greeted.fd);
             return;
@@ -263,8 +268,15 @@ void Sender::OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& c
                          const std::vector<Plane>& planes, const uint8_t* pixels, const char* metadata)
 {
     std::lock_guard sending(sendMutex_);
+    const uint64_t picture = ++sharedPictures_;
     for (const auto& connection : connections)
+    {
         connection->TakeBackReleased();
+        // A receiver that keeps a picture back ties up a buffer that every receiver needs in turn.
+        const auto oldest = connection->OldestHeldPicture();
+        if (oldest && picture - *oldest > SenderConnection::kMaxHoldPictures)
+            connection->Drop();
+    }
     const auto tight = PlaneLayout(body.fourCC, body.xres, body.yres, 0);
     const auto index = AcquireSharedBuffer(BufferBytes(tight));
     if (!index)
@@ -278,19 +290,24 @@ void Sender::OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& c
     CopyPlanes(planes, pixels, tight, pool_->Buffer(*index));
     const auto message = EncodeSharedVideo(SharedVideoBody{body, pool_->Id(), *index}, metadata);
     for (const auto& connection : connections)
-        connection->OfferSharedVideo(message, pool_, *index);
+        connection->OfferSharedVideo(message, pool_, *index, picture);
     pool_->Release(*index);  // the sender's own hold while it wrote
 }
 
 std::optional<uint32_t> Sender::AcquireSharedBuffer(size_t pictureBytes)
 {
-    if (pictureBytes != poolPictureBytes_)
+    // A pool that could not be made is tried again at the next picture size, or after a while
+    // at the same size: a shortage of memory or descriptors may pass.
+    if (pictureBytes != poolPictureBytes_ || (!pool_ && std::chrono::steady_clock::now() >= poolRetryTime_))
     {
         // Buffers of the old pool live on while receivers hold them.
         poolPictureBytes_ = pictureBytes;
         pool_ = VideoPool::Create(nextPoolId_++, pictureBytes);
         if (!pool_)
-            ReportProblemOnce("shared memory for pictures cannot be set up; they go through the sockets");
+        {
+            poolRetryTime_ = std::chrono::steady_clock::now() + kPoolRetryInterval;
+            ReportProblemOnce("shared memory for pictures cannot be set up; they go through the sockets until it can");
+        }
     }
     if (!pool_)
         return std::nullopt;
@@ -298,14 +315,22 @@ std::optional<uint32_t> Sender::AcquireSharedBuffer(size_t pictureBytes)
     {
         if (const auto index = pool_->Acquire())
             return index;
-        // Every buffer is held: the receivers that hold the most are the slowest to give back.
-        std::shared_ptr<SenderConnection> slowest;
+        // Every buffer is held, which receivers within their hold cannot bring about: the one
+        // that holds the oldest picture goes first.
+        std::shared_ptr<SenderConnection> oldest;
+        std::optional<uint64_t> oldestPicture;
         for (const auto& connection : OpenConnections())
-            if (!slowest || connection->HeldBuffers() > slowest->HeldBuffers())
-                slowest = connection;
-        if (!slowest || slowest->HeldBuffers() == 0)
+        {
+            const auto held = connection->OldestHeldPicture();
+            if (held && (!oldestPicture || *held < *oldestPicture))
+            {
+                oldest = connection;
+                oldestPicture = held;
+            }
+        }
+        if (!oldest)
             return std::nullopt;
-        slowest->Drop();
+        oldest->Drop();
     }
 }
 
@@ -415,6 +440,14 @@ int Sender::CountOpen()
     int count = 0;
     for (const auto& connection : connections_)
         count += connection->IsClosed() ? 0 : 1;
+    return count;
+}
+
+size_t Sender::CountOpenFrom(pid_t process)
+{
+    size_t count = 0;
+    for (const auto& connection : connections_)
+        count += !connection->IsClosed() && connection->PeerProcess() == process ? 1 : 0;
     return count;
 }
 

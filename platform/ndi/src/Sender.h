@@ -1,5 +1,6 @@
 // A published source: its registry entry, its listening socket, an accept thread and one
-// connection per greeted receiver, at most kMaxConnections. Every send encodes the frame once into a message that all
+// connection per greeted receiver of this user, at most kMaxConnections, some of them kept for
+// processes that have none. Every send encodes the frame once into a message that all
 // connections share, so the caller's buffer is never read after a send returns.
 #pragma once
 
@@ -34,6 +35,12 @@ public:
     static constexpr size_t kMaxReceivedMetadata = 64;
     // Receivers served at once; more are refused until one leaves or is dropped.
     static constexpr size_t kMaxConnections = 32;
+    // The last connections go to processes that have none yet, one each: however many
+    // connections one process or a few open, other programs still get served.
+    static constexpr size_t kKeptForNewProcesses = 8;
+    // How long pictures go through the sockets after shared memory could not be had, unless
+    // their size changes first.
+    static constexpr std::chrono::seconds kPoolRetryInterval{2};
 
     // nullptr when the name is empty or taken, or the transport cannot start.
     static std::unique_ptr<Sender> Create(const NDIlib_send_create_t& settings);
@@ -55,12 +62,12 @@ private:
     // Takes over the listener and both ends of the wake-up pipe.
     Sender(SourceEntry entry, int listener, const int wakePipe[2], bool clockVideo);
     void AcceptLoop();
-    // Starts serving a receiver that greeted, unless too many are served already or its
-    // threads cannot start.
+    // Starts serving a receiver that greeted, unless too many are served already (the last few
+    // only when it is its process's first), or its threads cannot start.
     void Admit(const GreetingQueue::Greeted& greeted);
     // A buffer of the pool for pictures of this size, held by the caller until it has offered
     // the picture; none when shared memory cannot be had. When every buffer is held, the
-    // connections that hold the most are dropped.
+    // connections that hold the oldest pictures are dropped.
     std::optional<uint32_t> AcquireSharedBuffer(size_t pictureBytes);
     // Offers the picture in shared memory to these connections.
     void OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& connections, const VideoBody& body,
@@ -70,6 +77,7 @@ private:
     std::vector<std::shared_ptr<SenderConnection>> OpenConnections();
     NDIlib_tally_t CombinedTally();
     int CountOpen();
+    size_t CountOpenFrom(pid_t process);
     void PaceVideo(int rateN, int rateD);
 
     const SourceEntry entry_;
@@ -94,7 +102,9 @@ private:
     std::mutex sendMutex_;
     std::shared_ptr<VideoPool> pool_;  // for the current picture size, once made
     uint32_t nextPoolId_ = 1;
+    uint64_t sharedPictures_ = 0;  // pictures offered in shared memory, which numbers them
     size_t poolPictureBytes_ = 0;  // the size that pool_ (or the failure to make one) is for
+    std::chrono::steady_clock::time_point poolRetryTime_{};  // when a pool that failed is tried again
 };
 
 }  // namespace ndi_layer

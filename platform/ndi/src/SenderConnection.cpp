@@ -9,7 +9,7 @@ namespace ndi_layer
 
 SenderConnection::SenderConnection(int fd, ConnectionOwner& owner, NDIlib_recv_bandwidth_e bandwidth, bool sharedVideo,
                                    bool releaseArea)
-    : fd_(fd), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo),
+    : fd_(fd), peerProcess_(PeerProcessOfThisUser(fd)), owner_(owner), bandwidth_(bandwidth), sharedVideo_(sharedVideo),
       // Without an area the receiver gives buffers back by message, as one that asks for none.
       releaseArea_(sharedVideo && releaseArea ? ReleaseArea::Create() : nullptr)
 {
@@ -41,10 +41,11 @@ void SenderConnection::OfferVideo(EncodedMessage video)
     QueueVideo(std::move(video), nullptr);
 }
 
-void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index)
+void SenderConnection::OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index,
+                                        uint64_t picture)
 {
     TakeBackReleased();
-    auto held = std::make_unique<HeldBuffer>(pool, index);
+    auto held = std::make_unique<HeldBuffer>(pool, index, picture);
     if (!TryWriteDirectly(video, held))
         QueueVideo(std::move(video), std::move(held));
 }
@@ -145,6 +146,21 @@ size_t SenderConnection::HeldBuffers() const
     for (const auto& pending : queue_)
         queued += pending.held ? 1 : 0;
     return held_.size() + queued;
+}
+
+std::optional<uint64_t> SenderConnection::OldestHeldPicture() const
+{
+    std::optional<uint64_t> oldest;
+    const auto consider = [&oldest](const std::unique_ptr<HeldBuffer>& held) {
+        if (held && (!oldest || held->Picture() < *oldest))
+            oldest = held->Picture();
+    };
+    std::lock_guard lock(mutex_);
+    for (const auto& held : held_)
+        consider(held);
+    for (const auto& pending : queue_)
+        consider(pending.held);
+    return oldest;
 }
 
 void SenderConnection::QueueMessage(EncodedMessage message)

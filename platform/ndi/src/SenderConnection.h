@@ -10,9 +10,10 @@
 // only the buffer of each picture. That message is small, so when nothing is queued or being
 // written it goes out from the sending thread at once, and the writer thread does not wake. The
 // connection holds every buffer it sent until the receiver gives it back, and pictures waiting to
-// be written count against the same bound, kMaxHeldBuffers. A receiver that holds that many when
-// another is due to be written, or gives back what it does not hold, is dropped, and a dropped
-// connection lets go of all it held. A receiver that can, gives buffers back in a release area of its
+// be written count against the same bound, kMaxHeldBuffers, half the pool: its share. A receiver
+// that holds that many when another is due to be written, or gives back what it does not hold,
+// is dropped, and a dropped connection lets go of all it held. The sender also drops a receiver
+// that holds a picture for longer than kMaxHoldPictures frame intervals (OldestHeldPicture). A receiver that can, gives buffers back in a release area of its
 // connection (ReleaseArea.h) rather than by message, so that no thread of the sender wakes for
 // it: the sending thread takes back what was given there whenever it needs buffers.
 #pragma once
@@ -23,9 +24,11 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <sys/types.h>
 
 #include "NDIlib.h"
 #include "ReleaseArea.h"
@@ -54,6 +57,12 @@ public:
     static constexpr size_t kMaxQueuedMessages = 64;
     static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
     static constexpr size_t kMaxHeldBuffers = 8;
+    // How many newer pictures a receiver may be sent while it still holds one: its own queue,
+    // the pictures its application holds and those on the way fit well within it, so only a
+    // receiver that keeps pictures back holds one for longer. Everything held is then among the
+    // newest kMaxHoldPictures + 1 pictures, which leaves buffers of the pool free for the next.
+    static constexpr uint64_t kMaxHoldPictures = 10;
+    static_assert(kMaxHoldPictures + 3 <= VideoPool::kBuffers);
     // Largest picture message written from the sending thread; a socket takes it whole.
     static constexpr size_t kMaxDirectWriteBytes = 2048;
 
@@ -69,9 +78,10 @@ public:
 
     // Queues a picture; the oldest picture not yet written goes when kMaxQueuedPictures wait.
     void OfferVideo(EncodedMessage video);
-    // The same for a picture in a buffer of a pool, which the connection holds from now on;
-    // fewer wait when the receiver holds many buffers.
-    void OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index);
+    // The same for the sender's picture of this number in a buffer of a pool, which the
+    // connection holds from now on; fewer wait when the receiver holds many buffers.
+    void OfferSharedVideo(EncodedMessage video, const std::shared_ptr<VideoPool>& pool, uint32_t index,
+                          uint64_t picture);
     // Lets go of the buffers that the receiver gave back in its release area.
     void TakeBackReleased();
     void QueueMessage(EncodedMessage message);
@@ -80,8 +90,13 @@ public:
 
     bool IsClosed() const;
     bool TakesSharedVideo() const { return sharedVideo_; }
+    // The receiver's process, -1 when unknown.
+    pid_t PeerProcess() const { return peerProcess_; }
     // Buffers held, written or waiting to be.
     size_t HeldBuffers() const;
+    // The number of the oldest picture whose buffer is held, written or waiting; none when
+    // none is held.
+    std::optional<uint64_t> OldestHeldPicture() const;
     NDIlib_recv_bandwidth_e Bandwidth() const;
     NDIlib_tally_t Tally() const;
 
@@ -103,6 +118,7 @@ private:
     bool HoldForWriteLocked(std::unique_ptr<HeldBuffer> held);
 
     const int fd_;
+    const pid_t peerProcess_;
     ConnectionOwner& owner_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

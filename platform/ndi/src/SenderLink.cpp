@@ -14,33 +14,84 @@ uint64_t SenderLink::Attach(int fd)
 
 void SenderLink::Detach()
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    turnEnded_.wait(lock, [this] { return !writing_; });
     fd_ = -1;
+    waiting_.clear();
 }
 
 bool SenderLink::Write(uint64_t connection, const std::vector<uint8_t>& message)
 {
-    std::lock_guard lock(mutex_);
-    return connection == connection_ && WriteLocked(message);
+    return WriteInTurn(connection, message);
 }
 
 bool SenderLink::Write(const std::vector<uint8_t>& message)
 {
-    std::lock_guard lock(mutex_);
-    return WriteLocked(message);
+    return WriteInTurn(0, message);
 }
 
-bool SenderLink::WriteLocked(const std::vector<uint8_t>& message)
+bool SenderLink::WriteInTurn(uint64_t connection, const std::vector<uint8_t>& message)
 {
-    if (fd_ < 0)
+    std::unique_lock lock(mutex_);
+    turnEnded_.wait(lock, [this] { return !writing_; });
+    if (fd_ < 0 || (connection != 0 && connection != connection_))
         return false;
-    if (WriteAllWithin(fd_, message.data(), message.size(), stallLimit_))
-        return true;
+    writing_ = true;
+    const int fd = fd_;
+    lock.unlock();
+    const bool written = WriteAllWithin(fd, message.data(), message.size(), stallLimit_);
+    lock.lock();
+    return EndTurn(lock, fd, written, true);
+}
+
+void SenderLink::GiveBack(uint64_t connection, EncodedMessage release)
+{
+    std::unique_lock lock(mutex_);
+    if (fd_ < 0 || connection != connection_)
+        return;
+    if (writing_)
+    {
+        if (waiting_.size() < kMaxWaitingGiveBacks)
+            waiting_.push_back(std::move(release));
+        else
+            ShutDownLocked();
+        return;
+    }
+    writing_ = true;
+    const int fd = fd_;
+    lock.unlock();
+    const bool written = TryWriteWhole(fd, release->data(), release->size()) == TryWriteResult::Written;
+    lock.lock();
+    EndTurn(lock, fd, written, false);
+}
+
+bool SenderLink::EndTurn(std::unique_lock<std::mutex>& lock, int fd, bool written, bool mayWait)
+{
+    while (written && !waiting_.empty() && fd_ == fd)
+    {
+        const auto releases = std::move(waiting_);
+        waiting_.clear();
+        lock.unlock();
+        for (const auto& release : releases)
+            written = written && (mayWait ? WriteAllWithin(fd, release->data(), release->size(), stallLimit_)
+                                          : TryWriteWhole(fd, release->data(), release->size()) ==
+                                                TryWriteResult::Written);
+        lock.lock();
+    }
     // Part of a message may have gone: the stream is out of step, so the connection ends and
     // the receiver connects afresh.
+    if (!written && fd_ == fd)
+        ShutDownLocked();
+    writing_ = false;
+    turnEnded_.notify_all();
+    return written;
+}
+
+void SenderLink::ShutDownLocked()
+{
     ShutdownSocket(fd_);
     fd_ = -1;
-    return false;
+    waiting_.clear();
 }
 
 }  // namespace ndi_layer

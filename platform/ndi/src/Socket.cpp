@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -70,8 +71,16 @@ int ListenUnix(const std::string& path)
     if (fd < 0)
         return -1;
     unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0)
+    // The socket file takes its mode from the umask when bound; nobody can connect before the
+    // listen, by which time it is the user's alone.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     {
+        close(fd);
+        return -1;
+    }
+    if (chmod(path.c_str(), 0600) != 0 || listen(fd, 64) != 0)
+    {
+        unlink(path.c_str());
         close(fd);
         return -1;
     }
@@ -153,6 +162,15 @@ int AcceptConnection(int listener)
         if (fd >= 0 || errno != EINTR)
             return fd;
     }
+}
+
+pid_t PeerProcessOfThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer || peer.uid != geteuid())
+        return -1;
+    return peer.pid;
 }
 
 bool WriteAll(int fd, const void* data, size_t size)

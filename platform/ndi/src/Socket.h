@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 namespace ndi_layer
 {
 
-// Listening socket bound at path (an existing file there is replaced); -1 on failure.
+// Listening socket bound at path (an existing file there is replaced), which only this user
+// may connect to whatever the umask; -1 on failure.
 int ListenUnix(const std::string& path);
 // Connected socket to the listener at path; -1 on failure. Waits for a listener whose queue
 // is full (a stopped process), for an interrupted connect to complete, and no longer than
@@ -19,6 +21,9 @@ int ConnectUnix(const std::string& path, std::chrono::milliseconds timeout = std
 bool HasListener(const std::string& path);
 // Accepted connection, or -1.
 int AcceptConnection(int listener);
+// The process at the other end of a connected socket when it runs as this process's user;
+// -1 for a peer of another user (or when its credentials cannot be had).
+pid_t PeerProcessOfThisUser(int fd);
 
 bool WriteAll(int fd, const void* data, size_t size);
 // Writes everything, failing when the peer takes no byte for stallLimit: a peer that stops

@@ -19,11 +19,17 @@ std::shared_ptr<VideoPool> VideoPool::Create(uint32_t id, size_t bufferBytes)
     if (fd < 0)
         return nullptr;
     void* base = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(totalBytes)) == 0 &&
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+    if (ftruncate(fd, static_cast<off_t>(totalBytes)) == 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) == 0)
         base = mmap(nullptr, totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    // Receivers get a descriptor of their own that only reads: they can neither write into
-    // the pictures that others are sent nor change the file.
+    // Once the sender's own mapping stands, the file takes no write from anywhere else: a
+    // receiver that opens it afresh for writing (through /proc, say) can neither write into
+    // it nor map it writable, so it cannot change the pictures that others are sent.
+    if (base != MAP_FAILED && fcntl(fd, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) != 0)
+    {
+        munmap(base, totalBytes);
+        base = MAP_FAILED;
+    }
+    // Receivers get a descriptor of their own that only reads.
     const int readOnlyFd =
         base == MAP_FAILED ? -1 : open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
     if (readOnlyFd < 0)

@@ -1,6 +1,7 @@
 // A sender's pictures in shared memory: equal buffers back to back in one memory file, sealed
-// so that it can neither shrink nor grow (a receiver that maps it can never be made to fault).
-// Receivers get a read-only descriptor of it. A buffer is written again only once nobody holds
+// so that it can neither shrink nor grow (a receiver that maps it can never be made to fault)
+// and so that only the sender's own mapping writes to it. Receivers get a read-only descriptor
+// of it. A buffer is written again only once nobody holds
 // it: every connection that was sent it holds it until its receiver gives it back or the
 // connection ends.
 #pragma once
@@ -49,11 +50,13 @@ private:
     std::atomic<int> holders_[kBuffers] = {};
 };
 
-// A buffer that a connection holds: the pool stays alive, and the buffer is released once.
+// A buffer that a connection holds: the pool stays alive, and the buffer is released once. It
+// holds the sender's picture of that number (pictures are numbered as sent).
 class HeldBuffer
 {
 public:
-    HeldBuffer(std::shared_ptr<VideoPool> pool, uint32_t index) : pool_(std::move(pool)), index_(index)
+    HeldBuffer(std::shared_ptr<VideoPool> pool, uint32_t index, uint64_t picture)
+        : pool_(std::move(pool)), index_(index), picture_(picture)
     {
         pool_->Hold(index_);
     }
@@ -63,10 +66,12 @@ public:
 
     const std::shared_ptr<VideoPool>& Pool() const { return pool_; }
     uint32_t Index() const { return index_; }
+    uint64_t Picture() const { return picture_; }
 
 private:
     std::shared_ptr<VideoPool> pool_;
     uint32_t index_;
+    uint64_t picture_;
 };
 
 }  // namespace ndi_layer

@@ -296,5 +296,92 @@ TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects)
     CloseSocket(fd);
 }
 
+// A message whose header keeps within the limit of its type but whose fixed record declares
+// more than the header allows, up to what its length field can hold. The declared bytes never
+// follow and the peer keeps its end open: a side that allocated for the record before checking
+// it would spend that memory and wait for those bytes, instead of hanging up at once.
+struct LyingLength
+{
+    const char* what;
+    Bytes bytes;
+};
+
+constexpr uint32_t kLargestLength = UINT32_MAX;
+
+std::vector<LyingLength> LiesToAReceiver()
+{
+    const VideoBody video{64, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 8.0f, 1, 0, 0, 0};
+    const size_t pixels = 64 * 8 * 2;
+    VideoBody videoLying = video;
+    videoLying.metadataBytes = kLargestLength;
+    const AudioBody audio{48000, 2, 100, 0, 0, 0};
+    AudioBody audioLying = audio;
+    audioLying.metadataBytes = kLargestLength;
+    AudioBody audioHuge = audio;
+    audioHuge.channels = kMaxAudioChannels;
+    audioHuge.samples = kMaxAudioSamples;
+    const SharedVideoBody shared{videoLying, 1, 0};
+    return {
+        {"a shared picture of 72 bytes declaring the largest metadata",
+         Message(MessageType::SharedVideo, shared, {}, sizeof shared)},
+        {"a shared picture declaring the largest metadata, its header at the limit",
+         Message(MessageType::SharedVideo, shared, {}, sizeof shared + kMaxMetadataBytes)},
+        {"a picture declaring the largest metadata", Message(MessageType::Video, videoLying, {}, sizeof video + pixels)},
+        {"a picture declaring pixels past its body", Message(MessageType::Video, video, {}, sizeof video + 16)},
+        {"audio declaring the largest metadata", Message(MessageType::Audio, audioLying, {}, sizeof audio + 800)},
+        {"audio declaring more samples than its body", Message(MessageType::Audio, audioHuge, {}, sizeof audio + 800)},
+        {"metadata declaring the largest text",
+         Message(MessageType::Metadata, MetadataBody{0, kLargestLength, 0}, {}, sizeof(MetadataBody) + 10)},
+        {"a pool of a body longer than its record", Message(MessageType::Pool, PoolBody{1, 4, 1024}, {}, 1024)},
+        {"a release area of a body longer than its record",
+         Message(MessageType::ReleaseArea, ReleaseAreaBody{4, 0}, {}, 1024)},
+        {"a picture whose header declares the largest body", Header(MessageType::Video, UINT64_MAX)},
+        {"audio whose header declares the largest body", Header(MessageType::Audio, UINT64_MAX)},
+        {"metadata whose header declares the largest body", Header(MessageType::Metadata, UINT64_MAX)},
+        {"a shared picture whose header declares the largest body", Header(MessageType::SharedVideo, UINT64_MAX)},
+    };
+}
+
+std::vector<LyingLength> LiesToASender()
+{
+    return {
+        {"metadata declaring the largest text",
+         Message(MessageType::Metadata, MetadataBody{0, kLargestLength, 0}, {}, sizeof(MetadataBody) + 10)},
+        {"metadata whose header declares the largest body", Header(MessageType::Metadata, UINT64_MAX)},
+        {"a give-back of a body longer than its record", Message(MessageType::Release, ReleaseBody{1, 0}, {}, 1024)},
+        {"tally of a body longer than its record", Message(MessageType::Tally, TallyBody{1, 0, {}}, {}, 1024)},
+    };
+}
+
+TEST(FakePeer, EveryDeclaredLengthIsCheckedBeforeAnythingIsAllocatedForIt)
+{
+    ndi_test::ScopedRegistry registry;
+    ndi_test::FakeSenderEndpoint forged(registry.Folder(), "liar", "liar.sock");
+    ASSERT_TRUE(forged.Ready());
+    NDIlib_recv_instance_t receiver = CreateReceiver(forged.FullName());
+    for (const auto& lie : LiesToAReceiver())
+    {
+        const int fd = forged.AcceptGreeted();
+        ASSERT_TRUE(WriteAll(fd, lie.bytes.data(), lie.bytes.size())) << lie.what;
+        EXPECT_TRUE(PeerCloses(fd)) << "a receiver waits for what " << lie.what << " declares";
+        CloseSocket(fd);
+    }
+    NDIlib_recv_destroy(receiver);
+
+    NDIlib_send_instance_t sender = CreateSender("lied to");
+    const std::string address = NDIlib_send_get_source_name(sender)->p_url_address;
+    const Bytes hello = Encoded(EncodeHello(NDIlib_recv_bandwidth_highest));
+    for (const auto& lie : LiesToASender())
+    {
+        const int fd = ConnectUnix(address);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteAll(fd, hello.data(), hello.size()));
+        ASSERT_TRUE(WriteAll(fd, lie.bytes.data(), lie.bytes.size())) << lie.what;
+        EXPECT_TRUE(PeerCloses(fd)) << "a sender waits for what " << lie.what << " declares";
+        CloseSocket(fd);
+    }
+    NDIlib_send_destroy(sender);
+}
+
 }  // namespace
 }  // namespace ndi_layer

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,10 +90,10 @@ bool IsServed(NDIlib_send_instance_t sender, NDIlib_recv_instance_t receiver, st
 }
 
 // A raw connection that greets the sender as a receiver would, then does what the test says.
-int GreetedPeer(const std::string& address)
+int GreetedPeer(const std::string& address, NDIlib_recv_bandwidth_e bandwidth = NDIlib_recv_bandwidth_highest)
 {
     const int fd = ConnectUnix(address);
-    const auto hello = EncodeHello(NDIlib_recv_bandwidth_highest);
+    const auto hello = EncodeHello(bandwidth);
     if (fd >= 0 && !WriteAll(fd, hello->data(), hello->size()))
     {
         CloseSocket(fd);
@@ -160,8 +161,11 @@ TEST(HostilePeer, ReceiversThatNeverReadAreDroppedAndBounded)
         ASSERT_GE(fd, 0);
         peers.push_back(fd);
     }
-    ASSERT_TRUE(ndi_test::WaitUntil(
-        [&] { return NDIlib_send_get_no_connections(sender, 0) == static_cast<int>(Sender::kMaxConnections); }));
+    // As many as one process may have.
+    ASSERT_TRUE(ndi_test::WaitUntil([&] {
+        return NDIlib_send_get_no_connections(sender, 0) ==
+               static_cast<int>(Sender::kMaxConnections - Sender::kKeptForNewProcesses);
+    }));
     // Full pictures fill every connection's socket; none of the peers takes a byte.
     std::atomic<bool> stop{false};
     std::atomic<int> mostConnections{0};
@@ -185,6 +189,55 @@ TEST(HostilePeer, ReceiversThatNeverReadAreDroppedAndBounded)
     EXPECT_TRUE(IsServed(sender, receiver));
     NDIlib_recv_destroy(receiver);
     for (int fd : peers)
+        CloseSocket(fd);
+    NDIlib_send_destroy(sender);
+}
+
+TEST(HostilePeer, ProcessesThatTakeEveryConnectionTheyCanKeepNoOtherProgramOut)
+{
+    ndi_test::ScopedRegistry registry;
+    NDIlib_send_instance_t sender = CreateSender("crowded");
+    ASSERT_TRUE(sender);
+    const std::string address = AddressOf(sender);
+    // Peers that ask for metadata alone are sent no pictures, so none of them is ever dropped.
+    constexpr int kTries = 100;
+    std::vector<int> taken;
+    for (int i = 0; i < kTries; ++i)
+        taken.push_back(GreetedPeer(address, NDIlib_recv_bandwidth_metadata_only));
+    ASSERT_TRUE(ndi_test::WaitUntil([&] {
+        return std::count_if(taken.begin(), taken.end(), HungUp) ==
+               kTries - static_cast<int>(Sender::kMaxConnections - Sender::kKeptForNewProcesses);
+    }));
+    // A second process that takes all it can: its connects and greetings are prepared before
+    // the fork, as its child may make system calls only.
+    std::vector<sockaddr_un> target(1);
+    target[0].sun_family = AF_UNIX;
+    std::strncpy(target[0].sun_path, address.c_str(), sizeof target[0].sun_path - 1);
+    const auto hello = EncodeHello(NDIlib_recv_bandwidth_metadata_only);
+    const pid_t second = fork();
+    if (second == 0)
+    {
+        for (int i = 0; i < kTries; ++i)
+        {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(target.data()), sizeof target[0]) == 0)
+                send(fd, hello->data(), hello->size(), MSG_NOSIGNAL);
+        }
+        pause();
+        _exit(0);
+    }
+    // Another program still gets pictures.
+    ndi_test::ToolProcess sink("ndi-sink", {"-s", FullSourceName("crowded"), "--frames", "5", "--timeout", "30"});
+    EXPECT_TRUE(ndi_test::WaitUntil(
+        [&] {
+            SendPicture(sender, 64, 8);
+            return !sink.Running();
+        },
+        60s));
+    EXPECT_EQ(sink.Wait(20s), 0) << sink.Output();
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+    for (int fd : taken)
         CloseSocket(fd);
     NDIlib_send_destroy(sender);
 }

@@ -125,14 +125,14 @@ TEST_F(HeldWriter, SharedPicturesWaitingAndHeldStayWithinTheBufferBound)
     for (uint32_t index = 0; index < kGivenNothingBack; ++index)
     {
         const auto value = static_cast<uint8_t>(0xA0 + index);
-        connection.OfferSharedVideo(Block(value, kSmall), pool, index);
+        connection.OfferSharedVideo(Block(value, kSmall), pool, index, index);
         const Runs runs = ReadRunsUntil(receiverEnd, value, kSmall);
         ASSERT_FALSE(runs.empty());
         ASSERT_EQ(runs.back(), std::make_pair(value, kSmall));
     }
     HoldTheWriter(connection);
     for (uint32_t index = kGivenNothingBack; index < kGivenNothingBack + 4; ++index)
-        connection.OfferSharedVideo(Block(static_cast<uint8_t>(0xB0 + index), kSmall), pool, index);
+        connection.OfferSharedVideo(Block(static_cast<uint8_t>(0xB0 + index), kSmall), pool, index, index);
     EXPECT_EQ(connection.HeldBuffers(), SenderConnection::kMaxHeldBuffers) << "the newest two wait";
 
     const uint8_t newest = 0xB0 + kGivenNothingBack + 3;
@@ -140,7 +140,7 @@ TEST_F(HeldWriter, SharedPicturesWaitingAndHeldStayWithinTheBufferBound)
               (Runs{{kLargeValue, kLarge}, {newest - 1, kSmall}, {newest, kSmall}}));
     // Holding all it may, the receiver is dropped when the next picture is due, and every
     // picture it was sent arrived whole.
-    connection.OfferSharedVideo(Block(0xCC, kSmall), pool, kGivenNothingBack + 4);
+    connection.OfferSharedVideo(Block(0xCC, kSmall), pool, kGivenNothingBack + 4, kGivenNothingBack + 4);
     EXPECT_TRUE(ndi_test::WaitUntil([&] { return connection.IsClosed(); }));
     EXPECT_EQ(ReadRunsUntil(receiverEnd, 0xCC, kSmall), Runs{});
 }

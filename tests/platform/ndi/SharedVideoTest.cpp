@@ -9,14 +9,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InboundStream.h"
@@ -24,6 +29,7 @@
 #include "FakeSenderEndpoint.h"
 #include "NdiTestSupport.h"
 #include "Registry.h"
+#include "Receiver.h"
 #include "ReleaseArea.h"
 #include "SenderConnection.h"
 #include "Socket.h"
@@ -178,6 +184,15 @@ public:
     // The next shared picture; false when the connection ends first.
     bool NextPicture(SharedVideoBody& picture)
     {
+        for (std::optional<MessageType> type; (type = NextVideo(picture));)
+            if (*type == MessageType::SharedVideo)
+                return true;
+        return false;
+    }
+    // The type of the next picture, Video or SharedVideo (whose record then fills picture);
+    // none when the connection ends first.
+    std::optional<MessageType> NextVideo(SharedVideoBody& picture)
+    {
         MessageHeader header;
         while (in_.ReadBody(header))
         {
@@ -186,7 +201,7 @@ public:
                 ReleaseAreaBody body;
                 const int fd = in_.TakeDescriptor();
                 if (!in_.ReadBody(body) || fd < 0)
-                    return false;
+                    return std::nullopt;
                 areaWords_ = body.words;
                 void* area = mmap(nullptr, areaWords_ * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
                 close(fd);
@@ -200,7 +215,7 @@ public:
                     close(pool_);
                 PoolBody body;
                 if (!in_.ReadBody(body))
-                    return false;
+                    return std::nullopt;
                 pool_ = in_.TakeDescriptor();
                 bufferBytes_ = body.bufferBytes;
                 poolBytes_ = body.bufferBytes * body.bufferCount;
@@ -210,13 +225,17 @@ public:
             {
                 std::vector<char> skipped;
                 if (!in_.ReadText(header.bodyBytes, skipped))
-                    return false;
+                    return std::nullopt;
+                if (header.type == static_cast<uint32_t>(MessageType::Video))
+                    return MessageType::Video;
                 continue;
             }
             std::vector<char> metadata;
-            return in_.ReadBody(picture) && in_.ReadText(picture.video.metadataBytes, metadata);
+            if (in_.ReadBody(picture) && in_.ReadText(picture.video.metadataBytes, metadata))
+                return MessageType::SharedVideo;
+            return std::nullopt;
         }
-        return false;
+        return std::nullopt;
     }
     // In the release area when there is one, else by message.
     void GiveBack(uint32_t poolId, uint32_t index)
@@ -344,6 +363,75 @@ TEST(SharedVideo, AReceiverThatGivesNothingBackIsDroppedAndTheSenderStaysBounded
     }
 }
 
+TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsItsPictures)
+{
+    ndi_test::ScopedRegistry registry;
+    NDIlib_send_instance_t sender = CreateSender("hoarded by many");
+    const std::string address = NDIlib_send_get_source_name(sender)->p_url_address;
+    // The fair receiver holds its two newest pictures, as a frame synchroniser may.
+    NDIlib_recv_instance_t fair = CreateReceiver(FullSourceName("hoarded by many"));
+    std::deque<NDIlib_video_frame_v2_t> held;
+    // As many hoarders as the pool has buffers, each keeping one picture for ever and giving
+    // back all others, in its release area or by message; one that is dropped comes back. The
+    // k-th keeps its k-th picture at first, so that they keep different ones.
+    constexpr int kHoarders = static_cast<int>(VideoPool::kBuffers);
+    std::atomic<bool> hoarding{true};
+    std::atomic<int> hoardersDropped{0}, hoardersDone{0};
+    std::vector<std::thread> hoarders;
+    for (int k = 0; k < kHoarders; ++k)
+        hoarders.emplace_back([&, k] {
+            for (int keep = k; hoarding; keep = 0)
+            {
+                RawReceiver hoarder(address, k % 2 ? kBothFeatures : kFeatureSharedVideo);
+                SharedVideoBody body;
+                for (int n = 0; hoarder.NextPicture(body); ++n)
+                    if (n != keep)
+                        hoarder.GiveBack(body.poolId, body.bufferIndex);
+                hoardersDropped += hoarding ? 1 : 0;
+            }
+            ++hoardersDone;
+        });
+    ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == kHoarders + 1; }));
+
+    constexpr int kPictures = 240, kMostLost = kPictures / 20;
+    std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
+    int lost = 0;
+    for (int n = 0; n < kPictures && lost <= kMostLost; ++n)
+    {
+        SendPicture(sender, picture, 320, 180, static_cast<uint8_t>(n));
+        // Each picture is waited for, so the fair receiver loses one only when it is dropped.
+        const bool arrived = ndi_test::WaitUntil(
+            [&] {
+                NDIlib_video_frame_v2_t frame;
+                if (NDIlib_recv_capture_v3(fair, &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
+                    return false;
+                held.push_back(frame);
+                if (held.size() > 2)
+                {
+                    NDIlib_recv_free_video_v2(fair, &held.front());
+                    held.pop_front();
+                }
+                return frame.p_data[0] == static_cast<uint8_t>(n);
+            },
+            3s);
+        lost += arrived ? 0 : 1;
+    }
+    EXPECT_LE(lost, kMostLost) << "the fair receiver lost more than one picture in twenty";
+    EXPECT_GE(hoardersDropped.load(), kHoarders) << "the hoarders are dropped, again and again";
+    for (const auto& frame : held)
+        NDIlib_recv_free_video_v2(fair, &frame);
+    NDIlib_recv_destroy(fair);
+    // Pictures go on until every hoarder has been dropped a last time.
+    hoarding = false;
+    EXPECT_TRUE(ndi_test::WaitUntil([&] {
+        SendPicture(sender, picture, 320, 180, 0);
+        return hoardersDone == kHoarders;
+    }));
+    NDIlib_send_destroy(sender);
+    for (auto& hoarder : hoarders)
+        hoarder.join();
+}
+
 TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHolds)
 {
     std::mt19937_64 random(28);
@@ -368,12 +456,14 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
         RawReceiver keeper(address, kBothFeatures), scribbler(address, kBothFeatures);
         ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
         std::vector<uint8_t> picture(64 * 8 * 2);
-        // The keeper holds on to the first picture and gives back every later one.
+        // The keeper holds on to one picture for as long as it may, then to the newest, and
+        // gives back every other.
+        constexpr int kKeepFor = static_cast<int>(SenderConnection::kMaxHoldPictures);
         SendFilled(sender, picture, 64, 8, 0xA0);
         SharedVideoBody kept, body;
         ASSERT_TRUE(keeper.NextPicture(kept));
         ASSERT_TRUE(keeper.HasReleaseArea());
-        const auto keptPixels = keeper.ReadBuffer(kept.bufferIndex);
+        auto keptPixels = keeper.ReadBuffer(kept.bufferIndex);
         bool scribblerServed = scribbler.NextPicture(body);
         int scribblerPictures = scribblerServed ? 1 : 0;
         for (int n = 1; n <= 60; ++n)
@@ -383,7 +473,17 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
             SendFilled(sender, picture, 64, 8, static_cast<uint8_t>(n));
             ASSERT_TRUE(keeper.NextPicture(body)) << c.what;
             EXPECT_NE(body.bufferIndex, kept.bufferIndex) << c.what << ": a held buffer was written again";
-            keeper.GiveBack(body.poolId, body.bufferIndex);
+            if (n % kKeepFor == 0)
+            {
+                EXPECT_EQ(keeper.ReadBuffer(kept.bufferIndex), keptPixels) << c.what;
+                keeper.GiveBack(kept.poolId, kept.bufferIndex);
+                kept = body;
+                keptPixels = keeper.ReadBuffer(kept.bufferIndex);
+            }
+            else
+            {
+                keeper.GiveBack(body.poolId, body.bufferIndex);
+            }
             scribblerServed = scribblerServed && scribbler.NextPicture(body);
             scribblerPictures += scribblerServed ? 1 : 0;
         }
@@ -418,7 +518,8 @@ TEST(SharedVideo, AReceiverThatHoldsABufferOfALongRetiredPoolIsDropped)
         ++laterPools;
         peer.GiveBack(body.poolId, body.bufferIndex);
     }
-    EXPECT_EQ(laterPools, ReleaseArea::kWords - 1) << "served until a pool's word came round to the held buffer";
+    EXPECT_EQ(laterPools, SenderConnection::kMaxHoldPictures)
+        << "served until it had held the picture for as long as it may, long before its pool's word came round";
     EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 0; }));
     NDIlib_send_destroy(sender);
 }
@@ -441,6 +542,16 @@ TEST(SharedVideo, AReceiverCanNeitherChangeThePoolNorGiveBackWhatItDoesNotHold)
         EXPECT_EQ(mmap(nullptr, peer.PoolBytes(), PROT_READ | PROT_WRITE, MAP_SHARED, peer.Pool(), 0), MAP_FAILED);
         const uint8_t byte = 0;
         EXPECT_NE(pwrite(peer.Pool(), &byte, 1, 0), 1);
+        // Nor does the file take writes through a descriptor opened afresh for writing.
+        const int reopened = open(("/proc/self/fd/" + std::to_string(peer.Pool())).c_str(), O_RDWR | O_CLOEXEC);
+        if (reopened >= 0)
+        {
+            EXPECT_NE(pwrite(reopened, &byte, 1, 0), 1) << "written through /proc";
+            EXPECT_EQ(mmap(nullptr, peer.PoolBytes(), PROT_READ | PROT_WRITE, MAP_SHARED, reopened, 0), MAP_FAILED)
+                << "mapped writable through /proc";
+            close(reopened);
+        }
+        EXPECT_EQ(peer.ReadBuffer(body.bufferIndex), picture) << "the picture is as sent";
         // Giving back a buffer it was never sent costs it its connection.
         peer.GiveBack(body.poolId, (body.bufferIndex + 1) % VideoPool::kBuffers);
         EXPECT_FALSE(peer.NextPicture(body));
@@ -454,6 +565,36 @@ TEST(SharedVideo, AReceiverCanNeitherChangeThePoolNorGiveBackWhatItDoesNotHold)
         },
         [&] { SendPicture(sender, picture, 64, 8, 2); }));
     NDIlib_recv_destroy(fair);
+    NDIlib_send_destroy(sender);
+}
+
+TEST(SharedVideo, ASenderWithoutSharedMemoryTriesAgainAtTheNextSizeAndAfterAWhile)
+{
+    ndi_test::ScopedRegistry registry;
+    NDIlib_send_instance_t sender = CreateSender("retrying");
+    RawReceiver peer(NDIlib_send_get_source_name(sender)->p_url_address, kBothFeatures);
+    ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
+    std::vector<uint8_t> picture(66 * 8 * 2);
+    // How a picture of this width reaches the receiver, which gives back what it gets.
+    const auto sentAs = [&](int width) {
+        SendPicture(sender, picture, width, 8, 1);
+        SharedVideoBody body;
+        const auto type = peer.NextVideo(body);
+        if (type == MessageType::SharedVideo)
+            peer.GiveBack(body.poolId, body.bufferIndex);
+        return type;
+    };
+    {
+        TransportMode noSharedMemory(false);
+        EXPECT_EQ(sentAs(64), MessageType::Video) << "through the socket while shared memory cannot be had";
+    }
+    EXPECT_EQ(sentAs(66), MessageType::SharedVideo) << "tried again at once for the next size";
+    {
+        TransportMode noSharedMemory(false);
+        EXPECT_EQ(sentAs(64), MessageType::Video);
+    }
+    EXPECT_TRUE(ndi_test::WaitUntil([&] { return sentAs(64) == MessageType::SharedVideo; }))
+        << "tried again after a while at the same size";
     NDIlib_send_destroy(sender);
 }
 
@@ -614,6 +755,87 @@ TEST_F(ForgedSender, AReceiverGivesBackInTheReleaseAreaTheBufferOfEachPictureItL
     EXPECT_EQ(sent, std::vector<uint32_t>{static_cast<uint32_t>(MessageType::Tally)});
     CloseSocket(fd);
     munmap(words, 4 * sizeof(uint64_t));
+}
+
+// The time the calling thread spends blocked: neither running nor waiting for a processor. A
+// busy machine lengthens how long a call takes, but not how long it waits on something.
+class BlockedTime
+{
+public:
+    BlockedTime() : start_(std::chrono::steady_clock::now()), scheduled_(Scheduled()) {}
+    std::chrono::nanoseconds Elapsed() const
+    {
+        const auto wall = std::chrono::steady_clock::now() - start_;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(wall) - (Scheduled() - scheduled_);
+    }
+
+private:
+    // Running plus waiting on a run queue, since the thread started.
+    static std::chrono::nanoseconds Scheduled()
+    {
+        std::ifstream stat("/proc/thread-self/schedstat");
+        int64_t running = 0, queued = 0;
+        stat >> running >> queued;
+        return std::chrono::nanoseconds(running + queued);
+    }
+    const std::chrono::steady_clock::time_point start_;
+    const std::chrono::nanoseconds scheduled_;
+};
+
+TEST_F(ForgedSender, FreeingAPictureNeverWaitsForASenderThatStopsReading)
+{
+    ASSERT_TRUE(forged_.Ready());
+    ToolProcess source("ndi-testsrc", {"-n", "paced", "--width", "64", "--height", "36", "--fps", "60"});
+    ASSERT_NE(source.WaitForLine("ready", 20s), "");
+    NDIlib_recv_instance_t paced = CreateReceiver(FullSourceName("paced"));
+    // The forged sender gives no release area, so buffers go back by message, and it never
+    // reads them: its socket fills.
+    NDIlib_recv_instance_t unread = CreateReceiver(forged_.FullName());
+    const int fd = forged_.AcceptGreeted();
+    Send(fd, {SoundPool()});
+    std::atomic<int> freed{0};
+    std::atomic<bool> forging{true};
+    // It names a buffer whenever the receiver's queue has room, so that every picture is let
+    // go by the composing thread below, until the receiver hangs up.
+    std::thread forger([&] {
+        const auto picture = Picture(kPool.poolId, 0);
+        for (int sent = 0; forging; ++sent)
+        {
+            while (forging && sent - freed >= static_cast<int>(Receiver::kMaxQueuedVideo))
+                std::this_thread::sleep_for(100us);
+            if (!WriteAllWithin(fd, picture.message->data(), picture.message->size(), 20s))
+                break;
+        }
+        forging = false;
+    });
+    // The composing thread takes the newest pictures of both and lets them go.
+    std::chrono::nanoseconds longestFree{0};
+    int pacedPictures = 0;
+    const auto capture = [&](NDIlib_recv_instance_t receiver, uint32_t timeoutMs) {
+        NDIlib_video_frame_v2_t frame;
+        if (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, timeoutMs) != NDIlib_frame_type_video)
+            return false;
+        const BlockedTime freeing;
+        NDIlib_recv_free_video_v2(receiver, &frame);
+        longestFree = std::max(longestFree, freeing.Elapsed());
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((forging || pacedPictures < 10) && std::chrono::steady_clock::now() < deadline)
+    {
+        pacedPictures += capture(paced, 0) ? 1 : 0;
+        freed += capture(unread, 5) ? 1 : 0;
+    }
+    EXPECT_FALSE(forging) << "the receiver hangs up on a sender whose socket its give-backs filled";
+    forging = false;
+    forger.join();
+    EXPECT_GE(pacedPictures, 10);
+    EXPECT_LT(longestFree, 50ms) << "a free waited for the sender that does not read, "
+                                 << std::chrono::duration_cast<std::chrono::milliseconds>(longestFree).count()
+                                 << " ms, after " << freed << " pictures";
+    NDIlib_recv_destroy(unread);
+    NDIlib_recv_destroy(paced);
+    CloseSocket(fd);
 }
 
 }  // namespace

@@ -1,0 +1,426 @@
+// The settings dialog of a multiview in a host view, in the application's window on a private X
+// server: what an opening shows, what each control stores, and when name, directory and custom
+// names are applied.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <Rml/Context.h>
+#include <Rml/ElementDocument.h>
+#include <Rml/ElementFormControlSelect.h>
+#include <Rml/ElementText.h>
+
+#include <string>
+#include <vector>
+
+#include "App.h"
+#include "DialogHostView.h"
+#include "DialogTestApp.h"
+#include "FileText.h"
+#include "TempFolder.h"
+#include "VevizerorSettings.h"
+
+namespace multiviewer
+{
+namespace
+{
+
+// A multiview of the layout with these source names in its first cells.
+VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)
+{
+    VevizerorSettings settings(layout);
+    settings.Name = "Studio";
+    for (size_t i = 0; i < names.size(); ++i)
+        settings.Sources.at(i).SourceName = names[i];
+    return settings;
+}
+
+// The text of an element whose only content is text; "<markup>" when it holds elements instead.
+std::string TextOf(Rml::Element* element)
+{
+    std::string text;
+    for (int i = 0; i < element->GetNumChildren(); ++i)
+    {
+        auto* node = dynamic_cast<Rml::ElementText*>(element->GetChild(i));
+        if (!node)
+            return "<markup>";
+        text += node->GetText();
+    }
+    return text;
+}
+
+class SettingsDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override { App().Reset(); }
+    void TearDown() override { App().Reset(); }
+
+    static CDialogTestApp& App() { return CDialogTestApp::Get(); }
+    static Rml::Element* Element(const std::string& id) { return App().Element(id); }
+    static Rml::ElementFormControlSelect* SelectOf(const std::string& id)
+    {
+        return dynamic_cast<Rml::ElementFormControlSelect*>(Element(id));
+    }
+    static Rml::ElementList OfClass(const std::string& className)
+    {
+        Rml::ElementList elements;
+        App().Host().GetDocument()->GetElementsByClassName(elements, className);
+        return elements;
+    }
+
+    // Stores the record in slot 1 and opens its dialog by the second "btn-menu".
+    static void Open(const VevizerorSettings& settings)
+    {
+        AppInstance->SetVevizeror(1, settings);
+        App().Click(OfClass("btn-menu").at(1));
+    }
+    static bool IsOpen(const std::string& id) { return !Element(id)->IsClassSet("hidden"); }
+    static VevizerorSettings& Stored() { return App().Slot(1); }
+    static void SetValue(const std::string& id, const std::string& value) { Element(id)->SetAttribute("value", value); }
+    // The "Done" button: a dismiss-modal inside the dialog.
+    static void ClickDone()
+    {
+        Rml::ElementList dismiss;
+        Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");
+        App().Click(dismiss.at(0));
+    }
+    static Rml::Element* RowCheck(int source, const std::string& checkClass)
+    {
+        for (Rml::Element* check : OfClass(checkClass))
+        {
+            if (check->GetAttribute<int>("data-source", -1) == source)
+                return check;
+        }
+        return nullptr;
+    }
+};
+
+// Rows stand for real sources only, each under its index; the audio choices name every real
+// source once; names are shown as text, never read as markup.
+TEST_F(SettingsDialog, OpeningListsRealSourcesWithTheirIndexAndNameAsText)
+{
+    struct Case
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> customNames;
+        std::vector<int> rowSources;
+        std::vector<std::string> rowTexts;
+        std::vector<std::string> optionValues;
+        std::vector<std::string> optionTexts;
+    };
+    const Case cases[] = {
+        {{"", "CLOCK 24h", "A", "A"}, {}, {2, 3}, {"A", "A"}, {"", "A"}, {"-", "A"}},
+        {{"A", "B", "CLOCK 12h"}, {"", "Cam B"}, {0, 1}, {"A", "Cam B"}, {"", "A", "B"}, {"-", "A", "B"}},
+        {{"<b>A & B</b>"}, {}, {0}, {"<b>A & B</b>"}, {"", "<b>A & B</b>"}, {"-", "<b>A & B</b>"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.names.back());
+        VevizerorSettings settings = Multiview(2, c.names);
+        for (size_t i = 0; i < c.customNames.size(); ++i)
+            settings.Sources[i].CustomSourceName = c.customNames[i];
+        Open(settings);
+        ASSERT_TRUE(IsOpen("modal-edit-multiviewer"));
+        EXPECT_EQ(App().Host().Slot(), 1);
+
+        std::vector<int> rowSources;
+        std::vector<std::string> rowTexts;
+        for (Rml::Element* name : OfClass("source-name"))
+        {
+            if (name->GetTagName() != "div")
+                continue;  // the other dialog's list
+            rowSources.push_back(name->GetAttribute<int>("data-source", -1));
+            rowTexts.push_back(TextOf(name));
+        }
+        EXPECT_EQ(rowSources, c.rowSources);
+        EXPECT_EQ(rowTexts, c.rowTexts);
+        EXPECT_EQ(OfClass("btn-edit-sourcename").size(), c.rowSources.size());
+
+        Rml::ElementFormControlSelect* audio = SelectOf("audio-source");
+        std::vector<std::string> optionValues;
+        std::vector<std::string> optionTexts;
+        for (int i = 0; i < audio->GetNumOptions(); ++i)
+        {
+            optionValues.push_back(audio->GetOption(i)->GetAttribute<Rml::String>("value", "?"));
+            optionTexts.push_back(TextOf(audio->GetOption(i)));
+        }
+        EXPECT_EQ(optionValues, c.optionValues);
+        EXPECT_EQ(optionTexts, c.optionTexts);
+        App().Reset();
+    }
+}
+
+// Filling the selects while opening stores nothing, also when an earlier close failed its check;
+// choices made afterwards are stored.
+TEST_F(SettingsDialog, SelectsStoreOnlyTheUsersChoices)
+{
+    VevizerorSettings settings = Multiview(2, {"A", "B"});
+    settings.AudioSource = "B";
+    settings.VevizerorResolution = 13;
+    Open(settings);
+    EXPECT_EQ(App().Host().ApplyCount(), 0);
+    EXPECT_EQ(SelectOf("vevizeror-resolution")->GetNumOptions(), 24);
+    EXPECT_EQ(SelectOf("vevizeror-resolution")->GetValue(), "13");
+    EXPECT_EQ(SelectOf("audio-source")->GetValue(), "B");
+
+    SelectOf("vevizeror-resolution")->SetValue("5");
+    EXPECT_EQ(Stored().VevizerorResolution, 5);
+
+    // A close refused by its check leaves the dialog open; opening it again must not store the
+    // selects' filling either.
+    CTempFolder folder;
+    SetValue("recording-directory", folder.File("missing"));
+    ClickDone();
+    EXPECT_EQ(App().BoxMessage(), "Recording directory does not exist.");
+    App().AnswerBoxes();
+    ASSERT_TRUE(IsOpen("modal-edit-multiviewer"));
+    OfClass("btn-menu").at(1)->Click();
+    EXPECT_EQ(Stored().AudioSource, "B");
+    EXPECT_EQ(Stored().VevizerorResolution, 5);
+
+    SelectOf("audio-source")->SetValue("");
+    EXPECT_EQ(Stored().AudioSource, "");
+}
+
+// A column heading turns every box of its column off when all are on, else all on.
+TEST_F(SettingsDialog, ColumnHeadingTurnsTheWholeColumn)
+{
+    const struct
+    {
+        std::vector<bool> tallyBefore;
+        bool expected;
+    } cases[] = {{{true, true, true}, false}, {{true, false, true}, true}, {{false, false, false}, true}};
+    for (const auto& c : cases)
+    {
+        VevizerorSettings settings = Multiview(2, {"A", "", "B", "C"});
+        settings.Sources[0].ShowTallyIndicator = c.tallyBefore[0];
+        settings.Sources[2].ShowTallyIndicator = c.tallyBefore[1];
+        settings.Sources[3].ShowTallyIndicator = c.tallyBefore[2];
+        settings.Sources[2].ShowAudioMeter = true;
+        Open(settings);
+        Rml::Element* tallyHeading = nullptr;
+        for (Rml::Element* heading : OfClass("heading-check"))
+        {
+            if (heading->GetAttribute<Rml::String>("data-kind", "") == "tally")
+                tallyHeading = heading;
+        }
+        ASSERT_NE(tallyHeading, nullptr);
+        App().Click(tallyHeading);
+        for (int source : {0, 2, 3})
+        {
+            EXPECT_EQ(Stored().Sources[source].ShowTallyIndicator, c.expected) << source;
+            EXPECT_EQ(RowCheck(source, "check-tally")->IsClassSet("on"), c.expected) << source;
+        }
+        EXPECT_FALSE(Stored().Sources[1].ShowTallyIndicator) << "an empty cell has no box";
+        EXPECT_TRUE(Stored().Sources[2].ShowAudioMeter) << "another column changed";
+        App().Reset();
+    }
+}
+
+// Switches, radios, their labels and the per-source boxes store their choice at once; a control
+// of the receive-mode class without a radio stores nothing.
+TEST_F(SettingsDialog, ImmediateControlsStoreAtOnce)
+{
+    VevizerorSettings settings = Multiview(2, {"A", "B"});
+    settings.NdiMode = 1;
+    settings.Sources[1].SelectedForSynchronizedRecording = true;
+    Open(settings);
+    EXPECT_TRUE(Element("proxy-resolution")->IsClassSet("on"));
+
+    App().Click("btn-toggle-analytics");
+    EXPECT_TRUE(Stored().ShowAnalytics);
+    App().Click(Element("audio-only")->GetParentNode());
+    EXPECT_EQ(Stored().NdiMode, 2) << "chosen by its label";
+    App().Click("full-resolution");
+    EXPECT_EQ(Stored().NdiMode, 0) << "chosen by the radio";
+    EXPECT_TRUE(Element("full-resolution")->IsClassSet("on"));
+    EXPECT_FALSE(Element("audio-only")->IsClassSet("on"));
+
+    const int applied = App().Host().ApplyCount();
+    Element("empty-mode-label")->Click();
+    EXPECT_EQ(App().Host().ApplyCount(), applied);
+    EXPECT_EQ(Stored().NdiMode, 0);
+
+    App().Click(RowCheck(1, "check-source-name"));
+    EXPECT_TRUE(Stored().Sources[1].ShowSourceName);
+    EXPECT_FALSE(Stored().Sources[0].ShowSourceName);
+    App().Click(RowCheck(1, "check-source-name"));
+    EXPECT_FALSE(Stored().Sources[1].ShowSourceName);
+
+    App().Click("btn-toggle-synchronized-recording");
+    EXPECT_TRUE(Stored().SynchronizedRecording);
+    EXPECT_FALSE(Stored().Sources[1].SelectedForSynchronizedRecording) << "switching clears the selection";
+}
+
+// While a recorder runs, the synchronized-recording switch is disabled and a click on it changes
+// neither the record nor the switch: its selection is what stops the recording.
+TEST_F(SettingsDialog, SynchronizedSwitchIgnoredWhileRecording)
+{
+    VevizerorSettings settings = Multiview(2, {"A", "B"});
+    settings.SynchronizedRecording = true;
+    settings.Sources[0].SelectedForSynchronizedRecording = true;
+    settings.Sources[0].Recording->State = RecordingState::Ready;
+    Open(settings);
+    Rml::Element* toggle = Element("btn-toggle-synchronized-recording");
+    EXPECT_TRUE(toggle->IsClassSet("disabled"));
+    const int applied = App().Host().ApplyCount();
+    App().Click(toggle);
+    EXPECT_TRUE(toggle->IsClassSet("on"));
+    EXPECT_EQ(App().Host().ApplyCount(), applied);
+    EXPECT_TRUE(Stored().SynchronizedRecording);
+    EXPECT_TRUE(Stored().Sources[0].SelectedForSynchronizedRecording);
+    Stored().Sources[0].Recording->State = RecordingState::Idle;
+}
+
+// Name and directory are applied when the dialog closes, and only when the directory takes
+// files; a refused close keeps the dialog open and stores nothing.
+TEST_F(SettingsDialog, ClosingChecksTheDirectoryBeforeApplyingNameAndDirectory)
+{
+    CTempFolder folder;
+    const std::string file = folder.Write("a-file", "x");
+    std::filesystem::create_directory(folder.File("read-only"));
+    chmod(folder.File("read-only").c_str(), 0555);
+    const bool root = geteuid() == 0;
+    const struct
+    {
+        std::string name;
+        std::string directory;
+        std::string message;  // "" when the close goes through
+        std::string storedDirectory;
+    } cases[] = {
+        {"  Studio B ", "   ", "", ""},
+        {"Studio B", " " + folder.Path() + " ", "", folder.Path()},
+        {"Studio B", folder.File("missing"), "Recording directory does not exist.", ""},
+        {"Studio B", file, "Recording directory is not writable.", ""},
+        {"Studio B", folder.File("read-only"), root ? "" : "Recording directory is not writable.",
+         folder.File("read-only")},
+        {"Studio B", folder.File(std::string(300, 'n')), "Recording directory cannot be checked: File name too long.",
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.directory);
+        VevizerorSettings settings = Multiview(2, {"A"});
+        settings.RecordingDirectory = "/old";
+        Open(settings);
+        SetValue("multiviewer-name", c.name);
+        SetValue("recording-directory", c.directory);
+        const int refreshes = App().Host().RefreshCount();
+        ClickDone();
+        EXPECT_EQ(App().BoxMessage(), c.message);
+        if (c.message.empty())
+        {
+            EXPECT_FALSE(IsOpen("modal-edit-multiviewer"));
+            EXPECT_FALSE(IsOpen("modal"));
+            EXPECT_EQ(Stored().Name, c.name) << "the name is stored as typed";
+            EXPECT_EQ(Stored().RecordingDirectory, c.storedDirectory);
+            EXPECT_EQ(App().Host().RefreshCount(), refreshes + 1);
+        }
+        else
+        {
+            EXPECT_TRUE(IsOpen("modal-edit-multiviewer"));
+            EXPECT_TRUE(IsOpen("modal"));
+            EXPECT_EQ(Stored().Name, "Studio") << "nothing of a refused close is stored";
+            EXPECT_EQ(Stored().RecordingDirectory, "/old");
+            EXPECT_EQ(App().Host().RefreshCount(), refreshes);
+        }
+        App().Reset();
+    }
+    chmod(folder.File("read-only").c_str(), 0755);
+}
+
+// What the user types reaches the settings file at the close, and a file of the user's named like
+// the probe keeps its bytes.
+TEST_F(SettingsDialog, TypedNameAndDirectoryReachTheSettingsFile)
+{
+    CTempFolder folder;
+    const std::string dummy = folder.Write("dummy", "the user's own bytes");
+    Open(Multiview(2, {"A"}));
+    SetValue("multiviewer-name", "");
+    SetValue("recording-directory", "");
+    App().Click("multiviewer-name");
+    App().Type("Typed studio");
+    App().Click("recording-directory");
+    App().Type(folder.Path());
+    EXPECT_EQ(Stored().Name, "Studio") << "applied before the close";
+    ClickDone();
+    EXPECT_EQ(Stored().Name, "Typed studio");
+    EXPECT_EQ(Stored().RecordingDirectory, folder.Path());
+    const std::string file = ReadTextFile(App().SettingsFolder() + "/settings.json");
+    EXPECT_NE(file.find("\"Typed studio\""), std::string::npos);
+    EXPECT_NE(file.find("\"" + folder.Path() + "\""), std::string::npos);
+    EXPECT_EQ(ReadTextFile(dummy), "the user's own bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a probe was left";
+}
+
+// The pencil opens the custom-name editor beside the dialog; closing the editor leaves the dialog
+// open and applies the trimmed name to the record and the row; an empty name shows the source's
+// own again; closing the dialog closes and applies an open editor as well.
+TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
+{
+    Open(Multiview(2, {"", "CAM 1", "CAM 2"}));
+    Rml::Element* editor = Element("modal-edit-custom-source-name");
+    const auto pencil = [&](int source) {
+        for (Rml::Element* element : OfClass("btn-edit-sourcename"))
+        {
+            if (element->GetAttribute<int>("data-source", -1) == source)
+                return element;
+        }
+        return static_cast<Rml::Element*>(nullptr);
+    };
+    const auto rowText = [&](int source) {
+        for (Rml::Element* name : OfClass("source-name"))
+        {
+            if (name->GetTagName() == "div" && name->GetAttribute<int>("data-source", -1) == source)
+                return TextOf(name);
+        }
+        return std::string("no row");
+    };
+    const auto closeEditor = [&] {
+        Rml::ElementList dismiss;
+        editor->GetElementsByClassName(dismiss, "dismiss-modal");
+        App().Click(dismiss.at(0));
+    };
+
+    App().Click(pencil(2));
+    ASSERT_TRUE(IsOpen("modal-edit-custom-source-name"));
+    EXPECT_TRUE(IsOpen("modal2"));
+    const float dp = App().Host().GetDocument()->GetContext()->GetDensityIndependentPixelRatio();
+    const float dialogLeft = Element("modal-edit-multiviewer")->GetAbsoluteLeft();
+    EXPECT_NEAR(editor->GetAbsoluteLeft(), dialogLeft + 18 * dp, 1.0f);
+    const float pencilMiddle = pencil(2)->GetAbsoluteTop() + pencil(2)->GetClientHeight() / 2;
+    EXPECT_NEAR(editor->GetAbsoluteTop() + editor->GetOffsetHeight() / 2, pencilMiddle, 1.5f);
+
+    App().Click("custom-source-name");
+    App().Type("  Wide shot  ");
+    closeEditor();
+    EXPECT_FALSE(IsOpen("modal-edit-custom-source-name"));
+    EXPECT_FALSE(IsOpen("modal2"));
+    EXPECT_TRUE(IsOpen("modal-edit-multiviewer")) << "the editor closes alone";
+    EXPECT_EQ(Stored().Sources[2].CustomSourceName, "Wide shot");
+    EXPECT_EQ(rowText(2), "Wide shot");
+
+    App().Click(pencil(2));
+    EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), "Wide shot");
+    SetValue("custom-source-name", " ");
+    closeEditor();
+    EXPECT_EQ(Stored().Sources[2].CustomSourceName, "");
+    EXPECT_EQ(rowText(2), "CAM 2");
+
+    // While the editor is open its container covers the dialog, so the dialog's own close is
+    // clicked on the element.
+    App().Click(pencil(1));
+    SetValue("custom-source-name", "<i>Close-up</i>");
+    Rml::ElementList dismiss;
+    Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");
+    dismiss.at(0)->Click();
+    EXPECT_FALSE(IsOpen("modal-edit-custom-source-name"));
+    EXPECT_FALSE(IsOpen("modal2"));
+    EXPECT_FALSE(IsOpen("modal-edit-multiviewer"));
+    EXPECT_EQ(Stored().Sources[1].CustomSourceName, "<i>Close-up</i>");
+    EXPECT_EQ(rowText(1), "<i>Close-up</i>");
+}
+
+}  // namespace
+}  // namespace multiviewer

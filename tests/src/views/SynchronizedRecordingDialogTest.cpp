@@ -1,0 +1,304 @@
+// The synchronized-recording dialog in a host view, in the application's window on a private X
+// server: the list it shows, the selection it keeps, and real recordings of test sources by the
+// stand-in recorder, started together and stopped.
+#include <gtest/gtest.h>
+
+#include <Rml/ElementDocument.h>
+#include <Rml/ElementFormControl.h>
+#include <Rml/ElementText.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App.h"
+#include "DialogHostView.h"
+#include "DialogTestApp.h"
+#include "NdiTestSupport.h"
+#include "RecordingHandler.h"
+#include "TempFolder.h"
+#include "VevizerorSettings.h"
+
+#include <process/Process.h>
+
+namespace multiviewer
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)
+{
+    VevizerorSettings settings(layout);
+    settings.Name = "Studio";
+    for (size_t i = 0; i < names.size(); ++i)
+        settings.Sources.at(i).SourceName = names[i];
+    return settings;
+}
+
+class SynchronizedRecordingDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override { App().Reset(); }
+    void TearDown() override
+    {
+        App().Host().SetFullscreen(false);
+        App().Reset();
+    }
+
+    static CDialogTestApp& App() { return CDialogTestApp::Get(); }
+    static Rml::Element* Element(const std::string& id) { return App().Element(id); }
+    static Rml::ElementList OfClass(const std::string& className)
+    {
+        Rml::ElementList elements;
+        App().Host().GetDocument()->GetElementsByClassName(elements, className);
+        return elements;
+    }
+    static Rml::Element* Dialog() { return Element("modal-synchronized-recording"); }
+    static bool DialogOpen() { return !Dialog()->IsClassSet("hidden"); }
+    static Rml::ElementList Switches()
+    {
+        Rml::ElementList switches;
+        Element("source-list")->GetElementsByTagName(switches, "switch");
+        return switches;
+    }
+    static std::vector<std::string> ListedNames()
+    {
+        Rml::ElementList names;
+        Element("source-list")->GetElementsByClassName(names, "source-name");
+        std::vector<std::string> texts;
+        for (Rml::Element* name : names)
+        {
+            auto* text = dynamic_cast<Rml::ElementText*>(name->GetFirstChild());
+            texts.push_back(name->GetNumChildren() == 1 && text ? text->GetText() : "<markup>");
+        }
+        return texts;
+    }
+    // Stores the record in slot 1 and clicks its record button.
+    static void Open(const VevizerorSettings& settings)
+    {
+        AppInstance->SetVevizeror(1, settings);
+        OpenSlot(1);
+    }
+    static void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
+    static VevizerorSettings& Stored() { return App().Slot(1); }
+};
+
+// The dialog lists the real sources under their shown names, each switch carrying its source's
+// index; few sources in the overview make a low dialog, many or the full-screen view a high one.
+TEST_F(SynchronizedRecordingDialog, ListsRealSourcesByIndexInALowOrHighDialog)
+{
+    const struct
+    {
+        std::vector<std::string> names;
+        bool fullscreen;
+        std::vector<int> switchSources;
+        std::vector<std::string> listed;
+        const char* size;
+    } cases[] = {
+        {{"", "A", "CLOCK 12h", "B", "C", "D"}, false, {1, 3, 4, 5}, {"A", "B", "C", "D"}, "low"},
+        {{"A", "B", "C", "D", "", "E"}, false, {0, 1, 2, 3, 5}, {"A", "B", "C", "D", "E"}, "high"},
+        {{"A", "CLOCK 24h"}, true, {0}, {"A"}, "high"},
+        {{"<b>A & B</b>"}, false, {0}, {"<b>A & B</b>"}, "low"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.names.front());
+        App().Host().SetFullscreen(c.fullscreen);
+        Open(Multiview(3, c.names));
+        ASSERT_TRUE(DialogOpen());
+        EXPECT_TRUE(Dialog()->IsClassSet(c.size));
+        EXPECT_FALSE(Dialog()->IsClassSet(std::string(c.size) == "low" ? "high" : "low"));
+        std::vector<int> switchSources;
+        for (Rml::Element* toggle : Switches())
+            switchSources.push_back(toggle->GetAttribute<int>("data-source", -1));
+        EXPECT_EQ(switchSources, c.switchSources);
+        EXPECT_EQ(ListedNames(), c.listed);
+        App().Reset();
+    }
+
+    VevizerorSettings custom = Multiview(2, {"A", "B"});
+    custom.Sources[1].CustomSourceName = "Wide";
+    Open(custom);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A", "Wide"}));
+}
+
+// The switches select sources in the record; the start button is disabled while none is on.
+TEST_F(SynchronizedRecordingDialog, SwitchesSelectSourcesAndEnableTheStart)
+{
+    VevizerorSettings settings = Multiview(2, {"A", "", "B", "C"});
+    settings.Sources[2].SelectedForSynchronizedRecording = true;
+    Open(settings);
+    Rml::Element* start = Element("btn-start-synchronized-recording");
+    EXPECT_FALSE(start->IsClassSet("disabled"));
+    ASSERT_EQ(Switches().size(), 3u);
+    EXPECT_TRUE(Switches()[1]->IsClassSet("on"));
+
+    App().Click(Switches()[1]);
+    EXPECT_FALSE(Stored().Sources[2].SelectedForSynchronizedRecording);
+    EXPECT_TRUE(start->IsClassSet("disabled"));
+    App().Click(Switches()[2]->GetParentNode());
+    EXPECT_TRUE(Stored().Sources[3].SelectedForSynchronizedRecording) << "by its label";
+    EXPECT_FALSE(start->IsClassSet("disabled"));
+
+    // Reopened, the dialog shows the selection kept in the record.
+    Element("modal")->SetClass("hidden", true);
+    Dialog()->SetClass("hidden", true);
+    OpenSlot(1);
+    EXPECT_FALSE(Switches()[0]->IsClassSet("on"));
+    EXPECT_FALSE(Switches()[1]->IsClassSet("on"));
+    EXPECT_TRUE(Switches()[2]->IsClassSet("on"));
+}
+
+// A stop button stops no source that is idle or already stopping, nor one that is not selected.
+TEST_F(SynchronizedRecordingDialog, StopLeavesIdleStoppingAndUnselectedSourcesAlone)
+{
+    VevizerorSettings settings = Multiview(2, {"A", "B", "C"});
+    settings.Sources[0].SelectedForSynchronizedRecording = true;
+    settings.Sources[1].SelectedForSynchronizedRecording = true;
+    settings.Sources[1].Recording->State = RecordingState::Stopping;
+    settings.Sources[2].Recording->State = RecordingState::Recording;
+    AppInstance->SetVevizeror(1, settings);
+    OfClass("btn-synchronized-record-stop").at(1)->Click();
+    EXPECT_EQ(App().Host().Slot(), 1);
+    EXPECT_FALSE(DialogOpen());
+    EXPECT_EQ(Stored().Sources[0].Recording->State, RecordingState::Idle);
+    EXPECT_EQ(Stored().Sources[1].Recording->State, RecordingState::Stopping);
+    EXPECT_EQ(Stored().Sources[2].Recording->State, RecordingState::Recording);
+    for (SourceSettings& source : Stored().Sources)
+        source.Recording->State = RecordingState::Idle;
+}
+
+// PATH with the stand-in recorder under the recorder's program name in front, for one test.
+class CRecorderOnPath
+{
+public:
+    CRecorderOnPath() : m_savedPath(std::getenv("PATH"))
+    {
+        std::filesystem::create_symlink(std::string(MV_RECORDER_STANDIN),
+                                        m_folder.File(CRecordingHandler::kRecorderProgram));
+        setenv("PATH", (m_folder.Path() + ":" + m_savedPath).c_str(), 1);
+    }
+    ~CRecorderOnPath() { setenv("PATH", m_savedPath.c_str(), 1); }
+
+private:
+    CTempFolder m_folder;
+    std::string m_savedPath;
+};
+
+// Turns until the condition holds; false after a minute, which only a fault takes.
+bool TurnUntil(const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        CDialogTestApp::Get().Turn();
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Files in the folder whose names start with the prefix.
+int FilesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().rfind(prefix, 0) == 0;
+    return count;
+}
+
+// Two selected sources of four start together through real recorders, with one common start,
+// while neither the settings dialog's controls nor a second opening disturb them; the stop button
+// ends the selected ones only. A selected source that already records on its own gets no second
+// recorder, and the start of the others still comes.
+TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
+{
+    CRecorderOnPath recorder;
+    CTempFolder recordings;
+    ndi_test::ToolProcess sources("ndi-testsrc", {"-n", "cam a", "-n", "cam b", "-n", "cam c", "-n", "cam d",
+                                                  "--width", "64", "--height", "16", "--fps", "10"});
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        names.push_back(sources.WaitForLine("ready ", 60s).substr(6));
+    VevizerorSettings settings = Multiview(2, names);
+    settings.RecordingDirectory = recordings.Path();
+    settings.SynchronizedRecording = true;
+    AppInstance->SetVevizeror(1, settings);
+    const auto state = [&](int source) { return Stored().Sources[source].Recording->State.load(); };
+    const auto process = [&](int source) { return Stored().Sources[source].Recording->Process; };
+    CRecordingHandler& handler = *CRecordingHandler::Instance();
+    handler.StartRecording(Stored().Sources[3], handler.MakeRecordingFileName(Stored(), 3, false), false);
+    ASSERT_TRUE(TurnUntil([&] { return state(3) == RecordingState::Recording; }));
+    process::Process* const aloneRecorder = process(3);
+
+    OpenSlot(1);
+    App().Click(Switches()[1]);
+    App().Click(Switches()[2]);
+    App().Click("btn-start-synchronized-recording");
+    EXPECT_FALSE(DialogOpen()) << "the start closes the dialog";
+    EXPECT_EQ(Stored().PendingSynchronizedRecorders, 2);
+    EXPECT_NE(process(1), nullptr);
+    EXPECT_NE(process(2), nullptr);
+    EXPECT_EQ(process(0), nullptr);
+    OpenSlot(1);
+    EXPECT_FALSE(DialogOpen()) << "opened while the start is under way";
+
+    // The settings dialog meanwhile: its controls update or re-create the compositor, the
+    // recorders go on; its synchronized switch is refused.
+    OfClass("btn-menu").at(1)->Click();
+    App().Click("btn-toggle-synchronized-recording");
+    EXPECT_TRUE(Stored().SynchronizedRecording);
+    EXPECT_TRUE(Stored().Sources[1].SelectedForSynchronizedRecording);
+    dynamic_cast<Rml::ElementFormControl*>(Element("vevizeror-resolution"))->SetValue("5");
+    Rml::ElementList tallies;
+    Element("source-settings")->GetElementsByClassName(tallies, "check-tally");
+    App().Click(tallies.at(1));
+    Element("multiviewer-name")->SetAttribute("value", Rml::String("Studio renamed"));
+    Rml::ElementList dismiss;
+    Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");
+    App().Click(dismiss.at(0));
+    EXPECT_EQ(Stored().Name, "Studio renamed");
+    EXPECT_EQ(Stored().VevizerorResolution, 5);
+    EXPECT_TRUE(Stored().Sources[1].ShowTallyIndicator);
+
+    ASSERT_TRUE(TurnUntil([&] { return state(1) == RecordingState::Recording && state(2) == RecordingState::Recording; }));
+    EXPECT_EQ(Stored().PendingSynchronizedRecorders, -1);
+    EXPECT_EQ(process(3), aloneRecorder);
+
+    OfClass("btn-synchronized-record-stop").at(1)->Click();
+    EXPECT_EQ(state(1), RecordingState::Stopping);
+    EXPECT_EQ(state(2), RecordingState::Stopping);
+    EXPECT_EQ(state(3), RecordingState::Recording) << "not selected";
+    ASSERT_TRUE(TurnUntil([&] { return state(1) == RecordingState::Idle && state(2) == RecordingState::Idle; }));
+    EXPECT_EQ(FilesStartingWith(recordings.Path(), "qxmv_iso_Studio_1_"), 1);
+    EXPECT_EQ(FilesStartingWith(recordings.Path(), "qxmv_iso_Studio_2_"), 1);
+
+    // Now with the source that records on its own among the selected.
+    OpenSlot(1);
+    ASSERT_TRUE(DialogOpen());
+    App().Click(Switches()[1]);
+    App().Click(Switches()[2]);
+    App().Click(Switches()[0]);
+    App().Click(Switches()[3]);
+    App().Click("btn-start-synchronized-recording");
+    EXPECT_EQ(Stored().PendingSynchronizedRecorders, 2);
+    EXPECT_EQ(process(3), aloneRecorder) << "launched again";
+    ASSERT_TRUE(TurnUntil([&] { return state(0) == RecordingState::Recording; }));
+    EXPECT_EQ(Stored().PendingSynchronizedRecorders, -1);
+    EXPECT_EQ(state(3), RecordingState::Recording);
+    EXPECT_EQ(process(3), aloneRecorder);
+
+    OfClass("btn-synchronized-record-stop").at(1)->Click();
+    ASSERT_TRUE(TurnUntil([&] { return state(0) == RecordingState::Idle && state(3) == RecordingState::Idle; }));
+    EXPECT_EQ(state(1), RecordingState::Idle);
+}
+
+}  // namespace
+}  // namespace multiviewer
