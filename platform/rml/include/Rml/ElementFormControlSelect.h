@@ -54,6 +54,7 @@ private:
     void ProcessKey(int key_identifier);
 
     friend SelectListBox PlaceSelectList(ElementFormControlSelect& select);
+    friend void ScrollSelectList(ElementFormControlSelect& select, float scroll);
 
     int selection_ = -1;
     // The open list: how far it is scrolled, and an option to bring into view when next placed.

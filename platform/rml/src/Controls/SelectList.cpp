@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../Dom/DirtyFlags.h"
 #include "../Dom/ElementTreeAccess.h"
 #include "../Layout/ScrollBar.h"
 #include "Rml/Context.h"
@@ -16,6 +17,26 @@ void SelectListBox::Thumb(Vector2f& top_left, Vector2f& bottom_right) const
     const float top = origin.y + (size.y - length) * scroll / range;
     top_left = {origin.x + size.x - ScrollBar::thickness, top};
     bottom_right = {origin.x + size.x, top + length};
+}
+
+bool SelectListBox::OnScrollBar(Vector2f point) const
+{
+    return Scrolls() && point.x >= origin.x + size.x - ScrollBar::thickness && point.x < origin.x + size.x &&
+           point.y >= origin.y && point.y < origin.y + size.y;
+}
+
+float SelectListBox::ScrollForThumbAt(float y, float grab) const
+{
+    Vector2f thumb_top, thumb_bottom;
+    Thumb(thumb_top, thumb_bottom);
+    const float travel = size.y - (thumb_bottom.y - thumb_top.y);
+    return travel > 0.0f ? (y - grab - origin.y) / travel * (content_height - size.y) : 0.0f;
+}
+
+void ScrollSelectList(ElementFormControlSelect& select, float scroll)
+{
+    select.list_scroll_ = scroll;
+    MarkGeometryDirty(select);
 }
 
 SelectListBox PlaceSelectList(ElementFormControlSelect& select)

@@ -1,6 +1,7 @@
 // Pointer input: hover, presses, clicks and double clicks, dragging, and the wheel.
 #include <cmath>
 
+#include "../Controls/SelectList.h"
 #include "../Layout/HitTest.h"
 #include "../Layout/ScrollBar.h"
 #include "../Style/ComputedValues.h"
@@ -78,6 +79,11 @@ bool Context::ProcessMouseMove(int x, int y, int)
     mouse_position_ = {x, y};
     if (scroll_bar_element_)
         DragScrollBar();
+    if (select_bar_held_)
+    {
+        DragSelectListBar();
+        return false;
+    }
     UpdateHover();
     if (drag_candidate_ && !drag_element_ && PastDragThreshold())
         StartDrag();
@@ -99,7 +105,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
         open_select_->HideSelectBox();
     if (!target)
         return true;
-    if (button_index == 0 && PressScrollBar())
+    if (button_index == 0 && (PressSelectListBar() || PressScrollBar()))
         return false;
     if (button_index == 0)
     {
@@ -132,9 +138,10 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
 
 bool Context::ProcessMouseButtonUp(int button_index, int)
 {
-    if (button_index == 0 && scroll_bar_element_)
+    if (button_index == 0 && (scroll_bar_element_ || select_bar_held_))
     {
         scroll_bar_element_ = nullptr;
+        select_bar_held_ = false;
         return false;
     }
     UpdateHover();
@@ -202,6 +209,37 @@ bool Context::PressScrollBar()
             return true;
         }
     return false;
+}
+
+bool Context::PressSelectListBar()
+{
+    if (!open_select_ || !ElementTreeAccess::IsWithin(hover_, open_select_))
+        return false;
+    const SelectListBox list = PlaceSelectList(*open_select_);
+    const Vector2f local = Vector2f(static_cast<float>(mouse_position_.x), static_cast<float>(mouse_position_.y)) -
+                           Vector2f(open_select_->GetAbsoluteLeft(), open_select_->GetAbsoluteTop());
+    if (!list.OnScrollBar(local))
+        return false;
+    Vector2f thumb_top, thumb_bottom;
+    list.Thumb(thumb_top, thumb_bottom);
+    const bool on_thumb = local.y >= thumb_top.y && local.y < thumb_bottom.y;
+    scroll_bar_grab_ = on_thumb ? local.y - thumb_top.y : (thumb_bottom.y - thumb_top.y) / 2.0f;
+    select_bar_held_ = true;
+    if (!on_thumb)
+        DragSelectListBar();
+    return true;
+}
+
+void Context::DragSelectListBar()
+{
+    if (!open_select_)
+    {
+        select_bar_held_ = false;
+        return;
+    }
+    const SelectListBox list = PlaceSelectList(*open_select_);
+    const float y = static_cast<float>(mouse_position_.y) - open_select_->GetAbsoluteTop();
+    ScrollSelectList(*open_select_, list.ScrollForThumbAt(y, scroll_bar_grab_));
 }
 
 void Context::DragScrollBar()

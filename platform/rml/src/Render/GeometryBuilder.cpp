@@ -149,8 +149,14 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
         AddInputValue(*input, style, box, geometry, opacity, now);
     else if (auto* select = dynamic_cast<ElementFormControlSelect*>(&element))
     {
+        // The chosen option's text, cut short of the arrow.
         Element* option = select->GetOption(select->GetSelection());
+        std::vector<size_t> before;
+        for (const GeometryBatch& batch : geometry.under)
+            before.push_back(batch.vertices.size());
         AddControlText(option ? TextContent(*option) : String(), style, box, geometry, opacity);
+        const Vector2f content_end = content_origin + box.ContentSize();
+        ClipAddedQuads(geometry.under, before, content_origin, {content_end.x - style.font_size, content_end.y});
         // The arrow: a small triangle at the right of the content box.
         const float size = style.font_size * 0.5f;
         const Vector2f centre{content_origin.x + box.ContentSize().x - size,

@@ -321,6 +321,25 @@ TEST_F(FormControlTest, SelectListScrollsWithKeysAndWheel)
     }
     EXPECT_EQ(select->GetValue(), "4");  // the wheel chose nothing
 
+    // The list's scroll bar: 700px of 1200 shown, so a thumb of 408.33px travelling 291.67px
+    // for 500px of scrolling; scrolled by 80, it spans 46.67 to 455 in the window.
+    const float thumb = 700.0f * 700.0f / 1200.0f, travel = 700.0f - thumb;
+    rml.context->ProcessMouseMove(197, 100, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);  // on the thumb: held where it was taken
+    rml.context->ProcessMouseMove(197, 200, 0);
+    EXPECT_NEAR(first_top(), -(80.0f + 100.0f / travel * 500.0f), 0.01f);
+    rml.context->ProcessMouseMove(197, 0, 0);
+    EXPECT_FLOAT_EQ(first_top(), 0.0f);
+    rml.context->ProcessMouseMove(197, 1000, 0);
+    EXPECT_FLOAT_EQ(first_top(), -500.0f);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    rml.context->ProcessMouseMove(197, 250, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);  // above the thumb: its middle comes to the pointer
+    EXPECT_NEAR(first_top(), -(250.0f - thumb / 2.0f) / travel * 500.0f, 0.01f);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_TRUE(select->IsSelectBoxVisible());
+    EXPECT_EQ(select->GetValue(), "4");
+
     // A click on the scrolled list picks the option shown there.
     rml.context->ProcessMouseWheel(100.0f, 0);
     ClickAt(10, 105);  // 105 + 500 scrolled: the 31st option

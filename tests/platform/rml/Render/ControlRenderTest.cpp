@@ -62,6 +62,25 @@ TEST_F(ControlRenderTest, InputValueStaysInItsContentBoxAndScrollsToTheCaret)
         EXPECT_TRUE(Yellow(render.Pixel(114, y))) << "caret at y " << y;
 }
 
+TEST_F(ControlRenderTest, SelectTextStopsShortOfItsArrow)
+{
+    rml.files.files["gui/font/Lato-Bold.ttf"] = ReadFont("/usr/share/fonts/truetype/lato/Lato-Bold.ttf");
+    ASSERT_TRUE(Rml::LoadFontFace("gui/font/Lato-Bold.ttf", true));
+    // Content box x 10 to 110; the text stops 20px (one em) before its end.
+    auto* document = Show("select { position: absolute; left: 10px; top: 10px; width: 100px; height: 30px; "
+                          "font-size: 20px; color: #ffff00; }",
+                          "<select id='s'/>");
+    auto* select = dynamic_cast<Rml::ElementFormControlSelect*>(document->GetElementById("s"));
+    select->Add("WWWWWWWWWWWW", "wide");
+    select->SetSelection(0);
+    Frame();
+    auto [inside, outside] = CountInAndOut(10, 10, 90, 40, Yellow);
+    EXPECT_GT(inside, 200);
+    // Outside the text's room only the arrow: a small triangle, no letters.
+    EXPECT_LT(outside, 60);
+    EXPECT_EQ(CountInAndOut(10, 10, 110, 40, Yellow).second, 0);
+}
+
 TEST_F(ControlRenderTest, SelectListNearTheBottomOpensUpwardsWithinTheWindow)
 {
     struct Case
