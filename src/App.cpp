@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <easylogging++.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "Settings.h"
 #include "Utils.h"
 #include "ViewNotBuilt.h"
+#include "WindowPlacementFit.h"
 
 namespace multiviewer
 {
@@ -31,6 +33,22 @@ namespace
 {
 
 constexpr const char* kWindowTitle = "Quorvex Vevizeror";
+constexpr WindowPlacement kDefaultPlacement{};
+constexpr ScreenRectangle kDefaultWindow{kDefaultPlacement.Left, kDefaultPlacement.Top, kDefaultPlacement.Right,
+                                         kDefaultPlacement.Bottom};
+
+// The bounds of every display SDL knows of.
+std::vector<ScreenRectangle> DisplayBounds()
+{
+    std::vector<ScreenRectangle> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
+    {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0)
+            displays.push_back({bounds.x, bounds.y, int64_t{bounds.x} + bounds.w, int64_t{bounds.y} + bounds.h});
+    }
+    return displays;
+}
 
 }  // namespace
 
@@ -61,7 +79,7 @@ void CApp::Init()
 {
     AppInstance = this;
 
-    InstallProgramData();
+    InstallProgramData(m_seams.ExtraAssetFolder);
 
     m_scale = GetDesktopScale();
     CreateWindow();
@@ -69,8 +87,9 @@ void CApp::Init()
     // Before the first receiver exists: the receiver cache takes its mode from it.
     ChooseRenderDevice();
 
-    m_displays = multiviewer::GetDisplays();
-    m_audioPlaybackDevices = multiviewer::GetAudioPlaybackDevices();
+    m_displays = m_seams.Displays ? *m_seams.Displays : multiviewer::GetDisplays();
+    m_audioPlaybackDevices =
+        m_seams.AudioPlaybackDevices ? *m_seams.AudioPlaybackDevices : multiviewer::GetAudioPlaybackDevices();
 
     m_rocket =
         std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
@@ -120,17 +139,34 @@ void CApp::CreateViews()
 void CApp::CreateWindow()
 {
     WindowPlacement& placement = m_settings.Window;
-    int width = placement.Right - placement.Left;
-    int height = placement.Bottom - placement.Top;
-    if (width <= 0 || height <= 0)
+    ScreenRectangle wanted{placement.Left, placement.Top, placement.Right, placement.Bottom};
+    if (wanted.Width() <= 0 || wanted.Height() <= 0)
     {
         // A stored empty window would fail every start: fall back to the default size.
-        LOG(WARNING) << "Stored window size " << width << "x" << height << " is empty; using 1280x720";
-        placement = WindowPlacement{placement.Left, placement.Top, placement.Left + 1280, placement.Top + 720};
-        width = 1280;
-        height = 720;
+        LOG(WARNING) << "Stored window size " << wanted.Width() << "x" << wanted.Height() << " is empty; using 1280x720";
+        wanted.Right = wanted.Left + kDefaultWindow.Width();
+        wanted.Bottom = wanted.Top + kDefaultWindow.Height();
     }
-    m_window = CreateSdlWindow(width, height, kWindowTitle, false, m_settings.FullScreen, false, m_settings.Display);
+    // SDL refuses to create a window larger than this. The window is sized to its placement
+    // once SDL can tell where the displays are.
+    constexpr int64_t kLargestNewWindowSide = 16384;
+    const bool creatable = wanted.Width() <= kLargestNewWindowSide && wanted.Height() <= kLargestNewWindowSide;
+    const ScreenRectangle created = creatable ? wanted : kDefaultWindow;
+    m_window = CreateSdlWindow(static_cast<int>(created.Width()), static_cast<int>(created.Height()), kWindowTitle,
+                               false, m_settings.FullScreen, false, m_settings.Display);
+    if (!FitsDisplays(wanted, DisplayBounds()))
+    {
+        // Displays change, and a settings file can say anything: a window that no one can see
+        // or that is larger than every display would be lost for good.
+        LOG(WARNING) << "Stored window placement " << placement.Left << "," << placement.Top << "," << placement.Right
+                     << "," << placement.Bottom << " does not fit the displays; using the default placement";
+        wanted = kDefaultWindow;
+    }
+    if (!m_settings.FullScreen && (wanted.Width() != created.Width() || wanted.Height() != created.Height()))
+        SDL_SetWindowSize(m_window, static_cast<int>(wanted.Width()), static_cast<int>(wanted.Height()));
+    // Fitting the displays, the placement fits 32 bits.
+    placement = WindowPlacement{static_cast<int32_t>(wanted.Left), static_cast<int32_t>(wanted.Top),
+                                static_cast<int32_t>(wanted.Right), static_cast<int32_t>(wanted.Bottom)};
     if (m_settings.FullScreen)
     {
         SDL_SetWindowResizable(m_window, SDL_TRUE);
@@ -181,28 +217,31 @@ CMultiTransmitter* CApp::GetTransmitter(int slot)
 
 void CApp::Run(bool noCrashHandler)
 {
-    CFramePacer pacer(m_seams.Clock ? *m_seams.Clock : SystemClock());
-    bool restartDue = false;
     while (!QuitRequested)
+        RunTurn();
+    Shutdown(m_restartDue, noCrashHandler);
+}
+
+void CApp::RunTurn()
+{
+    if (!m_pacer)
+        m_pacer = std::make_unique<CFramePacer>(m_seams.Clock ? *m_seams.Clock : SystemClock());
+    if (m_seams.OnTurn)
+        m_seams.OnTurn();
+    if (IsRestartDue(m_nextRestart, Now()))
     {
-        if (m_seams.OnTurn)
-            m_seams.OnTurn();
-        if (IsRestartDue(m_nextRestart, Now()))
-        {
-            LOG(INFO) << "Restarting";
-            QuitRequested = true;
-            restartDue = true;
-        }
-        pacer.WaitForNextTurn();
-        DeleteClosedViews();
-        SwitchView();
-        // Saves that other threads asked for (the audio output forgetting a device).
-        m_settings.SaveIfRequested();
-        ProcessSdlEvents();
-        UpdateViews();
-        Render();
+        LOG(INFO) << "Restarting";
+        QuitRequested = true;
+        m_restartDue = true;
     }
-    Shutdown(restartDue, noCrashHandler);
+    m_pacer->WaitForNextTurn();
+    DeleteClosedViews();
+    SwitchView();
+    // Saves that other threads asked for (the audio output forgetting a device).
+    m_settings.SaveIfRequested();
+    ProcessSdlEvents();
+    UpdateViews();
+    Render();
 }
 
 void CApp::SwitchView()

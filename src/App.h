@@ -3,6 +3,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@ namespace multiviewer
 {
 
 class CApp;
+class CFramePacer;
 class CRocket;
 class IVideoTextureOverrides;
 class CSettings;
@@ -37,6 +39,11 @@ struct AppSeams
     std::function<void(const std::string&)> Restart;
     // Called first in every turn of the frame loop, when the previous turn's picture is on screen.
     std::function<void()> OnTurn;
+    // The displays and audio output devices offered to the user; the system's when empty.
+    std::optional<std::unordered_map<int, std::string>> Displays;
+    std::optional<std::unordered_map<int, std::string>> AudioPlaybackDevices;
+    // A folder of assets searched after the program's own (documents only tests use).
+    std::string ExtraAssetFolder;
 };
 
 // The application: the window, the six multiview slots and their compositors, the frame loop on
@@ -60,6 +67,10 @@ public:
     // closed, SDL shut down, and the next process started when the restart was due (with
     // "--no-crash-handler" when noCrashHandler).
     void Run(bool noCrashHandler);
+    // One turn of the frame loop: the restart check, the wait for the turn's moment, the pending
+    // screen to the front, input, the shown screens' updates and the picture. Run repeats it
+    // until a quit is requested.
+    void RunTurn();
 
     // Computes the next scheduled restart from the RestartSchedule setting.
     void InitNextRestart();
@@ -94,6 +105,7 @@ public:
     // The shown views are updated once a turn; views join and leave through Show and Hide.
     void AddShownView(CView* view);
     void RemoveShownView(CView* view);
+    bool IsViewShown(const CView* view) const { return m_shownViews.contains(const_cast<CView*>(view)); }
     CView* GetCurrentView() const { return m_currentView; }
     // Views that come and go while the program runs (message boxes): the application owns them
     // while they are open. A view that closes itself from inside an event of its own document
@@ -126,6 +138,8 @@ private:
 
     CSettings& m_settings;
     AppSeams m_seams;
+    std::unique_ptr<CFramePacer> m_pacer;
+    bool m_restartDue = false;
     SDL_Window* m_window = nullptr;
     float m_scale = 1.0f;
     std::unordered_map<int, std::string> m_audioPlaybackDevices;

@@ -105,11 +105,6 @@ void CViewMessagebox::OnKeyUp(Rml::Event& event)
 
 void CViewMessagebox::OnButtonClick(Rml::Event& event)
 {
-    // The box is closed already when a second click of a double click, or a key, comes in the
-    // same turn.
-    if (m_answered)
-        return;
-    m_answered = true;
     // The button the listener sits on, also when the press landed on its caption.
     const int index = event.GetCurrentElement()->GetAttribute<int>("data-i", 0);
     Callback(index);

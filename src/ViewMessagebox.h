@@ -40,7 +40,6 @@ private:
     int HoverRefreshCountdown = 0;
     int DefaultButton = 0;
     std::function<void(int)> Callback;
-    bool m_answered = false;
     // Kept between key presses so that a press allocates no list.
     Rml::ElementList m_buttonScratch;
 };

@@ -4,6 +4,7 @@
 #include "Rocket.h"
 #include "RocketRenderInterface.h"
 #include "SdlHelpers.h"
+#include "SdlInput.h"
 
 #include <Rml/Core.h>
 #include <SDL.h>
@@ -58,29 +59,14 @@ protected:
     {
         Rml::Element* element = m_document->GetElementById(id);
         ASSERT_NE(element, nullptr) << id;
-        const int x = static_cast<int>(element->GetAbsoluteLeft() + element->GetClientWidth() / 2);
-        const int y = static_cast<int>(element->GetAbsoluteTop() + element->GetClientHeight() / 2);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
-        {
-            SDL_Event event{};
-            event.button.type = type;
-            event.button.windowID = SDL_GetWindowID(Window());
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.x = x;
-            event.button.y = y;
-            ASSERT_EQ(SDL_PushEvent(&event), 1);
-        }
+        PushClickOn(Window(), element);
         ProcessSdlEvents();
         Render();
     }
 
     void Type(const char* text)
     {
-        SDL_Event event{};
-        event.text.type = SDL_TEXTINPUT;
-        SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushText(Window(), text);
         ProcessSdlEvents();
         Render();
     }

@@ -46,18 +46,55 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
 }
 
+namespace
+{
+
+struct StartedDisplay
+{
+    std::unique_ptr<CXvfbDisplay> display;
+    int width = 0;
+    int height = 0;
+};
+
+StartedDisplay& ProcessDisplay()
+{
+    static StartedDisplay started;
+    return started;
+}
+
+}  // namespace
+
 void UseXvfbDisplay()
 {
-    static const std::unique_ptr<CXvfbDisplay> display = [] {
-        auto started = std::make_unique<CXvfbDisplay>(XvfbScreenWidth, XvfbScreenHeight);
-        setenv("DISPLAY", started->Name().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // Mesa's software rasteriser draws the tests' small windows on the calling thread
-        // instead of starting a thread per core in every test process.
-        setenv("LP_NUM_THREADS", "0", 0);
-        return started;
-    }();
+    if (!ProcessDisplay().display)
+        UseXvfbDisplay(XvfbScreenWidth, XvfbScreenHeight);
+}
+
+void UseXvfbDisplay(int width, int height)
+{
+    StartedDisplay& started = ProcessDisplay();
+    if (started.display)
+    {
+        if (started.width != width || started.height != height)
+            throw std::runtime_error("this process's X screen is " + std::to_string(started.width) + "x" +
+                                     std::to_string(started.height));
+        return;
+    }
+    started.display = std::make_unique<CXvfbDisplay>(width, height);
+    started.width = width;
+    started.height = height;
+    setenv("DISPLAY", started.display->Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Mesa's software rasteriser draws the tests' small windows on the calling thread
+    // instead of starting a thread per core in every test process.
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
+std::string XvfbDisplayName()
+{
+    UseXvfbDisplay();
+    return ProcessDisplay().display->Name();
 }
 
 SDL_Window* GlTestWindow()

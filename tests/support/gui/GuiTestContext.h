@@ -12,10 +12,15 @@ struct SDL_Window;
 // through Mesa) started once per test process, SDL's x11 video driver on it and SDL's dummy
 // audio driver.
 void UseXvfbDisplay();
+// The same with a screen of another size, for a process that needs one (a 4K screenshot); the
+// first call of the process decides, and a later call that asks another size throws.
+void UseXvfbDisplay(int width, int height);
+// The display's name (":N"); starts it at the default size when no call did yet.
+std::string XvfbDisplayName();
 
-// Width and height of the Xvfb screen.
-constexpr int XvfbScreenWidth = 1280;
-constexpr int XvfbScreenHeight = 720;
+// Width and height of the Xvfb screen unless the process asked for another.
+constexpr int XvfbScreenWidth = 1920;
+constexpr int XvfbScreenHeight = 1080;
 
 // The test process's window, made by CreateSdlWindow on the Xvfb display, with its GL context
 // current and GL::Init done; shared by every test of the process.

@@ -1,0 +1,104 @@
+#include "SdlInput.h"
+
+#include <Rml/Element.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+void Push(SDL_Event& event)
+{
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+}  // namespace
+
+SDL_Point ElementCentre(Rml::Element* element)
+{
+    return SDL_Point{static_cast<int>(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2),
+                     static_cast<int>(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2)};
+}
+
+void PushMouseMove(SDL_Window* window, int x, int y)
+{
+    SDL_Event event{};
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(window);
+    event.motion.x = x;
+    event.motion.y = y;
+    Push(event);
+}
+
+void PushMouseButton(SDL_Window* window, int x, int y, Uint8 button, bool pressed)
+{
+    SDL_Event event{};
+    event.button.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(window);
+    event.button.button = button;
+    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    Push(event);
+}
+
+void PushClick(SDL_Window* window, int x, int y, Uint8 button)
+{
+    PushMouseMove(window, x, y);
+    PushMouseButton(window, x, y, button, true);
+    PushMouseButton(window, x, y, button, false);
+}
+
+void PushClickOn(SDL_Window* window, Rml::Element* element, Uint8 button)
+{
+    ASSERT_NE(element, nullptr);
+    const SDL_Point centre = ElementCentre(element);
+    PushClick(window, centre.x, centre.y, button);
+}
+
+void PushText(SDL_Window* window, const std::string& utf8)
+{
+    SDL_Event event{};
+    event.text.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(window);
+    SDL_strlcpy(event.text.text, utf8.c_str(), sizeof(event.text.text));
+    Push(event);
+}
+
+void PushKeyEvent(SDL_Window* window, SDL_Keycode key, bool pressed, Uint16 modifiers)
+{
+    SDL_Event event{};
+    event.key.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = modifiers;
+    Push(event);
+}
+
+void PushKey(SDL_Window* window, SDL_Keycode key, Uint16 modifiers)
+{
+    PushKeyEvent(window, key, true, modifiers);
+    PushKeyEvent(window, key, false, modifiers);
+}
+
+void PushWindowEvent(SDL_Window* window, SDL_WindowEventID windowEvent)
+{
+    SDL_Event event{};
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(window);
+    event.window.event = static_cast<Uint8>(windowEvent);
+    Push(event);
+}
+
+void HoldShift(bool held)
+{
+    const SDL_Keymod others = static_cast<SDL_Keymod>(SDL_GetModState() & ~KMOD_SHIFT);
+    SDL_SetModState(held ? static_cast<SDL_Keymod>(others | KMOD_LSHIFT) : others);
+}
+
+void WarpPointer(int screenX, int screenY)
+{
+    SDL_WarpMouseGlobal(screenX, screenY);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace Rml
+{
+class Element;
+}
+
+// Input as SDL reports it to a window: the events are queued, and the next pass of the event
+// pump (a turn of the application's frame loop, or ProcessSdlEvents) delivers them through the
+// message bus to the GUI. Positions are window pixels.
+
+// The middle of an element's box, in window pixels.
+SDL_Point ElementCentre(Rml::Element* element);
+
+void PushMouseMove(SDL_Window* window, int x, int y);
+void PushMouseButton(SDL_Window* window, int x, int y, Uint8 button, bool pressed);
+// A move to the point, a press and a release there.
+void PushClick(SDL_Window* window, int x, int y, Uint8 button = SDL_BUTTON_LEFT);
+// PushClick at the element's middle.
+void PushClickOn(SDL_Window* window, Rml::Element* element, Uint8 button = SDL_BUTTON_LEFT);
+// Text typed into the focused element.
+void PushText(SDL_Window* window, const std::string& utf8);
+// A key pressed and released, with modifiers held (KMOD_LSHIFT...).
+void PushKey(SDL_Window* window, SDL_Keycode key, Uint16 modifiers = KMOD_NONE);
+void PushKeyEvent(SDL_Window* window, SDL_Keycode key, bool pressed, Uint16 modifiers = KMOD_NONE);
+void PushWindowEvent(SDL_Window* window, SDL_WindowEventID event);
+
+// Whether Shift counts as held for everything that asks SDL (SDL_GetModState).
+void HoldShift(bool held);
+// Moves the system's pointer to a point of the screen; the window hears of it as a real move.
+void WarpPointer(int screenX, int screenY);
