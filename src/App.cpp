@@ -11,6 +11,7 @@
 #include "Cuda.h"
 #include "FramePacer.h"
 #include "GLHelpers.h"
+#include "GuiFonts.h"
 #include "NdiFinder.h"
 #include "ProgramData.h"
 #include "RecordingHandler.h"
@@ -21,6 +22,7 @@
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
+#include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
 #include "WindowPlacementFit.h"
 
@@ -91,8 +93,7 @@ void CApp::Init()
     m_audioPlaybackDevices =
         m_seams.AudioPlaybackDevices ? *m_seams.AudioPlaybackDevices : multiviewer::GetAudioPlaybackDevices();
 
-    m_rocket =
-        std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
+    m_rocket = std::make_unique<CRocket>(m_window, GuiFontFaces(), nullptr);
     CNdiFinder::Instance();
     CreateViews();
     ShowResizeHandle(!m_settings.FullScreen);
@@ -117,7 +118,13 @@ IVideoTextureOverrides* CApp::VideoTextureOverrides() const
 
 void CApp::ChooseRenderDevice()
 {
-    const bool cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    // A machine without a GPU composes on the CPU as a matter of course: CUDA's errors while it
+    // looks for a device concern only a user who chose the GPU.
+    bool cudaReady = false;
+    if (m_settings.RenderDevice != 0 || CCuda::AnyDevicePresent())
+        cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    else
+        LOG(INFO) << "no CUDA device; composing on the CPU";
     if (cudaReady)
         m_renderDevices[1] = "GPU (CUDA)";
     m_renderDevice = multiviewer::ChooseRenderDevice(m_settings.RenderDevice, cudaReady);
@@ -130,7 +137,7 @@ void CApp::CreateViews()
     // The title bar stands from the start and never joins the shown views.
     m_titlebar->GetDocument()->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
     m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
-    m_sourceEditor = std::make_unique<CViewNotBuilt>("The source editor", NotBuiltPlacement::Screen);
+    m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
     m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
@@ -299,9 +306,12 @@ void CApp::Render()
 {
     if (!m_rocket)
         return;
+    // An unchanged window is neither drawn nor swapped: idle, the program costs next to nothing.
+    if (!m_rocket->UpdateAndCheckChanged())
+        return;
     CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
     renderInterface->Clear();
-    m_rocket->UpdateAndRender();
+    m_rocket->Render();
     renderInterface->SwapBuffers(m_window);
 }
 
@@ -359,9 +369,14 @@ void CApp::ShowOverview()
     SetPendingView(m_overview.get());
 }
 
-void CApp::EditVevizeror(int /*slot*/)
+void CApp::EditVevizeror(int slot)
 {
-    SetPendingView(m_sourceEditor.get());
+    m_sourceEditor->Edit(slot);
+}
+
+void CApp::EditNewVevizeror(int slot, int layout)
+{
+    m_sourceEditor->EditNew(slot, layout);
 }
 
 void CApp::ShowFullscreen(int /*slot*/)

@@ -69,11 +69,11 @@ void ElementFormControlInput::SetSelectionRange(int selection_start, int selecti
 void ElementFormControlInput::KeepCaretInView()
 {
     const String value = GetValue();
-    const float font_size = ElementTreeAccess::Computed(*this).font_size;
+    const FontSpec font = ElementTreeAccess::Computed(*this).Font();
     TextMetrics& metrics = ActiveTextMetrics();
     float& scroll = ElementTreeAccess::ScrollOffset(*this).x;
-    scroll = ScrollToShowCaret(scroll, metrics.StringWidth(std::string_view(value).substr(0, caret_), font_size),
-                               metrics.StringWidth(value, font_size), GetBox().ContentSize().x);
+    scroll = ScrollToShowCaret(scroll, metrics.StringWidth(std::string_view(value).substr(0, caret_), font),
+                               metrics.StringWidth(value, font), GetBox().ContentSize().x);
 }
 
 void ElementFormControlInput::SelectWordAtCaret()
@@ -116,14 +116,14 @@ size_t ElementFormControlInput::OffsetAt(float mouse_x)
     const Box& box = GetBox();
     const float x =
         mouse_x - (GetAbsoluteLeft() + box.border[3] + box.padding[3]) + ElementTreeAccess::ScrollOffset(*this).x;
-    const float font_size = ElementTreeAccess::Computed(*this).font_size;
+    const FontSpec font = ElementTreeAccess::Computed(*this).Font();
     const String value = GetValue();
     TextMetrics& metrics = ActiveTextMetrics();
     size_t best = 0;
     float best_distance = std::fabs(x);
     for (size_t offset = NextCodePoint(value, 0); offset > best; offset = NextCodePoint(value, offset))
     {
-        float distance = std::fabs(x - metrics.StringWidth(std::string_view(value).substr(0, offset), font_size));
+        float distance = std::fabs(x - metrics.StringWidth(std::string_view(value).substr(0, offset), font));
         if (distance >= best_distance)
             break;  // boundaries only move further right from here
         best = offset;

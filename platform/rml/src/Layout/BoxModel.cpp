@@ -66,9 +66,9 @@ float ControlTextBaseline(const ComputedValues& style, const Box& box)
 {
     TextMetrics& metrics = ActiveTextMetrics();
     const float line = style.LineHeightPx();
-    const float half_leading = (line - metrics.Ascent(style.font_size) - metrics.Descent(style.font_size)) / 2.0f;
+    const float half_leading = (line - metrics.Ascent(style.Font()) - metrics.Descent(style.Font())) / 2.0f;
     return box.border[0] + box.padding[0] + (box.ContentSize().y - line) / 2.0f + half_leading +
-           metrics.Ascent(style.font_size);
+           metrics.Ascent(style.Font());
 }
 
 }  // namespace Rml

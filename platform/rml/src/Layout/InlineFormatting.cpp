@@ -29,7 +29,7 @@ struct LineMetrics
 LineMetrics TextLineMetrics(const ComputedValues& style)
 {
     TextMetrics& metrics = ActiveTextMetrics();
-    float ascent = metrics.Ascent(style.font_size), descent = metrics.Descent(style.font_size);
+    float ascent = metrics.Ascent(style.Font()), descent = metrics.Descent(style.Font());
     float line_height = style.LineHeightPx();
     float half_leading = (line_height - (ascent + descent)) / 2.0f;
     return {half_leading + ascent, line_height - (half_leading + ascent)};
@@ -106,7 +106,7 @@ void InlineFormatting::Add(Element& child)
     item.align = style.vertical_align;
     item.above = AtomicAbove(child);
     item.space_before = pending_space_;
-    item.space_width = ActiveTextMetrics().StringWidth(" ", Style(container_).font_size);
+    item.space_width = ActiveTextMetrics().StringWidth(" ", Style(container_).Font());
     items_.push_back(std::move(item));
     pending_space_ = false;
 }
@@ -140,7 +140,7 @@ void InlineFormatting::AddText(ElementText& text)
     const bool can_wrap = style.white_space != WhiteSpace::Nowrap && style.white_space != WhiteSpace::Pre;
     const bool keep_newlines = style.white_space == WhiteSpace::PreLine || style.white_space == WhiteSpace::Pre ||
                                style.white_space == WhiteSpace::PreWrap;
-    const float space_width = metrics.StringWidth(" ", style.font_size);
+    const float space_width = metrics.StringWidth(" ", style.Font());
     const String content = TransformText(text.GetText(), style.text_transform);
 
     size_t i = 0;
@@ -162,7 +162,7 @@ void InlineFormatting::AddText(ElementText& text)
         while (end < content.size() && !IsBlank(content[end]))
             ++end;
         Item word{Kind::Word, &text, content.substr(i, end - i)};
-        word.width = metrics.StringWidth(word.text, style.font_size);
+        word.width = metrics.StringWidth(word.text, style.Font());
         word.space_width = space_width;
         word.space_before = pending_space_;
         word.can_wrap = can_wrap;
@@ -226,20 +226,20 @@ void InlineFormatting::ApplyEllipsis()
         Line& line = lines_[item.line];
         if (item.kind != Kind::Word || line.width <= content_width_ + 0.01f)
             continue;
-        const float font_size = Style(*item.element).font_size;
-        const float limit = content_width_ - metrics.StringWidth(ellipsis, font_size);
+        const FontSpec font = Style(*item.element).Font();
+        const float limit = content_width_ - metrics.StringWidth(ellipsis, font);
         if (item.x + item.width <= limit)
             continue;
         // The longest start of the word that leaves room for the ellipsis.
         size_t keep = 0;
         for (size_t end = NextCodePoint(item.text, 0); end > keep; end = NextCodePoint(item.text, end))
         {
-            if (item.x + metrics.StringWidth(std::string_view(item.text).substr(0, end), font_size) > limit)
+            if (item.x + metrics.StringWidth(std::string_view(item.text).substr(0, end), font) > limit)
                 break;
             keep = end;
         }
         item.text = item.text.substr(0, keep) + String(ellipsis);
-        item.width = metrics.StringWidth(item.text, font_size);
+        item.width = metrics.StringWidth(item.text, font);
         line.width = item.x + item.width;
         cut_line = item.line;
     }

@@ -26,7 +26,7 @@ void AddControlText(const String& text, const ComputedValues& style, const Box& 
                     float opacity, float scroll = 0.0f)
 {
     const float content_x = box.border[3] + box.padding[3] - scroll;
-    FontEngine::Instance().AddText(geometry, text, style.font_size, {content_x, ControlTextBaseline(style, box)},
+    FontEngine::Instance().AddText(geometry, text, style.Font(), {content_x, ControlTextBaseline(style, box)},
                                    Faded(style.colour, opacity));
 }
 
@@ -68,13 +68,13 @@ void AddInputValue(ElementFormControlInput& input, const ComputedValues& style, 
     const String value = input.GetValue();
     TextMetrics& metrics = ActiveTextMetrics();
     auto x_of = [&](int offset) {
-        return metrics.StringWidth(std::string_view(value).substr(0, static_cast<size_t>(offset)), style.font_size);
+        return metrics.StringWidth(std::string_view(value).substr(0, static_cast<size_t>(offset)), style.Font());
     };
     const Vector2f content_min{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
     const Vector2f content_max = content_min + box.ContentSize();
     const float caret_x = x_of(input.GetCaretIndex());
     float& scroll = ElementTreeAccess::ScrollOffset(input).x;
-    scroll = ScrollToShowCaret(scroll, caret_x, metrics.StringWidth(value, style.font_size), box.ContentSize().x);
+    scroll = ScrollToShowCaret(scroll, caret_x, metrics.StringWidth(value, style.Font()), box.ContentSize().x);
     const float left = content_min.x - scroll;
 
     std::vector<size_t> before;
@@ -97,7 +97,8 @@ void AddInputValue(ElementFormControlInput& input, const ComputedValues& style, 
     geometry.caret_shown = input.IsCaretVisible(now);
     if (geometry.caret_shown)
         geometry.Batch(geometry.over, 0)
-            .AddQuad({left + caret_x, content_min.y}, {left + caret_x + 1.0f, content_max.y}, Faded(style.colour, opacity));
+            .AddQuad({left + caret_x, content_min.y}, {left + caret_x + 1.0f, content_max.y},
+                     Faded(style.colour, opacity));
 }
 
 void AddScrollBars(Element& element, ElementGeometry& geometry, float opacity)
@@ -128,7 +129,7 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
     if (auto* text = dynamic_cast<ElementText*>(&element))
     {
         for (const TextFragment& fragment : ElementTreeAccess::Fragments(*text))
-            FontEngine::Instance().AddText(geometry, fragment.text, style.font_size, fragment.baseline,
+            FontEngine::Instance().AddText(geometry, fragment.text, style.Font(), fragment.baseline,
                                            Faded(style.colour, opacity));
         return;
     }
@@ -142,8 +143,8 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
         const TextureCache::Texture& texture = TextureCache::Instance().Get(image->ResolvedSource(), render_interface);
         if (texture.handle)
             geometry.Batch(geometry.under, texture.handle)
-                .AddQuad(content_origin, content_origin + box.ContentSize(),
-                         Faded(style.image_colour, opacity), {0, 0}, {1, 1});
+                .AddQuad(content_origin, content_origin + box.ContentSize(), Faded(style.image_colour, opacity), {0, 0},
+                         {1, 1});
     }
     else if (auto* input = dynamic_cast<ElementFormControlInput*>(&element))
         AddInputValue(*input, style, box, geometry, opacity, now);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "../Dom/DirtyFlags.h"
 #include "../Dom/ElementTreeAccess.h"
 #include "../Layout/ElementTransform.h"
 #include "../Controls/SelectList.h"
 #include "../Layout/PaintOrder.h"
+#include "DrawList.h"
 #include "FontEngine.h"
 #include "GeometryBuilder.h"
 #include "Rml/Core.h"
@@ -64,17 +66,26 @@ float AnimatedOpacity(const ComputedValues& style, ElementGeometry& geometry, do
     return opacity;
 }
 
-class FrameRenderer
+// Walks what a frame shows and writes down the calls that draw it, making the geometry of
+// what changed on the way.
+class FrameRecorder
 {
 public:
-    FrameRenderer(RenderInterface& render_interface, Vector2i viewport)
-        : render_(render_interface), viewport_(viewport), now_(Now())
-    {}
-
-    void Begin()
+    FrameRecorder(RenderInterface& render_interface, bool layers, DrawList& list)
+        : render_(render_interface), layers_(layers), list_(list), now_(Now())
     {
-        render_.SetTransform(nullptr);
-        render_.EnableScissorRegion(false);
+        list_.clear();
+        SetTransform(nullptr);
+        Add(DrawCommand::Kind::EnableScissor).flag = false;
+    }
+
+    // Whether any element's geometry was made again while recording.
+    bool Rebuilt() const { return rebuilt_; }
+
+    void End()
+    {
+        Add(DrawCommand::Kind::EnableScissor).flag = false;
+        SetTransform(nullptr);
     }
 
     void Element(Rml::Element& element, const Matrix4f& parent, bool transformed, const Clip& clip, float opacity)
@@ -87,9 +98,16 @@ public:
         auto& geometry = ElementTreeAccess::Geometry(element);
         if (!geometry)
             geometry = std::make_unique<ElementGeometry>();
-        opacity *= AnimatedOpacity(style, *geometry, now_);
-        if (opacity <= 0.0f)
+        const float own_opacity = AnimatedOpacity(style, *geometry, now_);
+        if (opacity * own_opacity <= 0.0f)
             return;
+        // A translucent element with children is drawn as one layer, so that its children do
+        // not show through each other; without layers each vertex takes the opacity.
+        const bool layer = layers_ && own_opacity < 1.0f && element.HasChildNodes();
+        const float layer_opacity = opacity * own_opacity;
+        opacity = layer ? 1.0f : layer_opacity;
+        if (layer)
+            Add(DrawCommand::Kind::PushLayer);
 
         uint8_t& dirty = ElementTreeAccess::Dirty(element);
         unsigned generation = TextureCache::Instance().Generation() + FontEngine::Instance().Generation();
@@ -98,6 +116,7 @@ public:
         {
             BuildElementGeometry(element, *geometry, &render_, opacity, now_);
             dirty &= static_cast<uint8_t>(~GeometryDirty);
+            rebuilt_ = true;
         }
         Draw(geometry->under, local, transformed);
 
@@ -113,11 +132,13 @@ public:
             Element(*child, content, transformed, inner, opacity);
         SetClip(clip);
         Draw(geometry->over, local, transformed);
+        if (layer)
+            Add(DrawCommand::Kind::PopLayer).opacity = layer_opacity;
     }
 
     // The options of an open select over everything, clipped to the list's box, on the select's
     // background and within its border, with a scroll bar when they do not all fit.
-    void SelectList(ElementFormControlSelect& select)
+    void SelectList(ElementFormControlSelect& select, ElementGeometry& kept)
     {
         const SelectListBox list = PlaceSelectList(select);
         const Vector2f at_select{select.GetAbsoluteLeft(), select.GetAbsoluteTop()};
@@ -125,21 +146,28 @@ public:
         const ComputedValues& style = ElementTreeAccess::Computed(select);
         const Box& box = ElementTreeAccess::MutableBox(select);
         const Vector2f list_min = at_select + list.origin, list_max = list_min + list.size;
-        SetClip(Clip());
         GeometryBatch frame;
-        frame.compile_tried = true;  // made each frame: drawn directly, never compiled
         frame.AddQuad(list_min, list_max, style.border_colour[0]);
-        frame.AddQuad(list_min + Vector2f(box.border[3], box.border[0]), list_max - Vector2f(box.border[1], box.border[2]),
-                      style.background_colour);
-        std::vector<GeometryBatch> frames(1, std::move(frame));
-        Draw(frames, Matrix4f::Identity(), false);
+        frame.AddQuad(list_min + Vector2f(box.border[3], box.border[0]),
+                      list_max - Vector2f(box.border[1], box.border[2]), style.background_colour);
+        GeometryBatch thumb;
+        if (list.Scrolls())
+        {
+            Vector2f thumb_min, thumb_max;
+            list.Thumb(thumb_min, thumb_max);
+            thumb.AddQuad(at_select + thumb_min, at_select + thumb_max, Colourb(255, 255, 255, 128));
+        }
+        Keep(kept.under, std::move(frame));
+        Keep(kept.over, std::move(thumb));
+
+        SetClip(Clip());
+        Draw(kept.under, Matrix4f::Identity(), false);
         const Clip inside{true, list_min.x + box.border[3], list_min.y + box.border[0], list_max.x - box.border[1],
                           list_max.y - box.border[2]};
         SetClip(inside);
         for (int i = 0; i < select.GetNumOptions(); ++i)
         {
             Rml::Element& option = *select.GetOption(i);
-            ComputedValues shown = ElementTreeAccess::Computed(option);
             auto& geometry = ElementTreeAccess::Geometry(option);
             if (!geometry)
                 geometry = std::make_unique<ElementGeometry>();
@@ -150,15 +178,7 @@ public:
             for (int c = 0; c < option.GetNumChildren(); ++c)
                 Element(*option.GetChild(c), local, false, inside, 1.0f);
         }
-        if (list.Scrolls())
-        {
-            Vector2f thumb_min, thumb_max;
-            list.Thumb(thumb_min, thumb_max);
-            std::vector<GeometryBatch> thumb(1);
-            thumb[0].compile_tried = true;
-            thumb[0].AddQuad(at_select + thumb_min, at_select + thumb_max, Colourb(255, 255, 255, 128));
-            Draw(thumb, Matrix4f::Identity(), false);
-        }
+        Draw(kept.over, Matrix4f::Identity(), false);
         SetClip(Clip());
     }
 
@@ -169,6 +189,22 @@ private:
                static_cast<ElementFormControlInput&>(element).IsCaretVisible(now_) != geometry.caret_shown;
     }
 
+    // Replaces the one batch kept in `kept` by `made` unless both hold the same triangles.
+    // Such batches change with the list's place and scroll, so they are drawn, never compiled.
+    void Keep(std::vector<GeometryBatch>& kept, GeometryBatch&& made)
+    {
+        auto same = [&](const GeometryBatch& batch) {
+            return batch.indices == made.indices && batch.vertices.size() == made.vertices.size() &&
+                   (made.vertices.empty() || std::memcmp(batch.vertices.data(), made.vertices.data(),
+                                                         made.vertices.size() * sizeof(Vertex)) == 0);
+        };
+        if (kept.size() == 1 && same(kept[0]))
+            return;
+        made.compile_tried = true;
+        kept.assign(1, std::move(made));
+        rebuilt_ = true;
+    }
+
     void BuildListEntry(Rml::Element& option, ElementGeometry& geometry)
     {
         uint8_t& dirty = ElementTreeAccess::Dirty(option);
@@ -176,6 +212,7 @@ private:
             return;
         BuildElementGeometry(option, geometry, &render_, 1.0f, now_);
         dirty &= static_cast<uint8_t>(~GeometryDirty);
+        rebuilt_ = true;
     }
 
     static Clip Intersect(const Clip& a, const Clip& b)
@@ -203,12 +240,27 @@ private:
         return clip;
     }
 
+    DrawCommand& Add(DrawCommand::Kind kind)
+    {
+        DrawCommand& command = list_.emplace_back();
+        command.kind = kind;
+        return command;
+    }
+
+    void SetTransform(const Matrix4f* transform)
+    {
+        DrawCommand& command = Add(DrawCommand::Kind::SetTransform);
+        command.flag = transform != nullptr;
+        if (transform)
+            command.transform = *transform;
+    }
+
     void SetClip(const Clip& clip)
     {
         if (!clip.active)
         {
             if (scissor_on_)
-                render_.EnableScissorRegion(false);
+                Add(DrawCommand::Kind::EnableScissor).flag = false;
             scissor_on_ = false;
             return;
         }
@@ -216,9 +268,10 @@ private:
         int w = std::max(0, static_cast<int>(std::ceil(clip.right)) - x);
         int h = std::max(0, static_cast<int>(std::ceil(clip.bottom)) - y);
         if (!scissor_on_)
-            render_.EnableScissorRegion(true);
+            Add(DrawCommand::Kind::EnableScissor).flag = true;
         scissor_on_ = true;
-        render_.SetScissorRegion(x, y, w, h);
+        DrawCommand& command = Add(DrawCommand::Kind::SetScissor);
+        command.rect[0] = x, command.rect[1] = y, command.rect[2] = w, command.rect[3] = h;
     }
 
     void Draw(std::vector<GeometryBatch>& batches, const Matrix4f& local, bool transformed)
@@ -228,13 +281,13 @@ private:
         Vector2f translation;
         if (transformed)
         {
-            render_.SetTransform(&local);
+            SetTransform(&local);
             transform_set_ = true;
         }
         else
         {
             if (transform_set_)
-                render_.SetTransform(nullptr);
+                SetTransform(nullptr);
             transform_set_ = false;
             translation = {local(0, 3), local(1, 3)};
         }
@@ -249,18 +302,18 @@ private:
                                                          batch.texture);
                 batch.compile_tried = true;
             }
-            if (batch.compiled)
-                render_.RenderCompiledGeometry(batch.compiled, translation);
-            else
-                render_.RenderGeometry(batch.vertices.data(), static_cast<int>(batch.vertices.size()),
-                                       batch.indices.data(), static_cast<int>(batch.indices.size()), batch.texture,
-                                       translation);
+            DrawCommand& command = Add(DrawCommand::Kind::Geometry);
+            command.batch = &batch;
+            command.compiled = batch.compiled;
+            command.translation = translation;
         }
     }
 
     RenderInterface& render_;
-    Vector2i viewport_;
+    bool layers_;
+    DrawList& list_;
     double now_;
+    bool rebuilt_ = false;
     bool scissor_on_ = false;
     bool transform_set_ = false;
 };
@@ -273,15 +326,23 @@ void ReleaseGeometryBelow(Element& element)
         ReleaseGeometryBelow(*child);
 }
 
-}  // namespace
-
-void Renderer::Render(Context& context)
+// Whether the render interface draws layers: asked once per context with an empty layer.
+bool LayersSupported(RenderInterface& render_interface, RenderRecord& record)
 {
-    RenderInterface* render_interface = context.GetRenderInterface();
-    if (!render_interface)
-        return;
-    FrameRenderer frame(*render_interface, context.GetDimensions());
-    frame.Begin();
+    if (record.layers < 0)
+    {
+        record.layers = render_interface.PushLayer() ? 1 : 0;
+        if (record.layers)
+            render_interface.PopLayer(0.0f);
+    }
+    return record.layers == 1;
+}
+
+// Records the frame the context shows now; true when some element's geometry was made again.
+bool Record(Context& context, RenderInterface& render_interface, DrawList& list)
+{
+    RenderRecord& record = ElementTreeAccess::Record(context);
+    FrameRecorder frame(render_interface, LayersSupported(render_interface, record), list);
     std::vector<ElementDocument*> documents;
     DocumentsInPaintOrder(context, documents);
     for (ElementDocument* document : documents)
@@ -293,14 +354,40 @@ void Renderer::Render(Context& context)
     }
     if (ElementFormControlSelect* select = ElementTreeAccess::OpenSelect(context))
         if (select->IsVisible())
-            frame.SelectList(*select);
+            frame.SelectList(*select, record.select_list);
     if (ElementDocument* drag_layer = ElementTreeAccess::DragLayer(context))
     {
         drag_layer->GetBox();
         frame.Element(*drag_layer, Matrix4f::Identity(), false, {}, 1.0f);
     }
-    render_interface->EnableScissorRegion(false);
-    render_interface->SetTransform(nullptr);
+    frame.End();
+    return frame.Rebuilt();
+}
+
+}  // namespace
+
+void Renderer::Render(Context& context)
+{
+    RenderInterface* render_interface = context.GetRenderInterface();
+    if (!render_interface)
+        return;
+    RenderRecord& record = ElementTreeAccess::Record(context);
+    DrawList list;
+    Record(context, *render_interface, list);
+    Replay(list, *render_interface);
+    record.drawn = std::move(list);
+    record.has_drawn = true;
+}
+
+bool Renderer::RenderNeeded(Context& context)
+{
+    RenderInterface* render_interface = context.GetRenderInterface();
+    if (!render_interface)
+        return false;
+    const RenderRecord& record = ElementTreeAccess::Record(context);
+    DrawList list;
+    const bool rebuilt = Record(context, *render_interface, list);
+    return rebuilt || !record.has_drawn || list != record.drawn;
 }
 
 void Renderer::ReleaseCompiledGeometry()

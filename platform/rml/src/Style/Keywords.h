@@ -114,6 +114,11 @@ enum class AlignContent : uint8_t
     SpaceAround,
     SpaceEvenly
 };
+enum class FontStyle : uint8_t
+{
+    Normal,
+    Italic
+};
 enum class Drag : uint8_t
 {
     None,
