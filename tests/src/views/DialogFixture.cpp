@@ -5,10 +5,7 @@
 #include <Rml/ElementText.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
-#include "RecordingHandler.h"
 #include "Rocket.h"
 #include "VevizerorSettings.h"
 
@@ -117,17 +114,6 @@ void CDialogTest::HideDialogs()
     for (const char* id : {"modal", "modal2", "modal-edit-multiviewer", "modal-edit-custom-source-name",
                            "modal-synchronized-recording"})
         Element(id)->SetClass("hidden", true);
-}
-
-CRecorderOnPath::CRecorderOnPath() : m_savedPath(std::getenv("PATH"))
-{
-    std::filesystem::create_symlink(std::string(MV_RECORDER_STANDIN), m_folder.File(CRecordingHandler::kRecorderProgram));
-    setenv("PATH", (m_folder.Path() + ":" + m_savedPath).c_str(), 1);
-}
-
-CRecorderOnPath::~CRecorderOnPath()
-{
-    setenv("PATH", m_savedPath.c_str(), 1);
 }
 
 VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)

@@ -7,7 +7,7 @@
 
 #include "AppTest.h"
 #include "DialogHostView.h"
-#include "TempFolder.h"
+#include "RecorderOnPath.h"
 
 namespace multiviewer
 {
@@ -47,20 +47,6 @@ private:
     Rml::ElementDocument* FrontBox();
 
     std::unique_ptr<CDialogHostView> m_host;
-};
-
-// PATH with the stand-in recorder under the recorder's program name in front, for one test.
-class CRecorderOnPath
-{
-public:
-    CRecorderOnPath();
-    ~CRecorderOnPath();
-    CRecorderOnPath(const CRecorderOnPath&) = delete;
-    CRecorderOnPath& operator=(const CRecorderOnPath&) = delete;
-
-private:
-    CTempFolder m_folder;
-    std::string m_savedPath;
 };
 
 // A multiview of the layout named "Studio", with these source names in its first cells.

@@ -8,8 +8,6 @@
 #include <Rml/ElementText.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "App.h"
 #include "DialogFixture.h"
 #include "NdiTestSupport.h"
+#include "RecorderOnPath.h"
 #include "RecordingHandler.h"
 #include "TempFolder.h"
 #include "VevizerorSettings.h"
@@ -68,6 +67,18 @@ protected:
     }
     void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
     VevizerorSettings& Stored() { return Slot(1); }
+    // Turns until the condition holds; false after a minute, which only a fault takes.
+    bool TurnUntil(const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            Turn();
+        }
+        return true;
+    }
 };
 
 // The dialog lists the real sources under their shown names, each switch carrying its source's
@@ -153,15 +164,6 @@ TEST_F(SynchronizedRecordingDialog, StopLeavesIdleStoppingAndUnselectedSourcesAl
     EXPECT_EQ(Stored().Sources[2].Recording->State, RecordingState::Recording);
     for (SourceSettings& source : Stored().Sources)
         source.Recording->State = RecordingState::Idle;
-}
-
-// Files in the folder whose names start with the prefix.
-int FilesStartingWith(const std::string& folder, const std::string& prefix)
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        count += entry.path().filename().string().rfind(prefix, 0) == 0;
-    return count;
 }
 
 // Two selected sources of four start together through real recorders, with one common start,
