@@ -24,6 +24,7 @@
 #include "Utils.h"
 #include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
+#include "ViewSessionManager.h"
 #include "WindowPlacementFit.h"
 
 namespace multiviewer
@@ -140,7 +141,7 @@ void CApp::CreateViews()
     m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
     m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
-    m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
+    m_sessionManager = std::make_unique<CViewSessionManager>();
 }
 
 void CApp::CreateWindow()
@@ -384,9 +385,12 @@ void CApp::ShowFullscreen(int /*slot*/)
     SetPendingView(m_fullscreen.get());
 }
 
-void CApp::ShowSessionManager(bool /*load*/)
+void CApp::ShowSessionManager(bool load)
 {
-    m_sessionManager->Show();
+    if (load)
+        m_sessionManager->ShowLoad();
+    else
+        m_sessionManager->ShowSave();
 }
 
 bool CApp::IsFullscreenViewActive() const

@@ -25,6 +25,7 @@ class IVideoTextureOverrides;
 class CSettings;
 class CView;
 class CViewEditVevizerorer;
+class CViewSessionManager;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
@@ -84,6 +85,7 @@ public:
     // The slots themselves, for start-up steps that work on all of them.
     CVevizerorSlots& GetSlots() { return m_slots; }
 
+    CSettings& GetSettings() const { return m_settings; }
     int GetRenderDevice() const { return m_renderDevice; }
     std::unordered_map<int, std::string> GetRenderDevices() const { return m_renderDevices; }
     std::unordered_map<int, std::string> GetDisplays() const { return m_displays; }
@@ -161,7 +163,7 @@ private:
     std::unique_ptr<CViewEditVevizerorer> m_sourceEditor;
     std::unique_ptr<CView> m_fullscreen;
     std::unique_ptr<CView> m_overview;
-    std::unique_ptr<CView> m_sessionManager;
+    std::unique_ptr<CViewSessionManager> m_sessionManager;
     CVevizerorSlots m_slots;
 };
 
