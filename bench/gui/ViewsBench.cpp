@@ -1,7 +1,8 @@
 // What the views cost the GUI thread per turn, in the application's own window on a private Xvfb
 // (Mesa's software renderer): the overview with six multiviews whose compositors hand it a new
 // preview picture every turn, and the same overview idle. Rows side by side: the view's own work
-// (Update) with and without new pictures, and a whole turn (input, update, layout, drawing).
+// (Update) with and without new pictures, and a whole turn (input, update, layout, drawing); last,
+// a whole turn with the session manager open over the same overview.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -121,9 +122,28 @@ void Overview_TurnSixPreviews(benchmark::State& state)
     }
 }
 
+// The session manager in load mode over the live overview, its list holding a dozen sessions. It
+// stays open: it is the last row.
+void SessionManager_TurnOverSixPreviews(benchmark::State& state)
+{
+    OverviewApp& fixture = Shared();
+    for (int i = 1; i <= 12; ++i)
+        fixture.settings.SaveSession("studio day " + std::to_string(i));
+    fixture.app->ShowSessionManager(true);
+    fixture.app->RunTurn();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fixture.FeedPreviews();
+        state.ResumeTiming();
+        fixture.app->RunTurn();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(Overview_UpdateIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_UpdateSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SessionManager_TurnOverSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
