@@ -28,6 +28,7 @@
 #include "ViewFullscreen.h"
 #include "ViewNotBuilt.h"
 #include "ViewOverview.h"
+#include "ViewSessionManager.h"
 #include "WindowPlacementFit.h"
 
 namespace multiviewer
@@ -146,7 +147,7 @@ void CApp::CreateViews()
                                                      m_seams.MonitorOutputs ? m_seams.MonitorOutputs
                                                                             : SdlMonitorOutputs(m_settings));
     m_overview = std::make_unique<CViewOverview>();
-    m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
+    m_sessionManager = std::make_unique<CViewSessionManager>();
 }
 
 void CApp::CreateWindow()
@@ -390,9 +391,12 @@ void CApp::ShowFullscreen(int slot)
     m_fullscreen->ShowVevizeror(slot);
 }
 
-void CApp::ShowSessionManager(bool /*load*/)
+void CApp::ShowSessionManager(bool load)
 {
-    m_sessionManager->Show();
+    if (load)
+        m_sessionManager->ShowLoad();
+    else
+        m_sessionManager->ShowSave();
 }
 
 bool CApp::IsFullscreenViewActive() const

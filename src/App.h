@@ -27,6 +27,7 @@ class CSettings;
 class CView;
 class CViewEditVevizerorer;
 class CViewFullscreen;
+class CViewSessionManager;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
@@ -169,7 +170,7 @@ private:
     std::unique_ptr<CViewEditVevizerorer> m_sourceEditor;
     std::unique_ptr<CViewFullscreen> m_fullscreen;
     std::unique_ptr<CView> m_overview;
-    std::unique_ptr<CView> m_sessionManager;
+    std::unique_ptr<CViewSessionManager> m_sessionManager;
     CVevizerorSlots m_slots;
 };
 
