@@ -146,6 +146,9 @@ protected:
     // bubbled through it, unless a listener stopped it.
     virtual void ProcessDefaultAction(Event& event);
 
+    // Set by text nodes, which layout and drawing tell apart from elements on every visit.
+    bool is_text_ = false;
+
 private:
     friend class ElementDocument;
     friend class Factory;

@@ -5,7 +5,10 @@
 namespace Rml
 {
 
-ElementText::ElementText(const String& tag) : Element(tag) {}
+ElementText::ElementText(const String& tag) : Element(tag)
+{
+    is_text_ = true;
+}
 
 void ElementText::SetText(const String& text)
 {

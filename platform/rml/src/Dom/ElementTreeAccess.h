@@ -55,7 +55,7 @@ public:
                 return true;
         return false;
     }
-    static bool IsText(const Element& element) { return dynamic_cast<const ElementText*>(&element) != nullptr; }
+    static bool IsText(const Element& element) { return element.is_text_; }
     static std::vector<TextFragment>& Fragments(ElementText& text) { return text.fragments_; }
     static std::unique_ptr<ElementStyle>& StyleState(Element& element) { return element.style_; }
     static std::unique_ptr<ElementGeometry>& Geometry(Element& element) { return element.geometry_; }

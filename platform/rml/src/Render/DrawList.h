@@ -1,8 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "ElementGeometry.h"
+#include "Rml/Types.h"
 
 namespace Rml
 {
@@ -38,6 +40,10 @@ struct RenderRecord
 {
     DrawList drawn;
     bool has_drawn = false;
+    // Buffers kept between frames so that recording one allocates nothing once they have grown:
+    // the list being recorded, and each tree depth's children in paint order.
+    DrawList recording;
+    std::deque<ElementList> children;
     int layers = -1;  // whether PushLayer works: -1 until asked
     // The open select list's frame (under) and scroll thumb (over): kept while they stay the
     // same, so that the draw list of an unchanged frame is equal to the one before.

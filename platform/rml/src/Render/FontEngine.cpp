@@ -93,6 +93,7 @@ void FontEngine::Clear()
 {
     ReleaseTextures();
     sizes_.clear();
+    last_size_ = {};
     choices_.clear();
     installed_.clear();
     for (Face& face : faces_)
@@ -154,6 +155,9 @@ FontEngine::SizedFace* FontEngine::Size(const FontSpec& font)
         return nullptr;
     // Sizes are whole pixels, within what a screen can show.
     const int pixels = std::clamp(static_cast<int>(std::lround(font.size)), 1, 512);
+    if (last_size_.size && last_size_.pixels == pixels && last_size_.weight == font.weight &&
+        last_size_.italic == font.italic && last_size_.family == font.family)
+        return last_size_.size;
     const unsigned face = Choose(font);
     auto [it, added] = sizes_.try_emplace({face, pixels});
     SizedFace& size = it->second;
@@ -166,6 +170,7 @@ FontEngine::SizedFace* FontEngine::Size(const FontSpec& font)
         size.ascent = static_cast<float>(ft_face->size->metrics.ascender) / 64.0f;
         size.descent = -static_cast<float>(ft_face->size->metrics.descender) / 64.0f;
     }
+    last_size_ = {String(font.family), font.weight, font.italic, pixels, &size};
     return &size;
 }
 

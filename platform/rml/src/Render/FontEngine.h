@@ -98,6 +98,16 @@ private:
     SystemFontFallback system_fallback_;
     std::vector<Choice> choices_;
     std::map<std::pair<unsigned, int>, SizedFace> sizes_;  // face and pixel size
+    // The font asked for last and its sized face: text of one element asks for the same one
+    // word after word.
+    struct LastSize
+    {
+        String family;
+        uint16_t weight = 0;
+        bool italic = false;
+        int pixels = 0;
+        SizedFace* size = nullptr;
+    } last_size_;
     unsigned generation_ = 0;
 };
 

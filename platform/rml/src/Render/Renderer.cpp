@@ -71,8 +71,8 @@ float AnimatedOpacity(const ComputedValues& style, ElementGeometry& geometry, do
 class FrameRecorder
 {
 public:
-    FrameRecorder(RenderInterface& render_interface, bool layers, DrawList& list)
-        : render_(render_interface), layers_(layers), list_(list), now_(Now())
+    FrameRecorder(RenderInterface& render_interface, bool layers, DrawList& list, std::deque<ElementList>& children)
+        : render_(render_interface), layers_(layers), list_(list), children_(children), now_(Now())
     {
         list_.clear();
         SetTransform(nullptr);
@@ -93,7 +93,11 @@ public:
         const ComputedValues& style = ElementTreeAccess::Computed(element);
         if (style.display == Display::None)
             return;
-        const Matrix4f local = parent * LocalToParent(element);
+        // Without transforms, here or above, the matrices are translations: added, not multiplied.
+        const Vector2f offset = ElementTreeAccess::MutableBox(element).offset;
+        const Matrix4f local = transformed || style.HasTransform()
+                                   ? parent * LocalToParent(element)
+                                   : Matrix4f::FromTranslation(parent(0, 3) + offset.x, parent(1, 3) + offset.y);
         transformed = transformed || style.HasTransform();
         auto& geometry = ElementTreeAccess::Geometry(element);
         if (!geometry)
@@ -125,11 +129,15 @@ public:
             inner = Intersect(clip, PaddingBoxOnScreen(element, local));
         SetClip(inner);
         Vector2f scroll = ElementTreeAccess::ScrollOffset(element);
-        Matrix4f content = local * Matrix4f::FromTranslation(-scroll.x, -scroll.y);
-        ElementList children;
+        Matrix4f content = transformed ? local * Matrix4f::FromTranslation(-scroll.x, -scroll.y)
+                                       : Matrix4f::FromTranslation(local(0, 3) - scroll.x, local(1, 3) - scroll.y);
+        if (children_.size() <= depth_)
+            children_.emplace_back();
+        ElementList& children = children_[depth_++];
         ChildrenInPaintOrder(element, children);
         for (Rml::Element* child : children)
             Element(*child, content, transformed, inner, opacity);
+        --depth_;
         SetClip(clip);
         Draw(geometry->over, local, transformed);
         if (layer)
@@ -267,9 +275,13 @@ private:
         int x = static_cast<int>(std::floor(clip.left)), y = static_cast<int>(std::floor(clip.top));
         int w = std::max(0, static_cast<int>(std::ceil(clip.right)) - x);
         int h = std::max(0, static_cast<int>(std::ceil(clip.bottom)) - y);
+        // The region already set stays: most boxes inside a clipping one do not clip again.
+        if (scissor_on_ && scissor_[0] == x && scissor_[1] == y && scissor_[2] == w && scissor_[3] == h)
+            return;
         if (!scissor_on_)
             Add(DrawCommand::Kind::EnableScissor).flag = true;
         scissor_on_ = true;
+        scissor_[0] = x, scissor_[1] = y, scissor_[2] = w, scissor_[3] = h;
         DrawCommand& command = Add(DrawCommand::Kind::SetScissor);
         command.rect[0] = x, command.rect[1] = y, command.rect[2] = w, command.rect[3] = h;
     }
@@ -312,9 +324,12 @@ private:
     RenderInterface& render_;
     bool layers_;
     DrawList& list_;
+    std::deque<ElementList>& children_;
+    size_t depth_ = 0;
     double now_;
     bool rebuilt_ = false;
     bool scissor_on_ = false;
+    int scissor_[4] = {};
     bool transform_set_ = false;
 };
 
@@ -342,7 +357,7 @@ bool LayersSupported(RenderInterface& render_interface, RenderRecord& record)
 bool Record(Context& context, RenderInterface& render_interface, DrawList& list)
 {
     RenderRecord& record = ElementTreeAccess::Record(context);
-    FrameRecorder frame(render_interface, LayersSupported(render_interface, record), list);
+    FrameRecorder frame(render_interface, LayersSupported(render_interface, record), list, record.children);
     std::vector<ElementDocument*> documents;
     DocumentsInPaintOrder(context, documents);
     for (ElementDocument* document : documents)
@@ -372,10 +387,10 @@ void Renderer::Render(Context& context)
     if (!render_interface)
         return;
     RenderRecord& record = ElementTreeAccess::Record(context);
-    DrawList list;
-    Record(context, *render_interface, list);
-    Replay(list, *render_interface);
-    record.drawn = std::move(list);
+    Record(context, *render_interface, record.recording);
+    Replay(record.recording, *render_interface);
+    // The buffers change places: the one drawn is kept to compare with, the other is reused.
+    std::swap(record.drawn, record.recording);
     record.has_drawn = true;
 }
 
@@ -384,10 +399,9 @@ bool Renderer::RenderNeeded(Context& context)
     RenderInterface* render_interface = context.GetRenderInterface();
     if (!render_interface)
         return false;
-    const RenderRecord& record = ElementTreeAccess::Record(context);
-    DrawList list;
-    const bool rebuilt = Record(context, *render_interface, list);
-    return rebuilt || !record.has_drawn || list != record.drawn;
+    RenderRecord& record = ElementTreeAccess::Record(context);
+    const bool rebuilt = Record(context, *render_interface, record.recording);
+    return rebuilt || !record.has_drawn || record.recording != record.drawn;
 }
 
 void Renderer::ReleaseCompiledGeometry()
