@@ -21,6 +21,8 @@
 #include "Settings.h"
 #include "Utils.h"
 #include "ViewNotBuilt.h"
+#include "ViewResize.h"
+#include "ViewTitlebar.h"
 
 namespace multiviewer
 {
@@ -108,10 +110,9 @@ void CApp::ChooseRenderDevice()
 
 void CApp::CreateViews()
 {
-    m_titlebar = std::make_unique<CViewNotBuilt>("The title bar", NotBuiltPlacement::TopStrip);
-    // The title bar stands from the start and never joins the shown views.
-    m_titlebar->GetDocument()->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
-    m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
+    // Both show their documents themselves; the title bar never joins the shown views.
+    m_titlebar = std::make_unique<CViewTitlebar>();
+    m_resizeHandle = std::make_unique<CViewResize>();
     m_sourceEditor = std::make_unique<CViewNotBuilt>("The source editor", NotBuiltPlacement::Screen);
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
     m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);

@@ -54,6 +54,21 @@ std::optional<std::pair<int, int>> CentreSentence(const ScreenPicture& picture)
     return TextColumns(picture, kHeight / 2 - 20, kHeight / 2 + 20);
 }
 
+// Whether the resize handle's grip stands in the window's lower right corner: pixels there that
+// are not the page's background.
+bool CornerHasGrip(const ScreenPicture& picture)
+{
+    for (int y = kHeight - 12; y < kHeight; ++y)
+    {
+        for (int x = kWidth - 12; x < kWidth; ++x)
+        {
+            if (!picture.IsNear(x, y, 0x15171a, 8))
+                return true;
+        }
+    }
+    return false;
+}
+
 void SaveArtefact(const ScreenPicture& picture, const std::string& name)
 {
     SavePng(std::string(MV_TEST_ARTEFACTS) + "/" + name, picture.rgba, picture.width, picture.height);
@@ -118,9 +133,9 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
         overviewView = AppInstance->GetCurrentView();
         ASSERT_NE(overviewView, nullptr);
         SaveArtefact(shown, "app-overview.png");
-        EXPECT_TRUE(shown.IsNear(100, 200, 0x1b1d21)) << "page background";
-        EXPECT_TRUE(shown.IsNear(5, 5, 0x2a2d33)) << "title bar strip";
-        EXPECT_TRUE(shown.IsNear(kWidth - 5, kHeight - 5, 0x2a2d33)) << "resize handle corner";
+        EXPECT_TRUE(shown.IsNear(100, 200, 0x15171a)) << "page background";
+        EXPECT_TRUE(shown.IsNear(5, 5, 0x1f2226)) << "title bar strip";
+        EXPECT_TRUE(CornerHasGrip(shown)) << "resize handle corner";
         ASSERT_TRUE(CentreSentence(shown).has_value()) << "no sentence in the middle";
         EXPECT_FALSE(TextColumns(shown, 60, kHeight / 2 - 40).has_value()) << "text above the sentence";
 
@@ -146,8 +161,8 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
     });
     steps.push_back([&](const ScreenPicture& shown) {
         SaveArtefact(shown, "app-session-manager.png");
-        EXPECT_TRUE(shown.IsNear(kWidth / 4 + 10, kHeight * 35 / 100 + 10, 0x3a3d44)) << "no box";
-        EXPECT_TRUE(shown.IsNear(100, 200, 0x1b1d21)) << "page background beside the box";
+        EXPECT_TRUE(shown.IsNear(kWidth / 4 + 10, kHeight * 35 / 100 + 10, 0x272b30)) << "no box";
+        EXPECT_TRUE(shown.IsNear(100, 200, 0x15171a)) << "page background beside the box";
         EXPECT_FALSE(AppInstance->IsFullscreenViewActive());
         QuitRequested = true;
     });
