@@ -1,6 +1,7 @@
-# cmake -DSOURCE=<data folder> -DDESTINATION=<folder> -DFONT=<Lato-Bold.ttf> -P LayOutData.cmake
+# cmake -DSOURCE=<data folder> -DDESTINATION=<folder> -DFONTS=<a.ttf,b.ttf,...> -P LayOutData.cmake
 # Replaces DESTINATION with a fresh copy of the assets in SOURCE (its CMakeLists.txt left out)
-# and adds the font as gui/font/Lato-Bold.ttf, so a removed asset never lingers in the build.
+# and adds the fonts under gui/font/ by their file names, so a removed asset never lingers in
+# the build.
 file(REMOVE_RECURSE ${DESTINATION})
 file(MAKE_DIRECTORY ${DESTINATION})
 file(GLOB_RECURSE assets LIST_DIRECTORIES false RELATIVE ${SOURCE} ${SOURCE}/*)
@@ -11,4 +12,8 @@ foreach(asset IN LISTS assets)
   file(COPY_FILE ${SOURCE}/${asset} ${DESTINATION}/${asset})
 endforeach()
 file(MAKE_DIRECTORY ${DESTINATION}/gui/font)
-file(COPY_FILE ${FONT} ${DESTINATION}/gui/font/Lato-Bold.ttf)
+string(REPLACE "," ";" fonts "${FONTS}")
+foreach(font IN LISTS fonts)
+  get_filename_component(name ${font} NAME)
+  file(COPY_FILE ${font} ${DESTINATION}/gui/font/${name})
+endforeach()

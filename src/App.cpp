@@ -4,12 +4,14 @@
 #include <SDL.h>
 #include <easylogging++.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 #include "Cuda.h"
 #include "FramePacer.h"
 #include "GLHelpers.h"
+#include "GuiFonts.h"
 #include "NdiFinder.h"
 #include "ProgramData.h"
 #include "RecordingHandler.h"
@@ -23,6 +25,7 @@
 #include "ViewNotBuilt.h"
 #include "ViewResize.h"
 #include "ViewTitlebar.h"
+#include "WindowPlacementFit.h"
 
 namespace multiviewer
 {
@@ -33,6 +36,22 @@ namespace
 {
 
 constexpr const char* kWindowTitle = "Quorvex Vevizeror";
+constexpr WindowPlacement kDefaultPlacement{};
+constexpr ScreenRectangle kDefaultWindow{kDefaultPlacement.Left, kDefaultPlacement.Top, kDefaultPlacement.Right,
+                                         kDefaultPlacement.Bottom};
+
+// The bounds of every display SDL knows of.
+std::vector<ScreenRectangle> DisplayBounds()
+{
+    std::vector<ScreenRectangle> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
+    {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0)
+            displays.push_back({bounds.x, bounds.y, int64_t{bounds.x} + bounds.w, int64_t{bounds.y} + bounds.h});
+    }
+    return displays;
+}
 
 }  // namespace
 
@@ -75,8 +94,7 @@ void CApp::Init()
     m_audioPlaybackDevices =
         m_seams.AudioPlaybackDevices ? *m_seams.AudioPlaybackDevices : multiviewer::GetAudioPlaybackDevices();
 
-    m_rocket =
-        std::make_unique<CRocket>(m_window, std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
+    m_rocket = std::make_unique<CRocket>(m_window, GuiFontFaces(), nullptr);
     CNdiFinder::Instance();
     CreateViews();
     ShowResizeHandle(!m_settings.FullScreen);
@@ -122,17 +140,34 @@ void CApp::CreateViews()
 void CApp::CreateWindow()
 {
     WindowPlacement& placement = m_settings.Window;
-    int width = placement.Right - placement.Left;
-    int height = placement.Bottom - placement.Top;
-    if (width <= 0 || height <= 0)
+    ScreenRectangle wanted{placement.Left, placement.Top, placement.Right, placement.Bottom};
+    if (wanted.Width() <= 0 || wanted.Height() <= 0)
     {
         // A stored empty window would fail every start: fall back to the default size.
-        LOG(WARNING) << "Stored window size " << width << "x" << height << " is empty; using 1280x720";
-        placement = WindowPlacement{placement.Left, placement.Top, placement.Left + 1280, placement.Top + 720};
-        width = 1280;
-        height = 720;
+        LOG(WARNING) << "Stored window size " << wanted.Width() << "x" << wanted.Height() << " is empty; using 1280x720";
+        wanted.Right = wanted.Left + kDefaultWindow.Width();
+        wanted.Bottom = wanted.Top + kDefaultWindow.Height();
     }
-    m_window = CreateSdlWindow(width, height, kWindowTitle, false, m_settings.FullScreen, false, m_settings.Display);
+    // SDL refuses to create a window larger than this. The window is sized to its placement
+    // once SDL can tell where the displays are.
+    constexpr int64_t kLargestNewWindowSide = 16384;
+    const bool creatable = wanted.Width() <= kLargestNewWindowSide && wanted.Height() <= kLargestNewWindowSide;
+    const ScreenRectangle created = creatable ? wanted : kDefaultWindow;
+    m_window = CreateSdlWindow(static_cast<int>(created.Width()), static_cast<int>(created.Height()), kWindowTitle,
+                               false, m_settings.FullScreen, false, m_settings.Display);
+    if (!FitsDisplays(wanted, DisplayBounds()))
+    {
+        // Displays change, and a settings file can say anything: a window that no one can see
+        // or that is larger than every display would be lost for good.
+        LOG(WARNING) << "Stored window placement " << placement.Left << "," << placement.Top << "," << placement.Right
+                     << "," << placement.Bottom << " does not fit the displays; using the default placement";
+        wanted = kDefaultWindow;
+    }
+    if (!m_settings.FullScreen && (wanted.Width() != created.Width() || wanted.Height() != created.Height()))
+        SDL_SetWindowSize(m_window, static_cast<int>(wanted.Width()), static_cast<int>(wanted.Height()));
+    // Fitting the displays, the placement fits 32 bits.
+    placement = WindowPlacement{static_cast<int32_t>(wanted.Left), static_cast<int32_t>(wanted.Top),
+                                static_cast<int32_t>(wanted.Right), static_cast<int32_t>(wanted.Bottom)};
     if (m_settings.FullScreen)
     {
         SDL_SetWindowResizable(m_window, SDL_TRUE);
@@ -265,9 +300,12 @@ void CApp::Render()
 {
     if (!m_rocket)
         return;
+    // An unchanged window is neither drawn nor swapped: idle, the program costs next to nothing.
+    if (!m_rocket->UpdateAndCheckChanged())
+        return;
     CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
     renderInterface->Clear();
-    m_rocket->UpdateAndRender();
+    m_rocket->Render();
     renderInterface->SwapBuffers(m_window);
 }
 

@@ -2,6 +2,12 @@
 
 #include <easylogging++.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Utf8.h"
+
 namespace multiviewer
 {
 namespace
@@ -10,6 +16,30 @@ namespace
 constexpr const char* kLogFormat = "%datetime %level %fbase: %msg";
 // The log file is started afresh when a write finds it larger than this.
 constexpr const char* kMaxLogFileBytes = "5242880";
+// Longer lines are cut: one line beyond the file's size would start the file afresh right after
+// it was written, taking every earlier line and itself along.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+
+// Formats lines as the library does and cuts those that are too long, saying how much went.
+class CCuttingLogBuilder : public el::base::DefaultLogBuilder
+{
+public:
+    el::base::type::string_t build(const el::LogMessage* message, bool appendNewLine) const override
+    {
+        std::string line = DefaultLogBuilder::build(message, false);
+        if (line.size() > kMaxLineBytes)
+        {
+            // Room for the note of what was cut.
+            const size_t kept = Utf8Prefix(line, kMaxLineBytes - 64).size();
+            const size_t leftOut = line.size() - kept;
+            line.resize(kept);
+            line += " [cut: " + std::to_string(leftOut) + " bytes left out]";
+        }
+        if (appendNewLine)
+            line += '\n';
+        return line;
+    }
+};
 
 }  // namespace
 
@@ -40,6 +70,13 @@ void InitLogging(int argc, char** argv, const std::string& logFilePath, const st
     configuration.setGlobally(el::ConfigurationType::ToStandardOutput, console ? "true" : "false");
 
     el::Loggers::reconfigureAllLoggers(configuration);
+
+    el::LogBuilderPtr builder = std::make_shared<CCuttingLogBuilder>();
+    el::Loggers::setDefaultLogBuilder(builder);
+    std::vector<std::string> loggers;
+    el::Loggers::populateAllLoggerIds(&loggers);
+    for (const std::string& id : loggers)
+        el::Loggers::getLogger(id)->setLogBuilder(builder);
 }
 
 }  // namespace multiviewer

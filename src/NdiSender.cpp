@@ -1,5 +1,7 @@
 #include "NdiSender.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "AvPicture.h"
 #include "FatalExit.h"
+#include "Utf8.h"
 
 namespace multiviewer
 {
@@ -19,6 +22,25 @@ namespace
 constexpr int kFallbackNames = 9;
 constexpr uint32_t kCaptureTimeoutMs = 100;
 
+// NDI carries the full name of a source, "MACHINE (name)", in at most this many bytes.
+constexpr size_t kMaxFullNameBytes = 253;
+
+// Bytes left for the name of a source that this machine publishes.
+size_t NameBudget()
+{
+    char host[256] = {};
+    const size_t hostBytes = gethostname(host, sizeof host - 1) == 0 ? std::strlen(host) : 0;
+    return kMaxFullNameBytes - std::min(hostBytes + std::strlen(" ()"), kMaxFullNameBytes);
+}
+
+// The name under which the i-th attempt publishes: the name, or for i > 0 the name followed by
+// "_" and i, cut at a character boundary so that the whole goes out on the network.
+std::string Candidate(const std::string& name, int i, size_t budget)
+{
+    const std::string suffix = i == 0 ? "" : "_" + std::to_string(i);
+    return std::string(Utf8Prefix(name, budget - std::min(suffix.size(), budget))) + suffix;
+}
+
 int BytesPerPixel(int pixelFormat)
 {
     return pixelFormat == PixelFormatRgba ? 4 : 2;
@@ -28,9 +50,10 @@ int BytesPerPixel(int pixelFormat)
 
 CNdiSender::CNdiSender(const std::string& name) : m_name(name)
 {
+    const size_t budget = NameBudget();
     for (int i = 0; i <= kFallbackNames && !m_instance; ++i)
     {
-        const std::string candidate = i == 0 ? name : name + "_" + std::to_string(i);
+        const std::string candidate = Candidate(name, i, budget);
         NDIlib_send_create_t settings;
         settings.p_ndi_name = candidate.c_str();
         settings.p_groups = nullptr;

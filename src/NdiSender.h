@@ -18,9 +18,10 @@ namespace multiviewer
 class CNdiSender : public CNdi
 {
 public:
-    // Registers the source under `name`, or, while that is refused, under name_1 .. name_9.
-    // When no candidate is accepted it prints "Could not create NDI source: <name>" and ends the
-    // process with exit code 1.
+    // Registers the source under `name`, or, while that is refused, under name_1 .. name_9, each
+    // cut (at a character boundary) so that the full network name fits what NDI carries; the
+    // name itself is kept as given. When no candidate is accepted it prints "Could not create
+    // NDI source: <name>" and ends the process with exit code 1.
     explicit CNdiSender(const std::string& name);
     ~CNdiSender() override;
 

@@ -8,8 +8,9 @@ namespace multiviewer
 // What the command line asks of the program.
 struct ProgramOptions
 {
-    // --no-crash-handler: the logging library's crash handlers stay off, and a scheduled restart
-    // passes the switch on.
+    // --no-crash-handler: a scheduled restart passes the switch on. The logging library's crash
+    // handlers never run either way: the program's own take their place, and after a dump
+    // nothing else runs.
     bool NoCrashHandler = false;
     // --session NAME: the session loaded at start-up.
     bool SessionGiven = false;

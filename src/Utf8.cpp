@@ -72,4 +72,15 @@ std::u32string DecodeUtf8(std::string_view text)
     return codePoints;
 }
 
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    // Continuation bytes (10xxxxxx) never start a character; at most three of them go.
+    for (int stepped = 0; end > 0 && stepped < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++stepped)
+        --end;
+    return text.substr(0, end);
+}
+
 }  // namespace multiviewer

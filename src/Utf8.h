@@ -11,4 +11,8 @@ namespace multiviewer
 // decoding goes on with the next byte that could start a character.
 std::u32string DecodeUtf8(std::string_view text);
 
+// The longest start of the text that has at most maxBytes bytes and does not end inside a
+// character: a cut that would split a multi-byte sequence goes back to its first byte.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 }  // namespace multiviewer

@@ -20,6 +20,9 @@ using namespace multiviewer;
 
 int SDL_main(int argc, char* argv[])
 {
+    // A reader of the standard output that went away (the program piped into another that
+    // ended) makes writes fail with EPIPE instead of ending the program unsaved.
+    std::signal(SIGPIPE, SIG_IGN);
     CSettings& settings = *CSettings::Instance();
     os::SetCrashDumpFolder(settings.PrefPath);
     os::InstallCrashHandlers();
@@ -36,8 +39,6 @@ int SDL_main(int argc, char* argv[])
         os::SetCrashLogFile(logFile);
 
         const ProgramOptions options = ParseProgramOptions(argc, argv);
-        if (options.NoCrashHandler)
-            os::DropChainedCrashHandlers();
 
         CApp app;
         try

@@ -115,4 +115,47 @@ void FrameAfterReleasingGeometry(benchmark::State& state)
 }
 BENCHMARK(FrameAfterReleasingGeometry)->Unit(benchmark::kMicrosecond);
 
+// What the program does on a turn where nothing changed: update, then ask whether a frame
+// would differ (it does not, so nothing is drawn or swapped).
+void UnchangedFrameCheck(benchmark::State& state)
+{
+    Gallery gallery;
+    bool needed = false;
+    for (auto _ : state)
+    {
+        gallery.context->Update();
+        needed = gallery.context->RenderNeeded() || needed;
+    }
+    state.counters["needed"] = needed ? 1 : 0;
+}
+BENCHMARK(UnchangedFrameCheck)->Unit(benchmark::kMicrosecond);
+
+// Six cards over live video at 1080p, drawn whole as every new video frame makes it: flat
+// (0) against rounded with shadows (1).
+void CardGridFrame(benchmark::State& state)
+{
+    const bool shadowed = state.range(0) != 0;
+    const std::string card_style = shadowed ? "border-radius: 8px; box-shadow: 0 4px 12px rgba(0,0,0,0.45);" : "";
+    std::string cards;
+    for (int k = 0; k < 6; ++k)
+        cards += "<div class='card'><div class='bar'>CAMERA " + std::to_string(k) + "</div><img src='video://" +
+                 std::to_string(k) + "'/></div>";
+    Gallery gallery;
+    Rml::ElementDocument* grid = gallery.context->LoadDocumentFromMemory(
+        "<rml><head><style>body { margin: 0; } #grid { display: flex; flex-wrap: wrap; gap: 16px; width: 1200px; } "
+        ".card { width: 376px; background-color: #1f2226; " + card_style + " } "
+        ".bar { height: 36px; font-size: 12px; color: #e9ebee; } img { width: 376px; height: 211px; }"
+        "</style></head><body><div id='grid'>" + cards + "</div></body></rml>");
+    gallery.document->Hide();
+    grid->Show();
+    gallery.context->Update();
+    gallery.context->Render();
+    for (auto _ : state)
+    {
+        gallery.context->Update();
+        gallery.context->Render();
+    }
+}
+BENCHMARK(CardGridFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -85,6 +85,22 @@ CRocket::~CRocket()
 bool CRocket::UpdateAndRender()
 {
     m_context->Update();
+    return Render();
+}
+
+bool CRocket::UpdateAndCheckChanged()
+{
+    m_context->Update();
+    const bool texturesChanged = m_renderInterface->ContentVersion() != m_drawnContentVersion;
+    // Asked even when the answer is known: it makes the geometry of what changed.
+    const bool documentsChanged = m_context->RenderNeeded();
+    return m_redrawNeeded || texturesChanged || documentsChanged;
+}
+
+bool CRocket::Render()
+{
+    m_drawnContentVersion = m_renderInterface->ContentVersion();
+    m_redrawNeeded = false;
     return m_context->Render();
 }
 
@@ -130,6 +146,7 @@ void CRocket::Resize(int width, int height)
     m_context->SetDensityIndependentPixelRatio(PixelRatio(width, height));
     Rml::ReleaseTextures();
     Rml::ReleaseCompiledGeometry();
+    m_redrawNeeded = true;
 }
 
 void CRocket::AddEventListener(Rml::Element* root, const std::string& id, Rml::EventListener* listener, bool mouseDown)

@@ -47,6 +47,12 @@ public:
 
     // Updates and renders the context; the result of the render.
     virtual bool UpdateAndRender();
+    // Updates the context; true when a frame drawn now would differ from the last one Render
+    // drew: a document changed, or a texture did (a video frame included). A program that
+    // draws nothing else need not clear, draw or swap otherwise.
+    bool UpdateAndCheckChanged();
+    // Renders the context, remembering what the textures showed.
+    bool Render();
     Rml::Context* GetContext() const { return m_context; }
     CRocketRenderInterface* GetRenderInterface() const { return m_renderInterface; }
 
@@ -94,6 +100,9 @@ private:
     int m_drawableHeight = 0;
     int m_lastX = 0;
     int m_lastY = 0;
+    // What the textures showed at the last Render; a new size forces a frame.
+    uint64_t m_drawnContentVersion = 0;
+    bool m_redrawNeeded = true;
 };
 
 }  // namespace multiviewer

@@ -135,13 +135,20 @@ bool CRocketRenderInterface::LoadTexture(Rml::TextureHandle& handle, Rml::Vector
     int width = 0;
     int height = 0;
     int channels = 0;
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size() - 1), &width, &height, &channels) &&
+        static_cast<int64_t>(width) * height > MaxImagePixels)
+    {
+        LOG(ERROR) << "image " << source << " is " << width << " x " << height << " pixels, more than the "
+                   << MaxImagePixels << " an image may have";
+        return GenerateMissingTexture(handle, dimensions);
+    }
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size() - 1), &width, &height, &channels, 4),
         stbi_image_free);
     if (!pixels)
         return LoadMissingTexture(handle, dimensions, source);
     dimensions = {width, height};
-    return GenerateTexture(handle, pixels.get(), dimensions);
+    return CreateTexture(handle, pixels.get(), dimensions, GL_RGBA, GL_LINEAR, GL_RGBA, true);
 }
 
 bool CRocketRenderInterface::LoadVideoTexture(int slot, Rml::TextureHandle& handle, Rml::Vector2i& dimensions,
@@ -155,7 +162,7 @@ bool CRocketRenderInterface::LoadVideoTexture(int slot, Rml::TextureHandle& hand
     }
     const std::array<uint8_t, 4 * 4 * 3> black{};
     dimensions = {4, 4};
-    CreateTexture(handle, black.data(), dimensions, GL_RGB, GL_LINEAR, GL_RGB);
+    CreateTexture(handle, black.data(), dimensions, GL_RGB, GL_LINEAR, GL_RGB, true);
     m_videoTextureSizes[handle] = dimensions;
     std::lock_guard lock(m_slotLock);
     m_videoSlots[static_cast<size_t>(slot)] = handle;
@@ -175,7 +182,7 @@ bool CRocketRenderInterface::LoadSvgTexture(const std::vector<uint8_t>& bytes, i
         return LoadMissingTexture(handle, dimensions, source);
     const std::vector<uint8_t> rgba = image->Render(size->pixelWidth, size->pixelHeight, size->scale);
     dimensions = {size->reportedWidth, size->reportedHeight};
-    return GenerateTexture(handle, rgba.data(), {size->pixelWidth, size->pixelHeight});
+    return CreateTexture(handle, rgba.data(), {size->pixelWidth, size->pixelHeight}, GL_RGBA, GL_LINEAR, GL_RGBA, true);
 }
 
 bool CRocketRenderInterface::LoadMissingTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions,
@@ -193,13 +200,16 @@ bool CRocketRenderInterface::GenerateTexture(Rml::TextureHandle& handle, const R
 
 bool CRocketRenderInterface::CreateTexture(Rml::TextureHandle& handle, const void* pixels,
                                            const Rml::Vector2i& dimensions, GLenum format, GLint filter,
-                                           GLint internalFormat)
+                                           GLint internalFormat, bool mipmaps)
 {
+    ContentChanged();
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, dimensions.x, dimensions.y, 0, format, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    if (mipmaps)
+        glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -232,6 +242,7 @@ void CRocketRenderInterface::ReleaseTexture(Rml::TextureHandle handle)
         if (slot != m_videoSlots.end())
             *slot = 0;
     }
+    ContentChanged();
     // GL hands released names out again: a later texture must not inherit this one's crop.
     m_textureMatrices.erase(handle);
     m_videoTextureSizes.erase(handle);
@@ -271,11 +282,15 @@ void CRocketRenderInterface::SetVideoTextureMatrix(int slot, const Rml::Matrix4f
 {
     const Rml::TextureHandle handle = VideoTextureUnlocked(slot);
     if (handle != NoVideoTexture && handle != 0)
+    {
         m_textureMatrices[handle] = matrix;
+        ContentChanged();
+    }
 }
 
 void CRocketRenderInterface::ResetVideoTextureMatrix(int slot)
 {
+    ContentChanged();
     if (const Rml::TextureHandle* handle = GetVideoTexture(slot))
         m_textureMatrices.erase(*handle);
 }
@@ -304,6 +319,9 @@ bool CRocketRenderInterface::UploadVideoFrame(int slot, const uint8_t* bgra, int
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
         size->second = {width, height};
     }
+    // Previews are shown far smaller than the pictures: the smaller levels follow each picture.
+    glGenerateMipmap(GL_TEXTURE_2D);
+    ContentChanged();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <Rml/RenderInterface.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -43,10 +44,15 @@ public:
     void ReleaseTexture(Rml::TextureHandle handle) override;
     void SetTransform(const Rml::Matrix4f* transform) override;
 
+    // Largest picture, in pixels, that an image file may decode to; bigger ones are refused
+    // before they are decoded (a small file can hold a picture of gigabytes).
+    static constexpr int64_t MaxImagePixels = 32 * 1024 * 1024;
+
     // A texture from pixel bytes of the given format, clamped at the edges; the handle is the GL
-    // texture id.
+    // texture id. With mipmaps it is minified smoothly (images and live video shown smaller
+    // than they are); without, it is sampled as it is (the glyph atlas, drawn 1:1).
     virtual bool CreateTexture(Rml::TextureHandle& handle, const void* pixels, const Rml::Vector2i& dimensions,
-                               GLenum format, GLint filter, GLint internalFormat);
+                               GLenum format, GLint filter, GLint internalFormat, bool mipmaps = false);
     // The 4 x 4 grey checkerboard shown for images that cannot be loaded.
     virtual bool GenerateMissingTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions);
     virtual void Clear();
@@ -70,13 +76,20 @@ public:
     // the size changes. False, doing nothing, when the slot has no live texture.
     bool UploadVideoFrame(int slot, const uint8_t* bgra, int width, int height);
 
+    // Grows whenever what a texture shows may have changed (made, released, a video frame
+    // uploaded or written by another thread): a frame drawn after it can look different.
+    uint64_t ContentVersion() const { return m_contentVersion.load(std::memory_order_acquire); }
+
 protected:
     // Null when the texture has no crop matrix.
     const Rml::Matrix4f* TextureMatrix(Rml::TextureHandle handle) const;
     // Window pixels to clip space, (0, 0) at the top-left corner.
     Rml::Matrix4f Projection() const;
     const Rml::Matrix4f* Transform() const { return m_transform; }
+    const Rml::Vector2i& Viewport() const { return m_viewport; }
     Rml::TextureHandle VideoTextureUnlocked(int slot) const;
+
+    void ContentChanged() { m_contentVersion.fetch_add(1, std::memory_order_acq_rel); }
 
     // Guards the video slots against the GPU compositor's thread (and, in the shader subclass,
     // the texture overrides); held only around table accesses, never during GL calls.
@@ -96,6 +109,7 @@ private:
     std::unordered_map<Rml::TextureHandle, Rml::Matrix4f> m_textureMatrices;
     // Current size of each live video texture, so uploads of the same size only replace pixels.
     std::unordered_map<Rml::TextureHandle, Rml::Vector2i> m_videoTextureSizes;
+    std::atomic<uint64_t> m_contentVersion{0};
 };
 
 }  // namespace multiviewer

@@ -2,6 +2,8 @@
 
 #include <CudaGlInterop.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -37,7 +39,100 @@ CRocketRenderInterfaceShader::CRocketRenderInterfaceShader(const Rml::Vector2i& 
                   location("textureMatrix"), location("textureMap"),     location("useTexture")};
 }
 
-CRocketRenderInterfaceShader::~CRocketRenderInterfaceShader() = default;
+CRocketRenderInterfaceShader::~CRocketRenderInterfaceShader()
+{
+    for (Layer& layer : m_layers)
+        ReleaseLayer(layer);
+}
+
+void CRocketRenderInterfaceShader::ReleaseLayer(Layer& layer)
+{
+    if (layer.framebuffer)
+        glDeleteFramebuffers(1, &layer.framebuffer);
+    if (layer.texture)
+        glDeleteTextures(1, &layer.texture);
+    layer = {};
+}
+
+bool CRocketRenderInterfaceShader::PushLayer()
+{
+    const Rml::Vector2i size = Viewport();
+    if (m_layerDepth == 0)
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_outerFramebuffer);
+    if (m_layers.size() <= m_layerDepth)
+        m_layers.emplace_back();
+    Layer& layer = m_layers[m_layerDepth];
+    if (layer.framebuffer == 0 || layer.size != size)
+    {
+        ReleaseLayer(layer);
+        glGenTextures(1, &layer.texture);
+        glBindTexture(GL_TEXTURE_2D, layer.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &layer.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer.texture, 0);
+        layer.size = size;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        {
+            ReleaseLayer(layer);
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(
+                m_layerDepth == 0 ? m_outerFramebuffer : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
+    // Cleared whole, whatever clipping is on.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    // Inside a layer colours are weighted by coverage and alpha adds up as coverage does.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ++m_layerDepth;
+    return true;
+}
+
+void CRocketRenderInterfaceShader::PopLayer(float opacity)
+{
+    if (m_layerDepth == 0)
+        return;
+    const Layer& layer = m_layers[--m_layerDepth];
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_layerDepth == 0 ? m_outerFramebuffer
+                                                          : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
+    // The layer over the whole window, its weighted colours scaled by the opacity; what it
+    // holds was clipped when it was drawn.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    const Rml::Matrix4f* transform = Transform();
+    SetTransform(nullptr);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const auto level = static_cast<Rml::byte>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+    const Rml::Colourb colour{level, level, level, level};
+    const auto width = static_cast<float>(layer.size.x), height = static_cast<float>(layer.size.y);
+    // The texture's rows run bottom to top.
+    Rml::Vertex vertices[4] = {{{0, 0}, colour, {0, 1}},
+                               {{width, 0}, colour, {1, 1}},
+                               {{width, height}, colour, {1, 0}},
+                               {{0, height}, colour, {0, 0}}};
+    int indices[6] = {0, 1, 2, 0, 2, 3};
+    RenderGeometry(vertices, 4, indices, 6, layer.texture, {0, 0});
+    SetTransform(transform);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    if (m_layerDepth > 0)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 void CRocketRenderInterfaceShader::RenderGeometry(Rml::Vertex* vertices, int vertexCount, int* indices, int indexCount,
                                                   Rml::TextureHandle texture, const Rml::Vector2f& translation)
@@ -117,7 +212,7 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
         std::unique_lock<std::mutex> writeLock;
         if (overrideSlot)
         {
-            writeLock = LockVideoTextureOverride(*overrideSlot);
+            writeLock = std::unique_lock(m_overrideWriteLocks[static_cast<size_t>(*overrideSlot)]);
             mvcuda::SyncGraphicsResourcesForGl();
         }
         glDrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -162,6 +257,7 @@ std::unique_lock<std::mutex> CRocketRenderInterfaceShader::LockVideoTextureOverr
 {
     if (slot < 0 || slot >= VideoSlotCount)
         return {};
+    ContentChanged();
     return std::unique_lock(m_overrideWriteLocks[static_cast<size_t>(slot)]);
 }
 

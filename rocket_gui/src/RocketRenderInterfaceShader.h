@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace multiviewer
 {
@@ -28,6 +29,10 @@ public:
     void RenderCompiledGeometry(Rml::CompiledGeometryHandle geometry, const Rml::Vector2f& translation) override;
     void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle geometry) override;
     void ReleaseTexture(Rml::TextureHandle handle) override;
+    // Layers for group opacity: each a window-sized texture drawn through a framebuffer
+    // object, holding its colours weighted by their alpha, blended onto the one below.
+    bool PushLayer() override;
+    void PopLayer(float opacity) override;
 
     // From any thread: draw the GL texture in place of the slot's current texture (0 draws it
     // untextured). Ignored for a slot outside the table.
@@ -35,7 +40,8 @@ public:
     void RemoveVideoTextureOverride(int32_t glTexture) override;
     // Held by the writer of a slot's override texture while it writes it; drawing the override
     // waits for it, then brings CUDA's writes into GL, so the GUI never shows a half-written
-    // picture. Empty for a slot outside the table.
+    // picture. Empty for a slot outside the table. Taking it counts as a change of what the
+    // slot shows.
     std::unique_lock<std::mutex> LockVideoTextureOverride(int slot) override;
 
 private:
@@ -49,7 +55,18 @@ private:
         GLint projection, transformation, translation, textureMatrix, textureMap, useTexture;
     };
 
+    struct Layer
+    {
+        GLuint framebuffer = 0;
+        GLuint texture = 0;
+        Rml::Vector2i size;
+    };
+    void ReleaseLayer(Layer& layer);
+
     std::unique_ptr<CShader> m_shader;
+    std::vector<Layer> m_layers;  // kept between frames; the first m_layerDepth are in use
+    size_t m_layerDepth = 0;
+    GLint m_outerFramebuffer = 0;
     UniformLocations m_uniforms{};
     std::unordered_map<Rml::TextureHandle, Override> m_overrides;
     std::array<std::mutex, VideoSlotCount> m_overrideWriteLocks;

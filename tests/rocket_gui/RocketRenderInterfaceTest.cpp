@@ -1,4 +1,5 @@
 #include "CascadingVfs.h"
+#include "FileText.h"
 #include "FileSystemVfs.h"
 #include "GuiTestContext.h"
 #include "LogLines.h"
@@ -364,6 +365,89 @@ TEST_F(RocketRenderInterfaceTest, ImagesFromFilesKeepTheirPixelsAndSizes)
     std::vector<uint8_t> svgTexels(48 * 24 * 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, svgTexels.data());
     EXPECT_EQ((std::vector<uint8_t>(svgTexels.end() - 4, svgTexels.end())), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(RocketRenderInterfaceTest, PicturesPastThePixelLimitAreRefusedBeforeDecoding)
+{
+    // A real one-pixel PNG whose header claims 12000 x 12000 pixels: decoding it would take
+    // 576 MB, reading its header takes nothing.
+    const uint8_t pixel[4] = {255, 0, 0, 255};
+    ASSERT_TRUE(stbi_write_png(m_folder.File("one.png").c_str(), 1, 1, 4, pixel, 4));
+    std::string bytes = ReadTextFile(m_folder.File("one.png"));
+    for (int field : {16, 20})  // width and height, big-endian, in the header chunk
+        bytes.replace(static_cast<size_t>(field), 4, std::string("\x00\x00\x2e\xe0", 4));
+    m_folder.Write("img/huge.png", bytes);
+
+    CLogLines log;
+    Rml::TextureHandle handle = 0;
+    Rml::Vector2i dimensions;
+    ASSERT_TRUE(m_interface->LoadTexture(handle, dimensions, "img/huge.png"));
+    EXPECT_EQ(dimensions, Rml::Vector2i(4, 4));  // the checkerboard
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERROR image img/huge.png is 12000 x 12000 pixels", 0), 0u) << lines[0];
+    m_interface->ReleaseTexture(handle);
+}
+
+TEST_F(RocketRenderInterfaceTest, ImagesAndVideoShownSmallerAreFilteredNotSampled)
+{
+    // Stripes two texels wide: sampled without smaller levels, pixels of a minified picture
+    // land on whole stripes and show black or white; filtered, every pixel is grey.
+    constexpr int size = 64;
+    std::vector<uint8_t> rgba, bgra;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const uint8_t level = (x / 2) % 2 ? 255 : 0;
+            rgba.insert(rgba.end(), {level, level, level, 255});
+            bgra.insert(bgra.end(), {level, level, level, 255});
+        }
+    ASSERT_TRUE(stbi_write_png(m_folder.File("stripes.png").c_str(), size, size, 4, rgba.data(), size * 4));
+    Rml::TextureHandle image = 0;
+    Rml::Vector2i dimensions;
+    ASSERT_TRUE(m_interface->LoadTexture(image, dimensions, "stripes.png"));
+    const Rml::TextureHandle video = LoadVideo(2);
+    ASSERT_TRUE(m_interface->UploadVideoFrame(2, bgra.data(), size, size));
+    for (Rml::TextureHandle texture : {image, video})
+    {
+        SCOPED_TRACE(texture == image ? "image" : "video");
+        DrawQuad(0, 0, 10, 10, texture);
+        for (int x = 0; x < 10; ++x)
+        {
+            const Rgb pixel = Pixel(x, 5);
+            EXPECT_NEAR(pixel[0], 128, 48) << "x " << x;
+        }
+    }
+    m_interface->ReleaseTexture(image);
+    m_interface->ReleaseTexture(video);
+}
+
+TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Red, and green over part of it, in a layer blended at half: where they overlap only the
+    // green shows, halved; drawn with the opacity in each colour instead, red would show
+    // through.
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(0, 0, 20, 10, 0, {255, 0, 0, 255});
+    DrawQuad(10, 0, 30, 10, 0, {0, 255, 0, 255});
+    m_interface->PopLayer(0.5f);
+    const Rgb overlap = Pixel(15, 5), red = Pixel(5, 5), outside = Pixel(35, 5);
+    EXPECT_NEAR(overlap[0], 0, 2);
+    EXPECT_NEAR(overlap[1], 128, 2);
+    EXPECT_NEAR(red[0], 128, 2);
+    EXPECT_EQ(outside, BlackPixel);
+    // Nested: the inner layer's content fades by both opacities.
+    ASSERT_TRUE(m_interface->PushLayer());
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(40, 0, 50, 10, 0, {255, 255, 255, 255});
+    m_interface->PopLayer(0.5f);
+    m_interface->PopLayer(0.5f);
+    EXPECT_NEAR(Pixel(45, 5)[0], 64, 2);
+    // Drawing after the last layer goes to the window again, blended as before.
+    DrawQuad(60, 0, 70, 10, 0, {0, 0, 255, 128});
+    EXPECT_NEAR(Pixel(65, 5)[2], 128, 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,37 @@ TEST(RocketSystemInterfaceTest, LogsAtTheLevelOfEachMessageType)
     EXPECT_EQ(log.Lines(),
               (std::vector<std::string>{"INFO always", "ERROR error", "WARNING warning", "INFO info", "DEBUG debug"}));
     EXPECT_DEATH(system.LogMessage(Rml::Log::LT_ASSERT, "assertion"), "");
+}
+
+// The program draws and swaps only when this says so: an idle window stays as it was.
+TEST_F(RocketTest, AFrameIsNeededOnlyAfterADocumentOrATextureChanged)
+{
+    Rml::ElementDocument* document = Load("<div id='box' style='width: 20px; height: 20px; background-color: #ff0000'/>"
+                                          "<img src='video://4' style='width: 16px; height: 9px'/>");
+    const uint8_t bgra[4] = {0, 0, 255, 255};
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool needed;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a video frame", [&] { m_renderInterface.UploadVideoFrame(4, bgra, 1, 1); }, true},
+        {"a style", [&] { document->GetElementById("box")->SetProperty("background-color", "#00ff00"); }, true},
+        {"a new window size", [&] { m_rocket->Resize(GlTestWindowWidth, GlTestWindowHeight); }, true},
+        {"nothing again", [] {}, false},
+    };
+    EXPECT_TRUE(m_rocket->UpdateAndCheckChanged());  // nothing drawn yet
+    m_rocket->Render();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(m_rocket->UpdateAndCheckChanged(), step.needed);
+        m_rocket->Render();
+        EXPECT_FALSE(m_rocket->UpdateAndCheckChanged());
+    }
 }
 
 }  // namespace

@@ -124,3 +124,19 @@ TEST(Logging, ConsoleOutputFollowsTheSwitch)
         EXPECT_EQ(log.LinesWith("console check").size(), 1u) << "the file gets it either way";
     }
 }
+
+// A message far beyond the size of the log file would make the file start afresh right after it
+// was written, losing every earlier line and itself: it is cut, and the file keeps its lines.
+TEST(Logging, OverlongLineIsCutAndTheFileKept)
+{
+    CLogFile log("info");
+    LOG(INFO) << "before the long line";
+    LOG(INFO) << "long: " << std::string(6 * 1024 * 1024, 'x');
+    LOG(INFO) << "after the long line";
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_THAT(lines[0], HasSubstr("INFO LoggingTest.cpp: before the long line"));
+    EXPECT_THAT(lines[1], ContainsRegex("INFO LoggingTest\\.cpp: long: x+ \\[cut: [0-9]+ bytes left out\\]$"));
+    EXPECT_LE(lines[1].size(), 64u * 1024);
+    EXPECT_THAT(lines[2], HasSubstr("INFO LoggingTest.cpp: after the long line"));
+}

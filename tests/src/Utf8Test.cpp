@@ -40,5 +40,29 @@ TEST(DecodeUtf8, DecodesWellFormedTextAndReplacesEachIllFormedPart)
     }
 }
 
+TEST(Utf8Prefix, CutsBetweenCharactersOnly)
+{
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xA5";  // a, é, €, and a four-byte character
+    const struct
+    {
+        std::size_t maxBytes;
+        std::string_view expected;
+    } cases[] = {
+        {0, ""},
+        {1, "a"},
+        {2, "a"},
+        {3, "a\xC3\xA9"},
+        {5, "a\xC3\xA9"},
+        {6, "a\xC3\xA9\xE2\x82\xAC"},
+        {9, "a\xC3\xA9\xE2\x82\xAC"},
+        {10, text},
+        {100, text},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8Prefix(text, c.maxBytes), c.expected) << c.maxBytes;
+    // A run of stray continuation bytes: the cut goes back three bytes at most.
+    EXPECT_EQ(Utf8Prefix("\x80\x80\x80\x80\x80", 4), "\x80");
+}
+
 }  // namespace
 }  // namespace multiviewer

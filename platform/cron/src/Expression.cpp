@@ -83,6 +83,10 @@ std::uint64_t ParseItem(const FieldSpec& spec, std::string_view field, std::stri
         int value = 0;
         if (!ParseNumber(item.substr(slash + 1), value) || value <= 0)
             Fail(spec, field, "step '" + std::string(item.substr(slash + 1)) + "' is not a positive number");
+        // A step beyond the field's values would also carry the walk over the values past the
+        // largest int.
+        if (value > spec.max)
+            Fail(spec, field, "step " + std::to_string(value) + " is outside 1-" + std::to_string(spec.max));
         step = value;
     }
 

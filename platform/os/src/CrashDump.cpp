@@ -16,6 +16,7 @@
 
 #include "CrashLock.h"
 #include "CrashText.h"
+#include "ThreadSignalStack.h"
 
 namespace multiviewer::os
 {
@@ -34,13 +35,6 @@ char CrashLogFile[kPathCapacity] = "";
 std::atomic<bool> FullCrashDumpsEnabled = true;
 // Text of the exception that ended the process through std::terminate.
 char UncaughtException[512] = "";
-
-// The thread whose crash was dumped last: the abort that the logging library's handler raises
-// after that dump is the same crash and gets no second dump.
-std::atomic<pid_t> DumpedThread = 0;
-
-struct sigaction ChainedHandlers[NSIG];
-std::atomic<bool> ChainedHandlersDropped = false;
 
 pid_t CurrentThreadId()
 {
@@ -135,15 +129,40 @@ int CreateDumpFile(CCrashText& path)
     return -1;
 }
 
-void CopyFileInto(int fd, const char* source)
+// False when a write failed; a source that cannot be read is left out.
+bool CopyFileInto(int fd, const char* source)
 {
     const int in = open(source, O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return;
+        return true;
     char buffer[4096];
-    for (ssize_t got; (got = read(in, buffer, sizeof buffer)) > 0;)
-        WriteAll(fd, buffer, static_cast<size_t>(got));
+    bool written = true;
+    for (ssize_t got; written && (got = read(in, buffer, sizeof buffer)) > 0;)
+        written = WriteAll(fd, buffer, static_cast<size_t>(got));
     close(in);
+    return written;
+}
+
+// The backtrace, one line per frame. The C library's writer reports no errors, so each line's
+// write is checked by whether the file grew.
+bool WriteBacktrace(int fd)
+{
+    void* frames[128];
+    const int count = backtrace(frames, 128);
+    for (int i = 0; i < count; ++i)
+    {
+        const off_t before = lseek(fd, 0, SEEK_CUR);
+        errno = 0;
+        backtrace_symbols_fd(&frames[i], 1, fd);
+        if (lseek(fd, 0, SEEK_CUR) <= before)
+        {
+            // A failed write leaves its reason; a file that did not grow without one is full.
+            if (errno == 0)
+                errno = ENOSPC;
+            return false;
+        }
+    }
+    return true;
 }
 
 const char* SignalName(int signal)
@@ -152,11 +171,11 @@ const char* SignalName(int signal)
     return name ? name : "?";
 }
 
-void WriteRegisters(int fd, const void* context)
+bool WriteRegisters(int fd, const void* context)
 {
 #if defined(__x86_64__)
     if (!context)
-        return;
+        return true;
     const greg_t* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
     CCrashText text;
     text.Add("registers: rip ")
@@ -166,16 +185,17 @@ void WriteRegisters(int fd, const void* context)
         .Add(" rbp ")
         .AddHex(static_cast<uint64_t>(registers[REG_RBP]))
         .Add("\n");
-    text.WriteTo(fd);
+    return text.WriteTo(fd);
 #else
     (void)fd;
     (void)context;
+    return true;
 #endif
 }
 
 // The stack from the stack pointer upwards, read through the kernel so that an unmapped page
 // ends the copy instead of faulting inside the handler.
-void WriteStackMemory(int fd, const void* context)
+bool WriteStackMemory(int fd, const void* context)
 {
 #if defined(__x86_64__)
     uint64_t stackPointer = 0;
@@ -185,7 +205,8 @@ void WriteStackMemory(int fd, const void* context)
         stackPointer = reinterpret_cast<uint64_t>(&stackPointer);
     CCrashText text;
     text.Add("stack memory from ").AddHex(stackPointer).Add(":\n");
-    text.WriteTo(fd);
+    if (!text.WriteTo(fd))
+        return false;
     unsigned char line[32];
     for (size_t offset = 0; offset < kFullDumpStackBytes; offset += sizeof line)
     {
@@ -198,15 +219,19 @@ void WriteStackMemory(int fd, const void* context)
         for (unsigned char byte : line)
             text.Add(" ").AddHex(byte, 2);
         text.Add("\n");
-        text.WriteTo(fd);
+        if (!text.WriteTo(fd))
+            return false;
     }
+    return true;
 #else
     (void)fd;
     (void)context;
+    return true;
 #endif
 }
 
-void WriteDumpContent(int fd, int signal, const siginfo_t* info, const void* context)
+// False as soon as a write fails, with errno telling why.
+bool WriteDumpContent(int fd, int signal, const siginfo_t* info, const void* context)
 {
     CCrashText text;
     text.Add("Application crashed\nsignal: ").AddDecimal(signal).Add(" (SIG").Add(SignalName(signal)).Add(")\n");
@@ -219,22 +244,20 @@ void WriteDumpContent(int fd, int signal, const siginfo_t* info, const void* con
     text.Add("thread: ").AddDecimal(CurrentThreadId()).Add("\n");
     if (UncaughtException[0] != '\0')
         text.Add("uncaught exception: ").Add(UncaughtException).Add("\n");
-    text.WriteTo(fd);
-    WriteRegisters(fd, context);
+    if (!text.WriteTo(fd) || !WriteRegisters(fd, context))
+        return false;
 
     text.Clear();
     text.Add("backtrace:\n");
-    text.WriteTo(fd);
-    void* frames[128];
-    backtrace_symbols_fd(frames, backtrace(frames, 128), fd);
+    if (!text.WriteTo(fd) || !WriteBacktrace(fd))
+        return false;
 
     text.Clear();
     text.Add("memory map:\n");
-    text.WriteTo(fd);
-    CopyFileInto(fd, "/proc/self/maps");
+    if (!text.WriteTo(fd) || !CopyFileInto(fd, "/proc/self/maps"))
+        return false;
 
-    if (FullCrashDumpsEnabled)
-        WriteStackMemory(fd, context);
+    return !FullCrashDumpsEnabled || WriteStackMemory(fd, context);
 }
 
 // Writes the dump; the caller holds the crash lock. Returns whether a file was written.
@@ -244,57 +267,51 @@ bool WriteDumpLocked(int signal, const siginfo_t* info, const void* context, CCr
     const int fd = CreateDumpFile(path);
     if (fd < 0)
         return false;
-    WriteDumpContent(fd, signal, info, context);
-    close(fd);
+    int error = 0;
+    if (!WriteDumpContent(fd, signal, info, context))
+        error = errno != 0 ? errno : EIO;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+    {
+        // A full disk leaves the dump cut short or empty: say so rather than claim it.
+        const char* reason = strerrordesc_np(error);
+        CCrashText detail;
+        detail.Add(path.Text()).Add(" (").Add(reason ? reason : "unknown error").Add(")");
+        LogCrashLine("Crashdump could not be written: ", detail.Text());
+        return false;
+    }
     LogCrashLine(FullCrashDumpsEnabled ? "Crashdump (full) written to: " : "Crashdump written to: ", path.Text());
     return true;
 }
 
-bool IsHandler(const struct sigaction& action)
+// Ends the process with the signal's default action, whoever sent it. Nothing else runs after
+// a dump (no handler installed before ours, no exit handler): the crash may have struck while
+// this thread held a lock, such as the allocator's, that such code would wait for.
+void EndWithSignal(int signal)
 {
-    if (action.sa_flags & SA_SIGINFO)
-        return action.sa_sigaction != nullptr;
-    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
-}
-
-// After the dump: an abort goes on to end the process by itself; a fault goes on to the handler
-// found at installation (the logging library's, which logs the crash and aborts) or, without
-// one, to the default action that ends the process.
-void PassCrashOn(int signal, bool mayChain)
-{
-    if (signal == SIGABRT)
-        return;
-    struct sigaction next
+    struct sigaction defaultAction
     {};
-    next.sa_handler = SIG_DFL;
-    if (mayChain && !ChainedHandlersDropped && IsHandler(ChainedHandlers[signal]))
-        next = ChainedHandlers[signal];
-    sigaction(signal, &next, nullptr);
-    // Delivered as soon as this handler returns, also for a signal that was sent rather than
-    // caused by a fault.
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(signal, &defaultAction, nullptr);
+    // Blocked while its handler runs, so delivered as soon as this handler returns.
     raise(signal);
 }
 
 void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
-    const int savedErrno = errno;
     const pid_t self = CurrentThreadId();
-    if (CrashLockOwner == self || DumpedThread == self)
+    // A crash inside the dump writer gets no second dump and never waits for the lock that this
+    // thread holds.
+    if (CrashLockOwner != self)
     {
-        // A crash inside the dump writer, or the abort of a chained handler after this thread's
-        // dump: no second dump, and never a wait for the lock this thread holds.
-        PassCrashOn(signal, false);
-        errno = savedErrno;
-        return;
+        const bool locked = LockCrash(self);
+        CCrashText path;
+        WriteDumpLocked(signal, info, context, path);
+        if (locked)
+            UnlockCrash(self);
     }
-    const bool locked = LockCrash(self);
-    CCrashText path;
-    WriteDumpLocked(signal, info, context, path);
-    DumpedThread = self;
-    if (locked)
-        UnlockCrash(self);
-    PassCrashOn(signal, true);
-    errno = savedErrno;
+    EndWithSignal(signal);
 }
 
 // Keeps the text of an exception that nothing caught for the dump, then aborts.
@@ -344,12 +361,9 @@ void InstallCrashHandlers()
     backtrace(frame, 1);
     tzset();
 
-    // An own stack for the handlers of this thread, so that a stack overflow can still be dumped.
-    static char alternateStack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
+    // An own stack for the handlers of this thread, so that a stack overflow can still be dumped;
+    // the threads started later get theirs as they start.
+    EnsureSignalStack();
 
     struct sigaction action
     {};
@@ -357,20 +371,8 @@ void InstallCrashHandlers()
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal : kCrashSignals)
-    {
-        struct sigaction previous
-        {};
-        sigaction(signal, &action, &previous);
-        // A second installation keeps what the first found.
-        if (!(previous.sa_flags & SA_SIGINFO) || previous.sa_sigaction != &OnCrashSignal)
-            ChainedHandlers[signal] = previous;
-    }
+        sigaction(signal, &action, nullptr);
     std::set_terminate(&OnTerminate);
-}
-
-void DropChainedCrashHandlers()
-{
-    ChainedHandlersDropped = true;
 }
 
 std::string WriteCrashDump(int signal, const siginfo_t* info, const void* context)

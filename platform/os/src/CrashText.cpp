@@ -5,7 +5,7 @@
 namespace multiviewer::os
 {
 
-void WriteAll(int fd, const void* bytes, size_t size)
+bool WriteAll(int fd, const void* bytes, size_t size)
 {
     const char* next = static_cast<const char*>(bytes);
     while (size > 0)
@@ -13,11 +13,17 @@ void WriteAll(int fd, const void* bytes, size_t size)
         const ssize_t written = write(fd, next, size);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return;
+        if (written < 0)
+            return false;
+        if (written == 0)
+        {
+            errno = ENOSPC;
+            return false;
+        }
         next += written;
         size -= static_cast<size_t>(written);
     }
+    return true;
 }
 
 void CCrashText::Put(char character)
@@ -68,9 +74,9 @@ void CCrashText::Clear()
     m_text[0] = '\0';
 }
 
-void CCrashText::WriteTo(int fd) const
+bool CCrashText::WriteTo(int fd) const
 {
-    WriteAll(fd, m_text, m_size);
+    return WriteAll(fd, m_text, m_size);
 }
 
 }  // namespace multiviewer::os

@@ -20,8 +20,8 @@ public:
     const char* Text() const { return m_text; }
     size_t Size() const { return m_size; }
     void Clear();
-    // Writes the text to fd, retrying short writes; errors are ignored.
-    void WriteTo(int fd) const;
+    // Writes the text to fd, retrying short writes; false when a write failed (errno says why).
+    bool WriteTo(int fd) const;
 
 private:
     void Put(char character);
@@ -30,7 +30,8 @@ private:
     size_t m_size = 0;
 };
 
-// Writes all of the bytes to fd, retrying short writes and interrupted calls.
-void WriteAll(int fd, const void* bytes, size_t size);
+// Writes all of the bytes to fd, retrying short writes and interrupted calls; false when a write
+// failed (errno says why).
+bool WriteAll(int fd, const void* bytes, size_t size);
 
 }  // namespace multiviewer::os

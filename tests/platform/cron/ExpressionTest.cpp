@@ -44,8 +44,9 @@ TEST(CronExpression, AcceptedSyntaxMatchesTheRightTimes)
         {"5/20 * * * * *", Time(2026, 6, 1, 1, 0, 0, 40), false},
         {"0 10-40/10 * * * *", Time(2026, 6, 1, 1, 0, 40, 0), true},
         {"0 10-40/10 * * * *", Time(2026, 6, 1, 1, 0, 50, 0), false},
-        {"0 0 */70 * * *", Time(2026, 6, 1, 1, 0, 0, 0), true},  // a step wider than the field
-        {"0 0 */70 * * *", Time(2026, 6, 1, 1, 1, 0, 0), false},
+        {"0 0 */23 * * *", Time(2026, 6, 1, 1, 23, 0, 0), true},  // the widest step of the field
+        {"0 0 */23 * * *", Time(2026, 6, 1, 1, 22, 0, 0), false},
+        {"0 0 0 */31 * *", Time(2026, 6, 1, 1, 0, 0, 0), true},
         {"0 0 0 * JAN-MAR *", Time(2026, 3, 1, 0, 0, 0, 0), true},
         {"0 0 0 * jan-mar *", Time(2026, 4, 1, 3, 0, 0, 0), false},  // names in any case
         {"0 0 0 * Dec *", Time(2026, 12, 1, 2, 0, 0, 0), true},
@@ -99,6 +100,14 @@ TEST(CronExpression, RefusesAnythingElseWithAMessageNamingTheFault)
         {"*/ * * * * *", "step '' is not a positive number"},
         {"*/-5 * * * * *", "step '-5'"},
         {"*/5/5 * * * * *", "step '5/5'"},
+        {"*/60 * * * * *", "seconds field '*/60': step 60 is outside 1-59"},
+        {"1/2147483647 * * * * *", "step 2147483647 is outside 1-59"},
+        {"0 0-59/2147483647 * * * *", "minutes field '0-59/2147483647': step 2147483647 is outside 1-59"},
+        {"0 0 */70 * * *", "hours field '*/70': step 70 is outside 1-23"},
+        {"0 0 0 1/32 * *", "step 32 is outside 1-31"},
+        {"0 0 0 * */13 *", "step 13 is outside 1-12"},
+        {"0 0 0 * * MON/7", "day-of-week field 'MON/7': step 7 is outside 1-6"},
+        {"*/2147483648 * * * * *", "step '2147483648' is not a positive number"},
         {"1,,2 * * * * *", "empty list item"},
         {"1, * * * * *", "empty list item"},
         {"? * * * * *", "'?' is allowed only in the day-of-month and day-of-week fields"},

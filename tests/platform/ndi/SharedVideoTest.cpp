@@ -341,23 +341,22 @@ TEST(SharedVideo, AReceiverThatGivesNothingBackIsDroppedAndTheSenderStaysBounded
         RawReceiver hoarder(NDIlib_send_get_source_name(sender)->p_url_address, features);
         ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
 
+        // Each picture is sent once the hoarder has the one before, so the hoarder is dropped for
+        // the number of buffers it holds and not for holding its first picture too long, which
+        // a sender that runs ahead of a starved hoarder would decide first.
         std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
-        std::atomic<bool> stop{false};
-        std::thread sending([&] {
-            for (uint8_t mark = 0; !stop; ++mark)
-                SendPicture(sender, picture, 320, 180, mark);
-        });
+        uint8_t mark = 0;
         size_t kept = 0;
-        for (SharedVideoBody body; hoarder.NextPicture(body);)
+        for (SharedVideoBody body; (SendPicture(sender, picture, 320, 180, mark++), hoarder.NextPicture(body));)
             ++kept;
         EXPECT_EQ(kept, SenderConnection::kMaxHeldBuffers) << "dropped once it holds too many: " << features;
         EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
         // The fair receiver is served on, from the one pool, whose buffers come back.
         int captured = 0;
-        EXPECT_TRUE(CaptureVideo(fair, [&](const NDIlib_video_frame_v2_t&) { return ++captured == 50; }));
+        EXPECT_TRUE(CaptureVideo(
+            fair, [&](const NDIlib_video_frame_v2_t&) { return ++captured == 50; },
+            [&] { SendPicture(sender, picture, 320, 180, mark++); }));
         EXPECT_LE(MappedPools(), 2u) << "the sender's pool and the receiver's view of it";
-        stop = true;
-        sending.join();
         NDIlib_recv_destroy(fair);
         NDIlib_send_destroy(sender);
     }

@@ -1,12 +1,16 @@
 #include "os/CrashDump.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "CrashLock.h"
+#include "ThreadSignalStack.h"
 #include "FileText.h"
 #include "TempFolder.h"
 
@@ -26,8 +31,11 @@ enum class CrashKind
 {
     Segfault,
     Abort,
+    AbortSentByAnotherProcess,
     UncaughtException,
     ExceptionOnAnotherThread,
+    StackOverflow,
+    StackOverflowOnAnotherThread,
 };
 
 // An address in the first page, which is never mapped (not null, which the undefined-behaviour
@@ -45,20 +53,47 @@ void ThrowPastNoexcept() noexcept
     Throw();
 }
 
+// Recurses until the stack is used up; the volatile frame keeps the calls from being folded away.
+int Overflow(int depth)
+{
+    if (depth == std::numeric_limits<int>::max())
+        return 0;
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return Overflow(depth + 1) + frame[0];
+}
+
+void Segfault()
+{
+    *reinterpret_cast<volatile int*>(kUnmappedAddress) = 1;
+}
+
 void Crash(CrashKind kind)
 {
     switch (kind)
     {
     case CrashKind::Segfault:
-        *reinterpret_cast<volatile int*>(kUnmappedAddress) = 1;
+        Segfault();
         break;
     case CrashKind::Abort:
         std::abort();
+    case CrashKind::AbortSentByAnotherProcess:
+        // Whoever sends it, the process ends with its dump; a process that ran on would fault
+        // here next and end with another signal.
+        kill(getpid(), SIGABRT);
+        Segfault();
+        break;
     case CrashKind::UncaughtException:
         ThrowPastNoexcept();
         break;
     case CrashKind::ExceptionOnAnotherThread:
         std::thread(Throw).join();
+        break;
+    case CrashKind::StackOverflow:
+        Overflow(0);
+        break;
+    case CrashKind::StackOverflowOnAnotherThread:
+        std::thread([] { Overflow(0); }).join();
         break;
     }
 }
@@ -83,11 +118,15 @@ int CountLinesWith(const std::vector<std::string>& lines, const std::string& tex
     return count;
 }
 
-// Stands for the logging library's crash handler, which logs the crash and aborts.
+// Where the stand-in for the logging library's crash handler leaves its mark.
+char EarlierHandlerMark[4096] = "";
+
+// Stands for the logging library's crash handler, which logs the crash (allocating as it goes)
+// and aborts: after a dump nothing of it may run, since the crash may have happened while the
+// allocator's lock was held.
 void LogAndAbort(int)
 {
-    const char line[] = "earlier handler ran\n";
-    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    close(open(EarlierHandlerMark, O_WRONLY | O_CREAT, 0600));
     std::abort();
 }
 
@@ -98,19 +137,22 @@ protected:
     // this process rather than a new run of the test program.
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 
-    // In the child: handlers set up as the program does it.
-    void Install(bool dropChained, bool full) const
+    // In the child: handlers set up as the program does it, after the logging library had put
+    // its own in place.
+    void Install(bool full) const
     {
         SetCrashDumpFolder(m_folder.Path() + "/");
         SetCrashLogFile(LogFile());
         SetFullCrashDumps(full);
-        std::signal(SIGSEGV, &LogAndAbort);
+        const std::string mark = m_folder.File("earlier handler ran");
+        std::strncpy(EarlierHandlerMark, mark.c_str(), sizeof EarlierHandlerMark - 1);
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            std::signal(signal, &LogAndAbort);
         InstallCrashHandlers();
-        if (dropChained)
-            DropChainedCrashHandlers();
     }
 
     std::string LogFile() const { return m_folder.File("program.log"); }
+    bool EarlierHandlerRan() const { return std::filesystem::exists(m_folder.File("earlier handler ran")); }
 
     CTempFolder m_folder;
 };
@@ -119,11 +161,9 @@ struct CrashCase
 {
     const char* name;
     CrashKind kind;
-    bool dropChained;
     int endingSignal;
     const char* dumpedSignal;
     const char* dumpDetail;
-    const char* stderrText;
 };
 
 void PrintTo(const CrashCase& crash, std::ostream* out)
@@ -134,19 +174,20 @@ void PrintTo(const CrashCase& crash, std::ostream* out)
 class CrashDumpCase : public CrashDumps, public ::testing::WithParamInterface<CrashCase>
 {};
 
-// Each crash leaves exactly one dump and the two log lines, whether the handler found at
-// installation (which logs and aborts, as the logging library's does) still runs after the dump
-// or not.
-TEST_P(CrashDumpCase, LeavesExactlyOneDumpAndTheLogLines)
+// Each crash, on any thread and whoever raised it, leaves exactly one dump and the two log
+// lines, and then ends the process with its own signal; the handler found at installation (the
+// logging library's, which allocates) never runs.
+TEST_P(CrashDumpCase, LeavesExactlyOneDumpAndTheLogLinesThenEnds)
 {
     const CrashCase& crash = GetParam();
     EXPECT_EXIT(
         {
-            Install(crash.dropChained, true);
+            Install(true);
             Crash(crash.kind);
         },
-        ::testing::KilledBySignal(crash.endingSignal), crash.stderrText);
+        ::testing::KilledBySignal(crash.endingSignal), "Application crashed");
 
+    EXPECT_FALSE(EarlierHandlerRan());
     const std::vector<std::string> dumps = DumpFiles(m_folder.Path());
     ASSERT_EQ(dumps.size(), 1u);
     const std::string dump = ReadTextFile(dumps[0]);
@@ -162,29 +203,60 @@ TEST_P(CrashDumpCase, LeavesExactlyOneDumpAndTheLogLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CrashDumpCase,
-    ::testing::Values(CrashCase{"SegfaultThroughTheEarlierHandler", CrashKind::Segfault, false, SIGABRT, "11 (SIGSEGV)",
-                                "address: 0000000000000010", "Application crashed(.|\n)*earlier handler ran"},
-                      CrashCase{"SegfaultAlone", CrashKind::Segfault, true, SIGSEGV, "11 (SIGSEGV)",
-                                "address: 0000000000000010", "Application crashed"},
-                      CrashCase{"Abort", CrashKind::Abort, false, SIGABRT, "6 (SIGABRT)",
-                                "backtrace:", "Application crashed"},
-                      CrashCase{"UncaughtException", CrashKind::UncaughtException, false, SIGABRT, "6 (SIGABRT)",
-                                "uncaught exception: nobody caught this", "Application crashed"},
-                      CrashCase{"UncaughtExceptionOnAnotherThread", CrashKind::ExceptionOnAnotherThread, true, SIGABRT,
-                                "6 (SIGABRT)", "uncaught exception: nobody caught this", "Application crashed"}),
+    ::testing::Values(
+        CrashCase{"Segfault", CrashKind::Segfault, SIGSEGV, "11 (SIGSEGV)", "address: 0000000000000010"},
+        CrashCase{"Abort", CrashKind::Abort, SIGABRT, "6 (SIGABRT)", "backtrace:"},
+        CrashCase{"AbortSentByAnotherProcess", CrashKind::AbortSentByAnotherProcess, SIGABRT, "6 (SIGABRT)",
+                  "code: 0\n"},
+        CrashCase{"UncaughtException", CrashKind::UncaughtException, SIGABRT, "6 (SIGABRT)",
+                  "uncaught exception: nobody caught this"},
+        CrashCase{"UncaughtExceptionOnAnotherThread", CrashKind::ExceptionOnAnotherThread, SIGABRT, "6 (SIGABRT)",
+                  "uncaught exception: nobody caught this"},
+        CrashCase{"StackOverflow", CrashKind::StackOverflow, SIGSEGV, "11 (SIGSEGV)", "backtrace:"},
+        CrashCase{"StackOverflowOnAnotherThread", CrashKind::StackOverflowOnAnotherThread, SIGSEGV, "11 (SIGSEGV)",
+                  "backtrace:"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
 
 TEST_F(CrashDumps, NormalDumpLeavesOutTheStackMemory)
 {
     EXPECT_EXIT(
         {
-            Install(false, false);
+            Install(false);
             std::abort();
         },
         ::testing::KilledBySignal(SIGABRT), "Crashdump written to: ");
     const std::vector<std::string> dumps = DumpFiles(m_folder.Path());
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_EQ(ReadTextFile(dumps[0]).find("stack memory"), std::string::npos);
+}
+
+// From here on files may grow to `bytes`, as on a disk that fills up; a write beyond fails
+// instead of raising SIGXFSZ.
+void FillTheDiskAt(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A disk that fills up while the dump is written: the log says that the dump could not be
+// written instead of claiming it.
+TEST_F(CrashDumps, DumpCutShortByAFullDiskIsReportedAsSuch)
+{
+    EXPECT_EXIT(
+        {
+            Install(true);
+            FillTheDiskAt(4096);
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "Crashdump could not be written: ");
+    const std::vector<std::string> dumps = DumpFiles(m_folder.Path());
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::vector<std::string> log = ReadLines(LogFile());
+    EXPECT_EQ(CountLinesWith(log, " ERROR CrashDump.cpp: Crashdump could not be written: " + dumps[0] +
+                                      " (File too large)"),
+              1);
+    EXPECT_EQ(CountLinesWith(log, "written to"), 0);
 }
 
 // Crashes within one second each keep their own dump.
@@ -211,15 +283,26 @@ TEST_F(CrashDumps, MissingFolderLogsTheCrashOnly)
     EXPECT_EQ(CountLinesWith(log, "written to"), 0);
 }
 
+// The death test of a stack overflow on another thread proves little under the address
+// sanitizer, which gives its threads a signal stack of its own: every thread the program starts
+// must have one that holds a whole dump, whoever would have given it one.
+TEST(ThreadSignalStack, EveryNewThreadHasOneThatHoldsADump)
+{
+    stack_t stack{};
+    std::thread([&] { sigaltstack(nullptr, &stack); }).join();
+    EXPECT_FALSE(stack.ss_flags & SS_DISABLE);
+    EXPECT_GE(stack.ss_size, kSignalStackBytes);
+}
+
 // A crash of the thread that is writing a dump ends the process at once, without waiting for
 // the lock that it holds itself.
 TEST_F(CrashDumps, CrashInsideTheDumpWriterDoesNotHang)
 {
     EXPECT_EXIT(
         {
-            Install(false, true);
+            Install(true);
             CrashLockOwner = static_cast<pid_t>(syscall(SYS_gettid));
-            Crash(CrashKind::Segfault);
+            Segfault();
         },
         ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_TRUE(DumpFiles(m_folder.Path()).empty());

@@ -27,13 +27,22 @@ namespace
 
 using namespace std::chrono_literals;
 
+enum class StandardOutput
+{
+    File,
+    // A pipe whose reader went away, as when the program's output was piped into a program that
+    // ended.
+    PipeWithoutReader,
+};
+
 // The program in a child process with its own data folder and NDI registry, its standard output
 // and error stream in files of that folder, and the display given (none when empty).
 class CProgram
 {
 public:
     CProgram(const CTempFolder& home, std::vector<std::string> arguments, const std::string& display,
-             std::vector<std::pair<std::string, std::string>> environment = {})
+             std::vector<std::pair<std::string, std::string>> environment = {},
+             StandardOutput output = StandardOutput::File)
         : m_home(home)
     {
         std::vector<std::string> argv{PROGRAM_PATH};
@@ -72,6 +81,10 @@ public:
             unsetenv("WAYLAND_DISPLAY");
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
                 _exit(126);
+            int pipeEnds[2];
+            if (output == StandardOutput::PipeWithoutReader &&
+                (pipe(pipeEnds) != 0 || close(pipeEnds[0]) != 0 || dup2(pipeEnds[1], STDOUT_FILENO) < 0))
+                _exit(126);
             std::vector<char*> pointers;
             for (std::string& argument : argv)
                 pointers.push_back(argument.data());
@@ -91,22 +104,29 @@ public:
     }
 
     // The exit status once the process has ended; waits at most the time-out (a guard against a
-    // hang, not a measurement).
+    // hang, not a measurement), and with a time-out of 0 only looks.
     std::optional<int> Wait(std::chrono::seconds timeout = 120s)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!m_status && std::chrono::steady_clock::now() < deadline)
+        while (!m_status)
         {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid)
                 m_status = status;
+            else if (std::chrono::steady_clock::now() >= deadline)
+                break;
             else
                 std::this_thread::sleep_for(20ms);
         }
         return m_status;
     }
 
-    void Signal(int signal) { kill(m_pid, signal); }
+    // Only while the process has not been waited for, when its id may already be another's.
+    void Signal(int signal)
+    {
+        if (!m_status)
+            kill(m_pid, signal);
+    }
     std::string Out() const { return ReadTextFile(m_home.File("stdout")); }
     std::string Err() const { return ReadTextFile(m_home.File("stderr")); }
 
@@ -236,6 +256,50 @@ TEST_F(ProgramWindow, StartsShowsItsWindowAndQuitsOnSigterm)
     EXPECT_NE(log.find("Quorvex Vevizeror (2.8) started"), std::string::npos);
     EXPECT_NE(log.find("WARNING App.cpp: Stored window size 0x0 is empty; using 1280x720"), std::string::npos) << log;
     EXPECT_NE(Settings().find(R"("Window":{"Bottom":740,"Left":10,"Right":1290,"Top":20})"), std::string::npos)
+        << Settings();
+}
+
+// Stored placements that no display can show: 64-bit arithmetic, then the default placement
+// with a WARNING, instead of a start that fails for good or a window no one can see.
+TEST_F(ProgramWindow, StoredPlacementThatDoesNotFitTheDisplaysGivesWayToTheDefault)
+{
+    const struct
+    {
+        const char* window;
+        const char* warning;
+    } cases[] = {
+        {R"({"Left":0,"Top":0,"Right":100000,"Bottom":100000})", "0,0,100000,100000"},
+        {R"({"Left":-2147483648,"Top":-2147483648,"Right":2147483647,"Bottom":2147483647})",
+         "-2147483648,-2147483648,2147483647,2147483647"},
+        {R"({"Left":5000,"Top":3000,"Right":5640,"Bottom":3360})", "5000,3000,5640,3360"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteSettings(std::string(R"({"FullScreen":false,"Window":)") + c.window + "}");
+        CProgram program(m_home, {}, m_display.Name());
+        EXPECT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()) || program.Wait(0s); })) << program.Err();
+        program.Signal(SIGTERM);
+        EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << c.window << ": " << program.Err();
+        EXPECT_NE(LogText(m_home).find(std::string("WARNING App.cpp: Stored window placement ") + c.warning +
+                                       " does not fit the displays; using the default placement"),
+                  std::string::npos)
+            << LogText(m_home);
+        EXPECT_NE(Settings().find(R"("Window":{"Bottom":720,"Left":0,"Right":1280,"Top":0})"), std::string::npos)
+            << c.window << ": " << Settings();
+    }
+}
+
+// With its standard output a pipe that nobody reads any more, every log line fails to be
+// printed; the program still runs, and ends on SIGTERM saving where its window stood.
+TEST_F(ProgramWindow, RunsOnWhenItsStandardOutputHasNoReader)
+{
+    WriteSettings(R"({"FullScreen":false,"Window":{"Left":30,"Top":40,"Right":670,"Bottom":400}})");
+    CProgram program(m_home, {}, m_display.Name(), {}, StandardOutput::PipeWithoutReader);
+    ASSERT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()) || program.Wait(0s); })) << program.Err();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
+    EXPECT_NE(LogText(m_home).find("Quorvex Vevizeror (2.8) started"), std::string::npos);
+    EXPECT_NE(Settings().find(R"("Window":{"Bottom":400,"Left":30,"Right":670,"Top":40})"), std::string::npos)
         << Settings();
 }
 

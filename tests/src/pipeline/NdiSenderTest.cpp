@@ -72,6 +72,29 @@ TEST(NdiSender, TakenNameFallsBackToNumberedNames)
     EXPECT_EQ(second.GetName(), "Sender fallback");
 }
 
+// A name far beyond what NDI carries (a multiview named with a megabyte of text) is cut, at a
+// character boundary, so that the source's full network name stays within 253 bytes; the
+// sender keeps the name it was given, and taken names still fall back to numbered ones.
+TEST(NdiSender, OverlongNameIsCutForTheNetworkOnly)
+{
+    std::string name = "L";
+    while (name.size() < 1'000'000)
+        name += "\xC3\xA9";  // é
+    CNdiSender first(name);
+    CNdiSender second(name);
+    EXPECT_EQ(first.GetName(), name);
+    const std::string cut = first.GetRegisteredName();
+    EXPECT_LE(ndi_test::FullSourceName(cut).size(), 253u);
+    EXPECT_GT(ndi_test::FullSourceName(cut).size(), 250u);
+    EXPECT_EQ(name.compare(0, cut.size(), cut), 0) << "a start of the name";
+    EXPECT_EQ(cut.size() % 2, 1u) << "no character split";
+    const std::string numbered = second.GetRegisteredName();
+    ASSERT_GE(numbered.size(), 2u);
+    EXPECT_EQ(numbered.substr(numbered.size() - 2), "_1");
+    EXPECT_LE(ndi_test::FullSourceName(numbered).size(), 253u);
+    EXPECT_EQ(name.compare(0, numbered.size() - 2, numbered, 0, numbered.size() - 2), 0);
+}
+
 // An exit handler that would run when the process ends through exit(): its own exit code shows
 // that handlers destroyed what other threads may still have been using.
 [[noreturn]] void ExitHandlersRan()
@@ -102,12 +125,14 @@ TEST(NdiSenderDeathTest, NoAcceptedNameEndsTheProcessWithoutExitHandlers)
         testing::ExitedWithCode(1), "Could not create NDI source: Sender busy\n");
 }
 
-TEST(NdiSender, NamesOfAnyLengthAndContentArePublishedAsGiven)
+// Up to the 253 bytes of a full network name, names of any content are published as given.
+TEST(NdiSender, NamesOfAnyContentUpToTheLimitArePublishedAsGiven)
 {
     std::string japanese;
     for (int i = 0; i < 27; ++i)
         japanese += "\xE3\x83\x9E";  // 27 characters, 81 bytes
-    for (const std::string& name : {japanese, std::string(300, 'v'), std::string("two\nlines")})
+    const std::string longest(253 - ndi_test::FullSourceName("").size(), 'v');
+    for (const std::string& name : {japanese, longest, std::string("two\nlines")})
     {
         CNdiSender sender(name);
         EXPECT_EQ(sender.GetRegisteredName(), name);

@@ -20,8 +20,8 @@ public:
 // A six-field cron expression with seconds:
 //   seconds minutes hours day-of-month month day-of-week
 //   0-59    0-59    0-23  1-31         1-12  0-6 (0 is Sunday)
-// Each field is "*", a value, a range "a-b", a step "*/n", "a/n" or "a-b/n", or a comma-separated
-// list of these. Months may be named JAN-DEC and days of the week SUN-SAT (any letter case).
+// Each field is "*", a value, a range "a-b", a step "*/n", "a/n" or "a-b/n" (n from 1 to the
+// field's largest value), or a comma-separated list of these. Months may be named JAN-DEC and days of the week SUN-SAT (any letter case).
 // "?" means "any" in the two day fields. A time matches when every field matches, the day of
 // the month and the day of the week included.
 class Expression

@@ -25,16 +25,17 @@ void SetCrashLogFile(std::string_view path);
 // Full dumps include the crashing thread's stack memory. On at start.
 void SetFullCrashDumps(bool full);
 
-// Installs the handlers. The handlers found at that moment for SIGSEGV, SIGBUS, SIGFPE and
-// SIGILL (the logging library's) are called after the dump, unless DropChainedCrashHandlers.
+// Installs the handlers in place of those found (the logging library's). After its dump a
+// crash ends the process with the signal's default action, whoever sent the signal; nothing
+// else runs, since the crashing thread may hold a lock (the allocator's) that other code needs.
+// The calling thread and every thread started afterwards get an alternate signal stack, so that
+// a stack overflow on any thread is dumped too.
 void InstallCrashHandlers();
-// The crash handlers installed by others before InstallCrashHandlers are no longer called: a
-// crash then ends the process right after its dump.
-void DropChainedCrashHandlers();
 
 // Writes one dump for the signal (with the kernel's details and context when known) and logs
-// it. Returns the path written, or empty when no dump file could be created. Used by the
-// handlers; it takes the crash lock itself.
+// it; a dump cut short by a failed write (a full disk) is logged as "Crashdump could not be
+// written: <path> (<reason>)". Returns the path written, or empty when no whole dump could be
+// written. Used by the handlers; it takes the crash lock itself.
 std::string WriteCrashDump(int signal, const siginfo_t* info, const void* context);
 
 }  // namespace multiviewer::os

@@ -10,6 +10,7 @@ namespace Rml
 
 class RenderInterface;
 class ElementFormControlSelect;
+struct RenderRecord;
 
 // A set of documents sharing one window: input goes in, Update styles and lays them out,
 // Render draws them through the render interface.
@@ -32,6 +33,9 @@ public:
     // then brings style and layout up to date. May be called from event handlers.
     bool Update();
     bool Render();
+    // Whether Render would draw anything other than what it drew last: a program that draws
+    // nothing else need not redraw or swap its window otherwise.
+    bool RenderNeeded();
 
     ElementDocument* CreateDocument(const String& instancer_name = "body");
     // Reads the document through the file interface; null (logged) when it cannot be read.
@@ -123,6 +127,7 @@ private:
     float scroll_bar_grab_ = 0.0f;
     String cursor_;
     bool laying_out_ = false;
+    std::unique_ptr<RenderRecord> render_record_;
 };
 
 }  // namespace Rml

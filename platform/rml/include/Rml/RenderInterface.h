@@ -29,6 +29,13 @@ public:
     virtual void ReleaseTexture(TextureHandle texture);
     // null means no transform.
     virtual void SetTransform(const Matrix4f* transform);
+
+    // Optional: group opacity. PushLayer starts a transparent layer that what follows is drawn
+    // into, until PopLayer blends it onto the layer below with the opacity. The default
+    // PushLayer returns false and makes no layer: the library then multiplies the opacity into
+    // each vertex, so overlapping children of a translucent element show through each other.
+    virtual bool PushLayer();
+    virtual void PopLayer(float opacity);
 };
 
 }  // namespace Rml

@@ -94,14 +94,14 @@ size_t ElementFormControlInput::OffsetAt(float mouse_x)
 {
     const Box& box = GetBox();
     const float x = mouse_x - (GetAbsoluteLeft() + box.border[3] + box.padding[3]);
-    const float font_size = ElementTreeAccess::Computed(*this).font_size;
+    const FontSpec font = ElementTreeAccess::Computed(*this).Font();
     const String value = GetValue();
     TextMetrics& metrics = ActiveTextMetrics();
     size_t best = 0;
     float best_distance = std::fabs(x);
     for (size_t offset = NextCodePoint(value, 0); offset > best; offset = NextCodePoint(value, offset))
     {
-        float distance = std::fabs(x - metrics.StringWidth(std::string_view(value).substr(0, offset), font_size));
+        float distance = std::fabs(x - metrics.StringWidth(std::string_view(value).substr(0, offset), font));
         if (distance >= best_distance)
             break;  // boundaries only move further right from here
         best = offset;

@@ -190,7 +190,7 @@ bool ElementFormControlSelect::GetIntrinsicDimensions(Vector2f& dimensions, floa
     const ComputedValues& style = ElementTreeAccess::Computed(*this);
     float widest = 0.0f;
     for (int i = 0; i < GetNumOptions(); ++i)
-        widest = std::max(widest, ActiveTextMetrics().StringWidth(TextContent(*GetOption(i)), style.font_size));
+        widest = std::max(widest, ActiveTextMetrics().StringWidth(TextContent(*GetOption(i)), style.Font()));
     dimensions = {widest + style.font_size * 1.5f, style.LineHeightPx()};
     ratio = 0.0f;
     return true;

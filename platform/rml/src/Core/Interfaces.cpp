@@ -150,6 +150,13 @@ bool RenderInterface::GenerateTexture(TextureHandle&, const byte*, const Vector2
 void RenderInterface::ReleaseTexture(TextureHandle) {}
 void RenderInterface::SetTransform(const Matrix4f*) {}
 
+bool RenderInterface::PushLayer()
+{
+    return false;
+}
+
+void RenderInterface::PopLayer(float) {}
+
 EventListener::~EventListener() = default;
 void EventListener::OnAttach(Element*) {}
 void EventListener::OnDetach(Element*) {}

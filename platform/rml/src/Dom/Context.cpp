@@ -6,6 +6,7 @@
 #include "DirtyFlags.h"
 #include "ElementRelease.h"
 #include "../Layout/LayoutUpdate.h"
+#include "../Render/DrawList.h"
 #include "../Render/Renderer.h"
 #include "../Style/StyleEngine.h"
 #include "ElementTreeAccess.h"
@@ -78,6 +79,18 @@ bool Context::Render()
 {
     Renderer::Render(*this);
     return true;
+}
+
+bool Context::RenderNeeded()
+{
+    return Renderer::RenderNeeded(*this);
+}
+
+RenderRecord& ElementTreeAccess::Record(Context& context)
+{
+    if (!context.render_record_)
+        context.render_record_ = std::make_unique<RenderRecord>();
+    return *context.render_record_;
 }
 
 ElementDocument* Context::CreateDocument(const String& instancer_name)

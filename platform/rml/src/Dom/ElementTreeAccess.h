@@ -36,6 +36,8 @@ public:
     static void SetOpenSelect(Context& context, ElementFormControlSelect* select) { context.open_select_ = select; }
     static ElementFormControlSelect* OpenSelect(const Context& context) { return context.open_select_; }
     static ElementDocument* DragLayer(const Context& context) { return context.drag_layer_.get(); }
+    // What the context drew last; made on first use.
+    static RenderRecord& Record(Context& context);
     static std::vector<std::pair<String, String>>& InlineDeclarations(Element& element)
     {
         return element.inline_declarations_;

@@ -27,7 +27,7 @@ struct LineMetrics
 LineMetrics TextLineMetrics(const ComputedValues& style)
 {
     TextMetrics& metrics = ActiveTextMetrics();
-    float ascent = metrics.Ascent(style.font_size), descent = metrics.Descent(style.font_size);
+    float ascent = metrics.Ascent(style.Font()), descent = metrics.Descent(style.Font());
     float line_height = style.LineHeightPx();
     float half_leading = (line_height - (ascent + descent)) / 2.0f;
     return {half_leading + ascent, line_height - (half_leading + ascent)};
@@ -102,7 +102,7 @@ void InlineFormatting::Add(Element& child)
     Item item{Kind::Atomic, &child, {}};
     item.width = box.margin[3] + box.border_size.x + box.margin[1];
     item.space_before = pending_space_;
-    item.space_width = ActiveTextMetrics().StringWidth(" ", Style(container_).font_size);
+    item.space_width = ActiveTextMetrics().StringWidth(" ", Style(container_).Font());
     items_.push_back(std::move(item));
     pending_space_ = false;
 }
@@ -114,7 +114,7 @@ void InlineFormatting::AddText(ElementText& text)
     const bool can_wrap = style.white_space != WhiteSpace::Nowrap && style.white_space != WhiteSpace::Pre;
     const bool keep_newlines = style.white_space == WhiteSpace::PreLine || style.white_space == WhiteSpace::Pre ||
                                style.white_space == WhiteSpace::PreWrap;
-    const float space_width = metrics.StringWidth(" ", style.font_size);
+    const float space_width = metrics.StringWidth(" ", style.Font());
     String content = text.GetText();
     if (style.text_transform == TextTransform::Uppercase)
         for (char& c : content)
@@ -140,7 +140,7 @@ void InlineFormatting::AddText(ElementText& text)
         while (end < content.size() && !IsBlank(content[end]))
             ++end;
         Item word{Kind::Word, &text, content.substr(i, end - i)};
-        word.width = metrics.StringWidth(word.text, style.font_size);
+        word.width = metrics.StringWidth(word.text, style.Font());
         word.space_width = space_width;
         word.space_before = pending_space_;
         word.can_wrap = can_wrap;

@@ -8,12 +8,12 @@ namespace
 class EstimatedMetrics : public TextMetrics
 {
 public:
-    float StringWidth(std::string_view utf8, float font_size) override
+    float StringWidth(std::string_view utf8, const FontSpec& font) override
     {
-        return 0.5f * font_size * static_cast<float>(CountCodePoints(utf8));
+        return 0.5f * font.size * static_cast<float>(CountCodePoints(utf8));
     }
-    float Ascent(float font_size) override { return 0.8f * font_size; }
-    float Descent(float font_size) override { return 0.2f * font_size; }
+    float Ascent(const FontSpec& font) override { return 0.8f * font.size; }
+    float Descent(const FontSpec& font) override { return 0.2f * font.size; }
 };
 
 EstimatedMetrics estimated;

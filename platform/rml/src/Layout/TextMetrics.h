@@ -1,9 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace Rml
 {
+
+// Which face of which size a text is drawn in.
+struct FontSpec
+{
+    float size = 12.0f;
+    uint16_t weight = 400;  // 100 to 900; 400 is regular, 700 bold
+    bool italic = false;
+    std::string_view family;  // a comma-separated list as written; empty for the default face's
+};
 
 // What layout needs to know about text. The font engine provides the real measures; until a
 // face is loaded an estimate stands in (half an em per character).
@@ -11,10 +21,10 @@ class TextMetrics
 {
 public:
     virtual ~TextMetrics() = default;
-    virtual float StringWidth(std::string_view utf8, float font_size) = 0;
+    virtual float StringWidth(std::string_view utf8, const FontSpec& font) = 0;
     // Distance from the baseline up to the top of the tallest glyphs, and down to the bottom.
-    virtual float Ascent(float font_size) = 0;
-    virtual float Descent(float font_size) = 0;
+    virtual float Ascent(const FontSpec& font) = 0;
+    virtual float Descent(const FontSpec& font) = 0;
 };
 
 // The metrics in use; SetTextMetrics(nullptr) restores the estimate.

@@ -39,8 +39,9 @@ FontEngine& FontEngine::Instance()
 
 FontEngine::~FontEngine()
 {
-    for (FT_Face face : faces_)
-        FT_Done_Face(face);
+    // Textures are not released here: the render interface may be gone by now.
+    for (Face& face : faces_)
+        FT_Done_Face(face.face);
     if (library_)
         FT_Done_FreeType(library_);
 }
@@ -53,25 +54,25 @@ bool FontEngine::LoadFaces()
         Log::Message(Log::LT_ERROR, "FreeType could not be started");
         return false;
     }
-    // The main face first, fallbacks after it.
-    std::vector<const FontFaces::Face*> ordered;
-    for (const auto& face : FontFaces::Instance().Faces())
-        if (!face.fallback)
-            ordered.push_back(&face);
-    for (const auto& face : FontFaces::Instance().Faces())
-        if (face.fallback)
-            ordered.push_back(&face);
-    for (const FontFaces::Face* face : ordered)
+    for (const FontFaces::Face& registered : FontFaces::Instance().Faces())
     {
         FT_Face ft_face = nullptr;
-        if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(face->data.data()),
-                               static_cast<FT_Long>(face->data.size()), 0, &ft_face) != 0)
+        if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(registered.data.data()),
+                               static_cast<FT_Long>(registered.data.size()), 0, &ft_face) != 0)
         {
-            Log::Message(Log::LT_ERROR, "Font face %s is not a font FreeType can read", face->path.c_str());
+            Log::Message(Log::LT_ERROR, "Font face %s is not a font FreeType can read", registered.path.c_str());
             continue;
         }
-        faces_.push_back(ft_face);
+        faces_.push_back({ft_face, ReadFontFaceInfo(ft_face), registered.fallback});
     }
+    registered_count_ = faces_.size();
+    default_face_ = 0;
+    for (unsigned i = 0; i < faces_.size(); ++i)
+        if (!faces_[i].fallback)
+        {
+            default_face_ = i;
+            break;
+        }
     SetTextMetrics(faces_.empty() ? nullptr : this);
     return !faces_.empty();
 }
@@ -92,28 +93,109 @@ void FontEngine::Clear()
 {
     ReleaseTextures();
     sizes_.clear();
-    for (FT_Face face : faces_)
-        FT_Done_Face(face);
+    choices_.clear();
+    installed_.clear();
+    for (Face& face : faces_)
+        FT_Done_Face(face.face);
     faces_.clear();
+    registered_count_ = 0;
     SetTextMetrics(nullptr);
 }
 
-FontEngine::SizedFace* FontEngine::Size(float font_size)
+unsigned FontEngine::Choose(const FontSpec& font)
 {
-    if (faces_.empty())
+    for (const Choice& choice : choices_)
+        if (choice.weight == font.weight && choice.italic == font.italic && choice.family == font.family)
+            return choice.face;
+    // The first family of the list that a registered face has, else the default face's.
+    String family = faces_[default_face_].info.family;
+    for (size_t start = 0; start < font.family.size();)
+    {
+        size_t comma = std::min(font.family.find(',', start), font.family.size());
+        std::string_view name = font.family.substr(start, comma - start);
+        start = comma + 1;
+        while (!name.empty() && (name.front() == ' ' || name.front() == '"' || name.front() == '\''))
+            name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '"' || name.back() == '\''))
+            name.remove_suffix(1);
+        const String wanted = LowerAscii(name);
+        if (std::any_of(faces_.begin(), faces_.begin() + static_cast<long>(registered_count_),
+                        [&](const Face& face) { return face.info.family == wanted; }))
+        {
+            family = wanted;
+            break;
+        }
+    }
+    // Within the family: the slant asked for first, then the nearest weight; between two
+    // equally near, the heavier one for bold requests and the lighter one otherwise.
+    unsigned best = default_face_;
+    int best_score = 1 << 30;
+    for (unsigned i = 0; i < registered_count_; ++i)
+    {
+        const FontFaceInfo& info = faces_[i].info;
+        if (info.family != family)
+            continue;
+        const int distance = std::abs(static_cast<int>(info.weight) - static_cast<int>(font.weight));
+        const bool wrong_side = font.weight > 500 ? info.weight < font.weight : info.weight > font.weight;
+        const int score = (info.italic != font.italic ? 100000 : 0) + 2 * distance + (wrong_side ? 1 : 0);
+        if (score < best_score)
+        {
+            best_score = score;
+            best = i;
+        }
+    }
+    choices_.push_back({String(font.family), font.weight, font.italic, best});
+    return best;
+}
+
+FontEngine::SizedFace* FontEngine::Size(const FontSpec& font)
+{
+    if (registered_count_ == 0)
         return nullptr;
     // Sizes are whole pixels, within what a screen can show.
-    int pixels = std::clamp(static_cast<int>(std::lround(font_size)), 1, 512);
-    auto [it, added] = sizes_.try_emplace(pixels);
+    const int pixels = std::clamp(static_cast<int>(std::lround(font.size)), 1, 512);
+    const unsigned face = Choose(font);
+    auto [it, added] = sizes_.try_emplace({face, pixels});
     SizedFace& size = it->second;
     if (added)
     {
+        size.face = face;
         size.pixel_size = pixels;
-        FT_Set_Pixel_Sizes(faces_[0], 0, static_cast<FT_UInt>(pixels));
-        size.ascent = static_cast<float>(faces_[0]->size->metrics.ascender) / 64.0f;
-        size.descent = -static_cast<float>(faces_[0]->size->metrics.descender) / 64.0f;
+        FT_Face ft_face = faces_[face].face;
+        FT_Set_Pixel_Sizes(ft_face, 0, static_cast<FT_UInt>(pixels));
+        size.ascent = static_cast<float>(ft_face->size->metrics.ascender) / 64.0f;
+        size.descent = -static_cast<float>(ft_face->size->metrics.descender) / 64.0f;
     }
     return &size;
+}
+
+unsigned FontEngine::FaceFor(unsigned chosen, uint32_t code_point)
+{
+    if (FT_Get_Char_Index(faces_[chosen].face, code_point) != 0)
+        return chosen;
+    for (unsigned i = 0; i < faces_.size(); ++i)
+        if ((i >= registered_count_ || faces_[i].fallback) && FT_Get_Char_Index(faces_[i].face, code_point) != 0)
+            return i;
+    // Control characters and blanks never need another font.
+    if (code_point < 0x21)
+        return chosen;
+    SystemFontFallback::Found found;
+    if (!system_fallback_.Find(code_point, found))
+        return chosen;
+    auto known = installed_.find({found.path, found.index});
+    if (known != installed_.end())
+        return FT_Get_Char_Index(faces_[known->second].face, code_point) != 0 ? known->second : chosen;
+    FT_Face ft_face = nullptr;
+    if (FT_New_Face(library_, found.path.c_str(), found.index, &ft_face) != 0)
+    {
+        Log::Message(Log::LT_WARNING, "Installed font %s could not be opened", found.path.c_str());
+        installed_[{found.path, found.index}] = chosen;
+        return chosen;
+    }
+    faces_.push_back({ft_face, ReadFontFaceInfo(ft_face), true});
+    const unsigned added = static_cast<unsigned>(faces_.size() - 1);
+    installed_[{found.path, found.index}] = added;
+    return FT_Get_Char_Index(ft_face, code_point) != 0 ? added : chosen;
 }
 
 bool FontEngine::Pack(SizedFace& size, int width, int height, int& x, int& y)
@@ -149,14 +231,9 @@ const FontEngine::Glyph& FontEngine::GetGlyph(SizedFace& size, uint32_t code_poi
     if (found != size.glyphs.end())
         return found->second;
     Glyph glyph;
-    // The first face that has the character; the main face's missing-glyph box otherwise.
-    for (unsigned i = 0; i < faces_.size(); ++i)
-        if (FT_Get_Char_Index(faces_[i], code_point) != 0)
-        {
-            glyph.face = i;
-            break;
-        }
-    FT_Face face = faces_[glyph.face];
+    // The chosen face's missing-glyph box when no font has the character.
+    glyph.face = FaceFor(size.face, code_point);
+    FT_Face face = faces_[glyph.face].face;
     glyph.index = FT_Get_Char_Index(face, code_point);
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size.pixel_size));
     if (FT_Load_Glyph(face, glyph.index, FT_LOAD_RENDER) == 0)
@@ -189,7 +266,7 @@ const FontEngine::Glyph& FontEngine::GetGlyph(SizedFace& size, uint32_t code_poi
 
 float FontEngine::Kerning(const SizedFace& size, const Glyph& previous, const Glyph& next)
 {
-    FT_Face face = faces_[next.face];
+    FT_Face face = faces_[next.face].face;
     if (previous.face != next.face || !FT_HAS_KERNING(face))
         return 0.0f;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size.pixel_size));
@@ -216,10 +293,10 @@ TextureHandle FontEngine::Texture(SizedFace& size, RenderInterface* render_inter
     return size.texture;
 }
 
-void FontEngine::AddText(ElementGeometry& geometry, std::string_view utf8, float font_size, Vector2f baseline,
+void FontEngine::AddText(ElementGeometry& geometry, std::string_view utf8, const FontSpec& font, Vector2f baseline,
                          Colourb colour)
 {
-    SizedFace* size = Size(font_size);
+    SizedFace* size = Size(font);
     if (!size || utf8.empty() || colour.alpha == 0)
         return;
     // Glyphs first (they may grow the atlas), then quads against the final atlas.
@@ -256,9 +333,9 @@ void FontEngine::AddText(ElementGeometry& geometry, std::string_view utf8, float
     }
 }
 
-float FontEngine::StringWidth(std::string_view utf8, float font_size)
+float FontEngine::StringWidth(std::string_view utf8, const FontSpec& font)
 {
-    SizedFace* size = Size(font_size);
+    SizedFace* size = Size(font);
     if (!size)
         return 0.0f;
     float width = 0.0f;
@@ -274,15 +351,15 @@ float FontEngine::StringWidth(std::string_view utf8, float font_size)
     return width;
 }
 
-float FontEngine::Ascent(float font_size)
+float FontEngine::Ascent(const FontSpec& font)
 {
-    SizedFace* size = Size(font_size);
+    SizedFace* size = Size(font);
     return size ? size->ascent : 0.0f;
 }
 
-float FontEngine::Descent(float font_size)
+float FontEngine::Descent(const FontSpec& font)
 {
-    SizedFace* size = Size(font_size);
+    SizedFace* size = Size(font);
     return size ? size->descent : 0.0f;
 }
 

@@ -26,11 +26,11 @@ float AddControlText(const String& text, const ComputedValues& style, const Box&
     const Vector2f content{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
     const float line = style.LineHeightPx();
     TextMetrics& metrics = ActiveTextMetrics();
-    float half_leading = (line - metrics.Ascent(style.font_size) - metrics.Descent(style.font_size)) / 2.0f;
-    float baseline = content.y + (box.ContentSize().y - line) / 2.0f + half_leading + metrics.Ascent(style.font_size);
-    FontEngine::Instance().AddText(geometry, text, style.font_size, {content.x, baseline},
+    float half_leading = (line - metrics.Ascent(style.Font()) - metrics.Descent(style.Font())) / 2.0f;
+    float baseline = content.y + (box.ContentSize().y - line) / 2.0f + half_leading + metrics.Ascent(style.Font());
+    FontEngine::Instance().AddText(geometry, text, style.Font(), {content.x, baseline},
                                    Faded(style.colour, opacity));
-    return content.x + metrics.StringWidth(std::string_view(text).substr(0, caret), style.font_size);
+    return content.x + metrics.StringWidth(std::string_view(text).substr(0, caret), style.Font());
 }
 
 void AddScrollBars(Element& element, ElementGeometry& geometry, float opacity)
@@ -61,7 +61,7 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
     if (auto* text = dynamic_cast<ElementText*>(&element))
     {
         for (const TextFragment& fragment : ElementTreeAccess::Fragments(*text))
-            FontEngine::Instance().AddText(geometry, fragment.text, style.font_size, fragment.baseline,
+            FontEngine::Instance().AddText(geometry, fragment.text, style.Font(), fragment.baseline,
                                            Faded(style.colour, opacity));
         return;
     }
@@ -88,9 +88,9 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
             const String value = input->GetValue();
             TextMetrics& metrics = ActiveTextMetrics();
             float left =
-                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, start), style.font_size);
+                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, start), style.Font());
             float right =
-                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, end), style.font_size);
+                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, end), style.Font());
             Colourb band = style.colour;
             band.alpha = static_cast<byte>(band.alpha / 3);
             geometry.Batch(geometry.under, 0)

@@ -7,6 +7,7 @@
 #include "../Dom/ElementTreeAccess.h"
 #include "../Layout/ElementTransform.h"
 #include "../Layout/PaintOrder.h"
+#include "DrawList.h"
 #include "FontEngine.h"
 #include "GeometryBuilder.h"
 #include "Rml/Core.h"
@@ -63,17 +64,26 @@ float AnimatedOpacity(const ComputedValues& style, ElementGeometry& geometry, do
     return opacity;
 }
 
-class FrameRenderer
+// Walks what a frame shows and writes down the calls that draw it, making the geometry of
+// what changed on the way.
+class FrameRecorder
 {
 public:
-    FrameRenderer(RenderInterface& render_interface, Vector2i viewport)
-        : render_(render_interface), viewport_(viewport), now_(Now())
-    {}
-
-    void Begin()
+    FrameRecorder(RenderInterface& render_interface, bool layers, DrawList& list)
+        : render_(render_interface), layers_(layers), list_(list), now_(Now())
     {
-        render_.SetTransform(nullptr);
-        render_.EnableScissorRegion(false);
+        list_.clear();
+        SetTransform(nullptr);
+        Add(DrawCommand::Kind::EnableScissor).flag = false;
+    }
+
+    // Whether any element's geometry was made again while recording.
+    bool Rebuilt() const { return rebuilt_; }
+
+    void End()
+    {
+        Add(DrawCommand::Kind::EnableScissor).flag = false;
+        SetTransform(nullptr);
     }
 
     void Element(Rml::Element& element, const Matrix4f& parent, bool transformed, const Clip& clip, float opacity)
@@ -86,9 +96,16 @@ public:
         auto& geometry = ElementTreeAccess::Geometry(element);
         if (!geometry)
             geometry = std::make_unique<ElementGeometry>();
-        opacity *= AnimatedOpacity(style, *geometry, now_);
-        if (opacity <= 0.0f)
+        const float own_opacity = AnimatedOpacity(style, *geometry, now_);
+        if (opacity * own_opacity <= 0.0f)
             return;
+        // A translucent element with children is drawn as one layer, so that its children do
+        // not show through each other; without layers each vertex takes the opacity.
+        const bool layer = layers_ && own_opacity < 1.0f && element.HasChildNodes();
+        const float layer_opacity = opacity * own_opacity;
+        opacity = layer ? 1.0f : layer_opacity;
+        if (layer)
+            Add(DrawCommand::Kind::PushLayer);
 
         uint8_t& dirty = ElementTreeAccess::Dirty(element);
         unsigned generation = TextureCache::Instance().Generation() + FontEngine::Instance().Generation();
@@ -97,6 +114,7 @@ public:
         {
             BuildElementGeometry(element, *geometry, &render_, opacity, now_);
             dirty &= static_cast<uint8_t>(~GeometryDirty);
+            rebuilt_ = true;
         }
         Draw(geometry->under, local, transformed);
 
@@ -112,6 +130,8 @@ public:
             Element(*child, content, transformed, inner, opacity);
         SetClip(clip);
         Draw(geometry->over, local, transformed);
+        if (layer)
+            Add(DrawCommand::Kind::PopLayer).opacity = layer_opacity;
     }
 
     // The options of an open select, below it and over everything.
@@ -149,6 +169,7 @@ private:
             return;
         BuildElementGeometry(option, geometry, &render_, 1.0f, now_);
         dirty &= static_cast<uint8_t>(~GeometryDirty);
+        rebuilt_ = true;
     }
 
     static Clip Intersect(const Clip& a, const Clip& b)
@@ -176,12 +197,27 @@ private:
         return clip;
     }
 
+    DrawCommand& Add(DrawCommand::Kind kind)
+    {
+        DrawCommand& command = list_.emplace_back();
+        command.kind = kind;
+        return command;
+    }
+
+    void SetTransform(const Matrix4f* transform)
+    {
+        DrawCommand& command = Add(DrawCommand::Kind::SetTransform);
+        command.flag = transform != nullptr;
+        if (transform)
+            command.transform = *transform;
+    }
+
     void SetClip(const Clip& clip)
     {
         if (!clip.active)
         {
             if (scissor_on_)
-                render_.EnableScissorRegion(false);
+                Add(DrawCommand::Kind::EnableScissor).flag = false;
             scissor_on_ = false;
             return;
         }
@@ -189,9 +225,10 @@ private:
         int w = std::max(0, static_cast<int>(std::ceil(clip.right)) - x);
         int h = std::max(0, static_cast<int>(std::ceil(clip.bottom)) - y);
         if (!scissor_on_)
-            render_.EnableScissorRegion(true);
+            Add(DrawCommand::Kind::EnableScissor).flag = true;
         scissor_on_ = true;
-        render_.SetScissorRegion(x, y, w, h);
+        DrawCommand& command = Add(DrawCommand::Kind::SetScissor);
+        command.rect[0] = x, command.rect[1] = y, command.rect[2] = w, command.rect[3] = h;
     }
 
     void Draw(std::vector<GeometryBatch>& batches, const Matrix4f& local, bool transformed)
@@ -201,13 +238,13 @@ private:
         Vector2f translation;
         if (transformed)
         {
-            render_.SetTransform(&local);
+            SetTransform(&local);
             transform_set_ = true;
         }
         else
         {
             if (transform_set_)
-                render_.SetTransform(nullptr);
+                SetTransform(nullptr);
             transform_set_ = false;
             translation = {local(0, 3), local(1, 3)};
         }
@@ -222,18 +259,18 @@ private:
                                                          batch.texture);
                 batch.compile_tried = true;
             }
-            if (batch.compiled)
-                render_.RenderCompiledGeometry(batch.compiled, translation);
-            else
-                render_.RenderGeometry(batch.vertices.data(), static_cast<int>(batch.vertices.size()),
-                                       batch.indices.data(), static_cast<int>(batch.indices.size()), batch.texture,
-                                       translation);
+            DrawCommand& command = Add(DrawCommand::Kind::Geometry);
+            command.batch = &batch;
+            command.compiled = batch.compiled;
+            command.translation = translation;
         }
     }
 
     RenderInterface& render_;
-    Vector2i viewport_;
+    bool layers_;
+    DrawList& list_;
     double now_;
+    bool rebuilt_ = false;
     bool scissor_on_ = false;
     bool transform_set_ = false;
 };
@@ -246,15 +283,23 @@ void ReleaseGeometryBelow(Element& element)
         ReleaseGeometryBelow(*child);
 }
 
-}  // namespace
-
-void Renderer::Render(Context& context)
+// Whether the render interface draws layers: asked once per context with an empty layer.
+bool LayersSupported(RenderInterface& render_interface, RenderRecord& record)
 {
-    RenderInterface* render_interface = context.GetRenderInterface();
-    if (!render_interface)
-        return;
-    FrameRenderer frame(*render_interface, context.GetDimensions());
-    frame.Begin();
+    if (record.layers < 0)
+    {
+        record.layers = render_interface.PushLayer() ? 1 : 0;
+        if (record.layers)
+            render_interface.PopLayer(0.0f);
+    }
+    return record.layers == 1;
+}
+
+// Records the frame the context shows now; true when some element's geometry was made again.
+bool Record(Context& context, RenderInterface& render_interface, DrawList& list)
+{
+    RenderRecord& record = ElementTreeAccess::Record(context);
+    FrameRecorder frame(render_interface, LayersSupported(render_interface, record), list);
     std::vector<ElementDocument*> documents;
     DocumentsInPaintOrder(context, documents);
     for (ElementDocument* document : documents)
@@ -272,8 +317,34 @@ void Renderer::Render(Context& context)
         drag_layer->GetBox();
         frame.Element(*drag_layer, Matrix4f::Identity(), false, {}, 1.0f);
     }
-    render_interface->EnableScissorRegion(false);
-    render_interface->SetTransform(nullptr);
+    frame.End();
+    return frame.Rebuilt();
+}
+
+}  // namespace
+
+void Renderer::Render(Context& context)
+{
+    RenderInterface* render_interface = context.GetRenderInterface();
+    if (!render_interface)
+        return;
+    RenderRecord& record = ElementTreeAccess::Record(context);
+    DrawList list;
+    Record(context, *render_interface, list);
+    Replay(list, *render_interface);
+    record.drawn = std::move(list);
+    record.has_drawn = true;
+}
+
+bool Renderer::RenderNeeded(Context& context)
+{
+    RenderInterface* render_interface = context.GetRenderInterface();
+    if (!render_interface)
+        return false;
+    const RenderRecord& record = ElementTreeAccess::Record(context);
+    DrawList list;
+    const bool rebuilt = Record(context, *render_interface, list);
+    return rebuilt || !record.has_drawn || list != record.drawn;
 }
 
 void Renderer::ReleaseCompiledGeometry()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Decoration.h"
+#include "../Layout/TextMetrics.h"
 #include "Keywords.h"
 #include "PropertyValue.h"
 
@@ -83,7 +84,11 @@ struct ComputedValues
     BoxShadow box_shadow;
     LinearGradient gradient;                  // decorator: linear-gradient(...)
     Colourb image_colour{255, 255, 255, 255};  // multiplies an image's pixels
+    String font_family;                        // as written; empty for the default face's
+    uint16_t font_weight = 400;
+    FontStyle font_style = FontStyle::Normal;
 
+    FontSpec Font() const { return {font_size, font_weight, font_style == FontStyle::Italic, font_family}; }
     float LineHeightPx() const { return line_height_is_factor ? line_height * font_size : line_height; }
     bool HasTransform() const { return !(transform == TransformValue()); }
     bool HasRadius() const { return border_radius[0] + border_radius[1] + border_radius[2] + border_radius[3] > 0.0f; }

@@ -92,6 +92,11 @@ enum class AlignItems : uint8_t
     Baseline,
     Auto
 };
+enum class FontStyle : uint8_t
+{
+    Normal,
+    Italic
+};
 enum class Drag : uint8_t
 {
     None,

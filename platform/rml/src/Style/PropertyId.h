@@ -73,6 +73,9 @@ enum class PropertyId : uint8_t
     BoxShadow,
     Decorator,
     ImageColor,
+    FontFamily,
+    FontWeight,
+    FontStyle,
     Count
 };
 

@@ -229,6 +229,7 @@ const std::vector<std::vector<const char*>>& KeywordTables()
                                       "space-between", "space-around", "space-evenly"};
         t[int(Id::AlignItems)] =
             t[int(Id::AlignSelf)] = {"stretch", "flex-start", "flex-end", "center", "baseline", "auto"};
+        t[int(Id::FontStyle)] = {"normal", "italic"};
         t[int(Id::Drag)] = {"none", "block", "drag", "drag-drop", "clone"};
         return t;
     }();
@@ -364,6 +365,18 @@ bool ParseLonghand(Id id, std::string_view text, PropertyValue& value)
     case Id::ImageColor:
         value.unit = ValueUnit::Colour;
         return ParseColour(text, value.colour);
+    case Id::FontWeight:
+        value.unit = ValueUnit::Number;
+        if (text == "normal" || text == "bold")
+        {
+            value.number = text == "bold" ? 700.0f : 400.0f;
+            return true;
+        }
+        return ParseNumber(text, value.number, rest) && rest.empty() && value.number >= 1.0f && value.number <= 1000.0f;
+    case Id::FontFamily:
+        value.unit = ValueUnit::String;
+        value.text = String(text);
+        return true;
     case Id::Opacity:
     case Id::FlexGrow:
     case Id::FlexShrink:

@@ -75,6 +75,9 @@ constexpr std::array<PropertyInfo, property_count> infos = {{
     {"box-shadow", false, false, "none"},
     {"decorator", false, false, "none"},
     {"image-color", false, false, "white"},
+    {"font-family", true, true, ""},
+    {"font-weight", true, true, "normal"},
+    {"font-style", true, true, "normal"},
 }};
 
 }  // namespace

@@ -226,6 +226,15 @@ void Apply(Id id, const PropertyValue& v, ComputedValues& c, float parent_font_s
     case Id::ImageColor:
         c.image_colour = v.colour;
         break;
+    case Id::FontFamily:
+        c.font_family = v.text;
+        break;
+    case Id::FontWeight:
+        c.font_weight = static_cast<uint16_t>(v.number);
+        break;
+    case Id::FontStyle:
+        c.font_style = static_cast<FontStyle>(v.keyword);
+        break;
     case Id::Count:
         break;
     }
@@ -264,6 +273,9 @@ ComputedValues StyleResolver::Resolve(const Element& element, const ComputedValu
         c.white_space = parent->white_space;
         c.text_transform = parent->text_transform;
         c.cursor = parent->cursor;
+        c.font_family = parent->font_family;
+        c.font_weight = parent->font_weight;
+        c.font_style = parent->font_style;
     }
     const float parent_font_size = c.font_size;
     // Font size first: em lengths of the other properties depend on it.
@@ -307,7 +319,8 @@ bool StyleResolver::InheritedDiffers(const ComputedValues& a, const ComputedValu
     return a.colour != b.colour || a.visibility != b.visibility || a.font_size != b.font_size ||
            a.line_height != b.line_height || a.line_height_is_factor != b.line_height_is_factor ||
            a.text_align != b.text_align || a.white_space != b.white_space || a.text_transform != b.text_transform ||
-           a.cursor != b.cursor;
+           a.cursor != b.cursor || a.font_family != b.font_family || a.font_weight != b.font_weight ||
+           a.font_style != b.font_style;
 }
 
 }  // namespace Rml

@@ -12,12 +12,12 @@ class FixedTextMetrics : public Rml::TextMetrics
 public:
     FixedTextMetrics() { Rml::SetTextMetrics(this); }
     ~FixedTextMetrics() override { Rml::SetTextMetrics(nullptr); }
-    float StringWidth(std::string_view utf8, float font_size) override
+    float StringWidth(std::string_view utf8, const Rml::FontSpec& font) override
     {
-        return 0.5f * font_size * static_cast<float>(Rml::CountCodePoints(utf8));
+        return 0.5f * font.size * static_cast<float>(Rml::CountCodePoints(utf8));
     }
-    float Ascent(float font_size) override { return 0.8f * font_size; }
-    float Descent(float font_size) override { return 0.2f * font_size; }
+    float Ascent(const Rml::FontSpec& font) override { return 0.8f * font.size; }
+    float Descent(const Rml::FontSpec& font) override { return 0.2f * font.size; }
 };
 
 }  // namespace rmltest

@@ -104,6 +104,32 @@ void MemoryRenderInterface::SetTransform(const Rml::Matrix4f* transform)
         transform_ = *transform;
 }
 
+bool MemoryRenderInterface::PushLayer()
+{
+    if (!layers)
+        return false;
+    ++counts.push_layer;
+    layers_below_.push_back(std::move(pixels_));
+    pixels_.assign(layers_below_.back().size(), 0);
+    return true;
+}
+
+void MemoryRenderInterface::PopLayer(float opacity)
+{
+    if (layers_below_.empty())
+        return;
+    std::vector<Rml::byte> layer = std::move(pixels_);
+    pixels_ = std::move(layers_below_.back());
+    layers_below_.pop_back();
+    for (size_t i = 0; i < pixels_.size(); i += 4)
+    {
+        const float alpha = layer[i + 3] / 255.0f * opacity;
+        for (size_t k = 0; k < 3; ++k)
+            pixels_[i + k] = static_cast<Rml::byte>(std::lround(layer[i + k] * opacity + pixels_[i + k] * (1.0f - alpha)));
+        pixels_[i + 3] = static_cast<Rml::byte>(std::lround(alpha * 255.0f + pixels_[i + 3] * (1.0f - alpha)));
+    }
+}
+
 void MemoryRenderInterface::Draw(const Rml::Vertex* vertices, const int* indices, int num_indices,
                                  Rml::TextureHandle texture, Rml::Vector2f translation)
 {
@@ -171,9 +197,11 @@ void MemoryRenderInterface::Triangle(const Rml::Vertex* v[3], const Rml::Vector2
                     c[k] *= texel[k] / 255.0f;
             }
             Rml::byte* d = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+            // Colour channels end up weighted by coverage (so a layer holds them premultiplied);
+            // alpha is coverage over coverage.
             for (int k = 0; k < 3; ++k)
                 d[k] = static_cast<Rml::byte>(std::lround(c[k] * 255.0f * c[3] + d[k] * (1.0f - c[3])));
-            d[3] = static_cast<Rml::byte>(std::lround(std::max(c[3] * 255.0f, static_cast<float>(d[3]))));
+            d[3] = static_cast<Rml::byte>(std::lround(c[3] * 255.0f + d[3] * (1.0f - c[3])));
         }
 }
 

@@ -11,8 +11,8 @@ namespace rmltest
 
 // A render interface that rasterises into an RGBA image in memory, so drawing can be checked
 // pixel by pixel without a window. Triangles are filled where pixel centres fall inside;
-// colours and nearest-sampled textures multiply; blending is straight alpha over. It also
-// counts the calls a frame makes.
+// colours and nearest-sampled textures multiply; blending is straight alpha over, with
+// optional layers for group opacity. It also counts the calls a frame makes.
 class MemoryRenderInterface : public Rml::RenderInterface
 {
 public:
@@ -25,6 +25,7 @@ public:
     {
         int render_geometry = 0, compile = 0, render_compiled = 0, release_compiled = 0;
         int load_texture = 0, generate_texture = 0, release_texture = 0;
+        int push_layer = 0;
     };
 
     MemoryRenderInterface(int width, int height);
@@ -35,6 +36,8 @@ public:
     std::map<std::string, Image> sources;
     Counts counts;
     std::vector<std::string> loaded_sources;
+    // Whether it draws layers for group opacity (off: like an interface without them).
+    bool layers = false;
     int live_textures = 0;
     int live_geometry = 0;
 
@@ -50,6 +53,10 @@ public:
     bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* source, const Rml::Vector2i& dimensions) override;
     void ReleaseTexture(Rml::TextureHandle texture) override;
     void SetTransform(const Rml::Matrix4f* transform) override;
+    // A layer starts transparent and is blended onto the one below, its colours weighted by
+    // their alpha, with the opacity.
+    bool PushLayer() override;
+    void PopLayer(float opacity) override;
 
 private:
     struct Geometry
@@ -69,6 +76,7 @@ private:
 
     int width_, height_;
     std::vector<Rml::byte> pixels_;
+    std::vector<std::vector<Rml::byte>> layers_below_;
     bool scissor_enabled_ = false;
     Rect scissor_{0, 0, 0, 0};
     bool has_transform_ = false;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "ElementGeometry.h"
+
+namespace Rml
+{
+
+// One call a frame makes to the render interface, kept so that the next frame can tell
+// whether it would draw anything different.
+struct DrawCommand
+{
+    enum class Kind : uint8_t
+    {
+        Geometry,       // batch (compiled when it could be) at translation
+        EnableScissor,  // flag
+        SetScissor,     // rect
+        SetTransform,   // transform, or none when flag is false
+        PushLayer,
+        PopLayer,  // opacity
+    };
+    Kind kind = Kind::Geometry;
+    bool flag = false;
+    const GeometryBatch* batch = nullptr;
+    CompiledGeometryHandle compiled = 0;
+    Vector2f translation;
+    int rect[4] = {};
+    Matrix4f transform;
+    float opacity = 1.0f;
+
+    bool operator==(const DrawCommand&) const = default;
+};
+using DrawList = std::vector<DrawCommand>;
+
+// What a context drew last and what its render interface can do, kept by the context.
+struct RenderRecord
+{
+    DrawList drawn;
+    bool has_drawn = false;
+    int layers = -1;  // whether PushLayer works: -1 until asked
+};
+
+// Makes the calls of the list, in order.
+void Replay(DrawList& list, RenderInterface& render_interface);
+
+}  // namespace Rml
