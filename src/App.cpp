@@ -22,6 +22,7 @@
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
+#include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
 #include "ViewResize.h"
 #include "ViewTitlebar.h"
@@ -119,7 +120,13 @@ IVideoTextureOverrides* CApp::VideoTextureOverrides() const
 
 void CApp::ChooseRenderDevice()
 {
-    const bool cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    // A machine without a GPU composes on the CPU as a matter of course: CUDA's errors while it
+    // looks for a device concern only a user who chose the GPU.
+    bool cudaReady = false;
+    if (m_settings.RenderDevice != 0 || CCuda::AnyDevicePresent())
+        cudaReady = CCuda::Instance()->Init(0, nullptr, false, false);
+    else
+        LOG(INFO) << "no CUDA device; composing on the CPU";
     if (cudaReady)
         m_renderDevices[1] = "GPU (CUDA)";
     m_renderDevice = multiviewer::ChooseRenderDevice(m_settings.RenderDevice, cudaReady);
@@ -131,7 +138,7 @@ void CApp::CreateViews()
     // Both show their documents themselves; the title bar never joins the shown views.
     m_titlebar = std::make_unique<CViewTitlebar>();
     m_resizeHandle = std::make_unique<CViewResize>();
-    m_sourceEditor = std::make_unique<CViewNotBuilt>("The source editor", NotBuiltPlacement::Screen);
+    m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
     m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
@@ -363,9 +370,14 @@ void CApp::ShowOverview()
     SetPendingView(m_overview.get());
 }
 
-void CApp::EditVevizeror(int /*slot*/)
+void CApp::EditVevizeror(int slot)
 {
-    SetPendingView(m_sourceEditor.get());
+    m_sourceEditor->Edit(slot);
+}
+
+void CApp::EditNewVevizeror(int slot, int layout)
+{
+    m_sourceEditor->EditNew(slot, layout);
 }
 
 void CApp::ShowFullscreen(int /*slot*/)

@@ -24,6 +24,7 @@ class CRocket;
 class IVideoTextureOverrides;
 class CSettings;
 class CView;
+class CViewEditVevizerorer;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
@@ -96,9 +97,11 @@ public:
     // The screen in front changes at the start of the next turn.
     void SetPendingView(CView* view);
     void ShowOverview();
-    // The source editor and the full-screen view for a slot, and the session manager over the
-    // screen in front for loading or saving. Screens not built yet show only that they are not.
+    // The source editor for a slot's multiview, or for a new multiview of a layout; the
+    // full-screen view for a slot, and the session manager over the screen in front for loading
+    // or saving. Screens not built yet show only that they are not.
     void EditVevizeror(int slot);
+    void EditNewVevizeror(int slot, int layout);
     void ShowFullscreen(int slot);
     void ShowSessionManager(bool load);
     bool IsFullscreenViewActive() const;
@@ -156,7 +159,7 @@ private:
     std::vector<std::unique_ptr<CView>> m_closedViews;
     std::unique_ptr<CView> m_titlebar;
     std::unique_ptr<CView> m_resizeHandle;
-    std::unique_ptr<CView> m_sourceEditor;
+    std::unique_ptr<CViewEditVevizerorer> m_sourceEditor;
     std::unique_ptr<CView> m_fullscreen;
     std::unique_ptr<CView> m_overview;
     std::unique_ptr<CView> m_sessionManager;

@@ -33,6 +33,12 @@ bool CCuda::Init(int argc, const char** argv, bool, bool)
     return true;
 }
 
+bool CCuda::AnyDevicePresent()
+{
+    int count = 0;
+    return cudaGetDeviceCount(&count) == cudaSuccess && count > 0;
+}
+
 bool CCuda::IsReady() const
 {
     std::lock_guard lock(m_mutex);

@@ -24,6 +24,8 @@ public:
     bool Init(int argc, const char** argv, bool, bool);
     // True once Init succeeded.
     bool IsReady() const;
+    // Whether the CUDA runtime finds a device at all: asks without choosing one and logs nothing.
+    static bool AnyDevicePresent();
     int32_t GetDeviceId() const;
     // The current device is per thread: every thread that does CUDA work calls this first, so its
     // work lands on the chosen device. Does nothing until Init succeeded.

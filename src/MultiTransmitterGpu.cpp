@@ -1,6 +1,8 @@
 #include "MultiTransmitterGpu.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include <easylogging++.h>
 
@@ -23,6 +25,29 @@ constexpr int kUyvyBytesPerPixel = 2;
 int ComposedTiles(const VevizerorLayout& layout, size_t receivers)
 {
     return static_cast<int>(std::min({layout.GetTiles().size(), receivers, static_cast<size_t>(kMaxGpuTiles)}));
+}
+
+// Why a frame cannot be read as packed 4:2:2 (after "a WxH frame"), or nothing when it can.
+std::optional<std::string> Unusable(const VideoFrame& frame)
+{
+    if (frame.Width < 2 || frame.Height < 1)
+        return std::string(": too small to show");
+    if (frame.LineStride > 0 && frame.LineStride < int64_t{frame.Width} * kUyvyBytesPerPixel)
+        return " with rows " + std::to_string(frame.LineStride) + " bytes apart, shorter than its width";
+    return std::nullopt;
+}
+
+// One black pixel pair in UYVY order, stretched over the tile of a source that cannot be shown,
+// as the CPU compositor fills such a cell.
+VideoFrame BlackPair()
+{
+    VideoFrame frame;
+    frame.Order = PixelOrder::CbYCr;
+    frame.Width = 2;
+    frame.Height = 1;
+    frame.LineStride = 2 * kUyvyBytesPerPixel;
+    frame.Pixels.reset(new uint8_t[4]{128, 0, 128, 0});
+    return frame;
 }
 
 }  // namespace
@@ -283,21 +308,20 @@ void CMultiTransmitterGpu::UploadSources(VideoFrame& record)
     }
 }
 
-void CMultiTransmitterGpu::UploadSource(GpuSource& source, const VideoFrame& frame)
+void CMultiTransmitterGpu::UploadSource(GpuSource& source, const VideoFrame& captured)
 {
+    // A frame that cannot be read shows black, not the source's last good picture as if it were live.
+    const std::optional<std::string> refusal = Unusable(captured);
+    if (refusal && !source.refusalLogged)
+        LOG(WARNING) << "MW GPU (" << m_name << ") refuses a " << captured.Width << "x" << captured.Height << " frame"
+                     << *refusal << "; its tile shows black";
+    source.refusalLogged = source.refusalLogged || refusal;
+    const VideoFrame frame = refusal ? BlackPair() : captured;
+
     const int width = frame.Width & ~1;
     const int height = frame.Height;
     const int64_t rowBytes = int64_t{width} * kUyvyBytesPerPixel;
     const int64_t stride = frame.LineStride > 0 ? frame.LineStride : int64_t{frame.Width} * kUyvyBytesPerPixel;
-    if (width < 2 || height < 1 || stride < int64_t{frame.Width} * kUyvyBytesPerPixel)
-    {
-        // Rows shorter than the picture cannot be read as packed 4:2:2; the tile keeps what it had.
-        if (!source.strideRefusalLogged)
-            LOG(WARNING) << "MW GPU (" << m_name << ") refuses a " << frame.Width << "x" << frame.Height
-                         << " frame with rows " << frame.LineStride << " bytes apart";
-        source.strideRefusalLogged = true;
-        return;
-    }
     if (!source.stream)
     {
         if (cudaStreamCreate(&source.stream) != cudaSuccess)

@@ -70,7 +70,7 @@ private:
         int width = 0;
         int height = 0;
         uint64_t capturedTick = 0;  // the tick in which the source was last captured
-        bool strideRefusalLogged = false;
+        bool refusalLogged = false;  // one warning for the frames it cannot show
     };
     // What the tick reads of the live record, under the settings lock.
     struct TickSettings

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <regex>
 #include <system_error>
 #include <unordered_set>
 
@@ -31,12 +30,42 @@ const std::string& DisplayName(const SourceSettings& source)
     return source.CustomSourceName.empty() ? source.SourceName : source.CustomSourceName;
 }
 
+bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The digits of the first attribute timecode="<digits>" that follows white space, so that
+// start_timecode does not count. One pass over the line: a recorder's line of any length costs
+// time in proportion to it and no stack.
+std::optional<std::string_view> FindTimecodeDigits(std::string_view line)
+{
+    constexpr std::string_view kAttribute = "timecode=\"";
+    for (size_t at = line.find(kAttribute, 1); at != std::string_view::npos; at = line.find(kAttribute, at + 1))
+    {
+        if (!IsWhiteSpace(line[at - 1]))
+            continue;
+        const size_t first = at + kAttribute.size();
+        size_t end = first;
+        while (end < line.size() && IsDigit(line[end]))
+            ++end;
+        if (end > first && end < line.size() && line[end] == '"')
+            return line.substr(first, end - first);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 CRecordingHandler::CRecordingHandler() : CRecordingHandler(SystemClock(), SystemWallClock()) {}
 
-CRecordingHandler::CRecordingHandler(IClock& monotonicClock, IWallClock& wallClock)
-    : m_monotonicClock(monotonicClock), m_wallClock(wallClock)
+CRecordingHandler::CRecordingHandler(IClock& monotonicClock, IWallClock& wallClock, int64_t forcedStopWaitMs)
+    : m_monotonicClock(monotonicClock), m_wallClock(wallClock), m_forcedStopWaitMs(forcedStopWaitMs)
 {}
 
 CRecordingHandler::~CRecordingHandler()
@@ -124,7 +153,9 @@ void CRecordingHandler::StopRecording(SourceRecording& recording, bool graceful)
         return;  // no recorder to stop
     if (!graceful)
     {
-        ForcedStop(recording);
+        KilledRecorders killed;
+        Kill(recording, killed);
+        ReleaseKilled(killed);
         return;
     }
     if (recording.Process)
@@ -155,19 +186,36 @@ void CRecordingHandler::Tick()
         return;
     SynchronizedRecordingTick();
     const int64_t now = NowMs();
-    // Sinks may change the records: indices are checked anew on every step, and each step holds
-    // its own share of the recording.
+    KilledRecorders killed;
+    std::vector<SinkReport> reports;
     for (size_t i = 0; i < m_multiviews->size(); ++i)
     {
         for (size_t j = 0; j < (*m_multiviews)[i].Sources.size(); ++j)
         {
             const SourceSettings& source = (*m_multiviews)[i].Sources[j];
-            const std::shared_ptr<SourceRecording> recording = source.Recording.Share();
-            recording->SelectedForSynchronizedRecording = source.SelectedForSynchronizedRecording;
-            TickSource(static_cast<int>(i), static_cast<int>(j), *recording, now);
+            SourceRecording& recording = *source.Recording;
+            recording.SelectedForSynchronizedRecording = source.SelectedForSynchronizedRecording;
+            TickSource(static_cast<int>(i), static_cast<int>(j), recording, now, killed, reports);
         }
     }
-    StopOrphanedRecorders();
+    KillOrphanedRecorders(killed);
+    // Every recorder that has to go is killed before the first wait, so they end side by side.
+    ReleaseKilled(killed);
+    std::erase_if(m_recorders, [](const std::shared_ptr<SourceRecording>& recording) { return !recording->Process; });
+
+    // The sinks hear of this tick's changes only now: each recording they are told is Idle has no
+    // process any more, and whatever they change in the records cannot disturb the walk above.
+    for (const SinkReport& report : reports)
+    {
+        if (report.state)
+        {
+            TellSinks([&](IRecordingSink& sink) {
+                sink.OnRecordingStateChanged(report.vevizeror, report.source, static_cast<int>(*report.state));
+            });
+        }
+        if (!report.error.empty())
+            TellSinks([&](IRecordingSink& sink) { sink.OnRecordingError(report.vevizeror, report.source, report.error); });
+    }
 }
 
 void CRecordingHandler::SynchronizedRecordingTick()
@@ -233,20 +281,15 @@ void CRecordingHandler::SynchronizedRecordingTick()
     }
 }
 
-void CRecordingHandler::TickSource(int vevizeror, int sourceIndex, SourceRecording& recording, int64_t nowMs)
+void CRecordingHandler::TickSource(int vevizeror, int sourceIndex, SourceRecording& recording, int64_t nowMs,
+                                   KilledRecorders& killed, std::vector<SinkReport>& reports)
 {
-    // Texts are copied before any sink runs: a sink may replace the records.
     const auto message = [&](const char* what) {
         const VevizerorSettings& multiview = (*m_multiviews)[static_cast<size_t>(vevizeror)];
         return what + multiview.Name + "\n" + DisplayName(multiview.Sources[static_cast<size_t>(sourceIndex)]);
     };
     const auto logName = [&] {
         return (*m_multiviews)[static_cast<size_t>(vevizeror)].Name + ":" + std::to_string(sourceIndex);
-    };
-    const auto stateChanged = [&](RecordingState state) {
-        TellSinks([&](IRecordingSink& sink) {
-            sink.OnRecordingStateChanged(vevizeror, sourceIndex, static_cast<int>(state));
-        });
     };
 
     const RecordingState state = recording.State;
@@ -256,28 +299,28 @@ void CRecordingHandler::TickSource(int vevizeror, int sourceIndex, SourceRecordi
     {
         const std::string text = message("Recording could not be started:\n");
         LOG(ERROR) << text;
-        ForcedStop(recording);
-        TellSinks([&](IRecordingSink& sink) { sink.OnRecordingError(vevizeror, sourceIndex, text); });
+        Kill(recording, killed);
+        reports.push_back({vevizeror, sourceIndex, std::nullopt, text});
     }
     else if (state == RecordingState::StartRequested && timecodeSeen)
     {
         LOG(INFO) << "Recording started: " << logName();
         recording.State = RecordingState::Recording;
-        stateChanged(RecordingState::Recording);
+        reports.push_back({vevizeror, sourceIndex, RecordingState::Recording, ""});
     }
     else if (state == RecordingState::Recording && nowMs - recording.LastTimecodeTimeMs > kSilenceLimitMs)
     {
         const std::string text = message("Recording terminated unexpectedly:\n");
         LOG(ERROR) << text;
-        ForcedStop(recording);
-        stateChanged(RecordingState::Idle);
-        TellSinks([&](IRecordingSink& sink) { sink.OnRecordingError(vevizeror, sourceIndex, text); });
+        Kill(recording, killed);
+        reports.push_back({vevizeror, sourceIndex, RecordingState::Idle, text});
     }
     else if (state == RecordingState::Stopping && HasExited(recording))
     {
         LOG(INFO) << "Recording stopped: " << logName();
-        ForcedStop(recording);
-        stateChanged(RecordingState::Idle);
+        // Only reaps the ended process.
+        Kill(recording, killed);
+        reports.push_back({vevizeror, sourceIndex, RecordingState::Idle, ""});
     }
 }
 
@@ -303,7 +346,7 @@ void CRecordingHandler::ParseRecorderOutput(SourceRecording& recording, const ch
     pending.append(bytes, length);
     size_t lineStart = 0;
     for (size_t lineEnd; (lineEnd = pending.find('\n', lineStart)) != std::string::npos; lineStart = lineEnd + 1)
-        ParseRecorderLine(recording, pending.substr(lineStart, lineEnd - lineStart));
+        ParseRecorderLine(recording, std::string_view(pending).substr(lineStart, lineEnd - lineStart));
     pending.erase(0, lineStart);
     if (pending.size() > kMaxOutputLineBytes)
     {
@@ -312,26 +355,23 @@ void CRecordingHandler::ParseRecorderOutput(SourceRecording& recording, const ch
     }
 }
 
-void CRecordingHandler::ParseRecorderLine(SourceRecording& recording, const std::string& line)
+void CRecordingHandler::ParseRecorderLine(SourceRecording& recording, std::string_view line)
 {
-    if (line.find("<recording") == std::string::npos)
+    if (line.find("<recording") == std::string_view::npos)
     {
         LOG(DEBUG) << "unknown line " << line;
         return;
     }
-    // start_timecode does not match: its underscore is not white space.
-    static const std::regex timecodePattern(R"re(\stimecode="(\d+)")re", std::regex::ECMAScript);
-    std::smatch match;
-    if (!std::regex_search(line, match, timecodePattern))
+    const std::optional<std::string_view> digits = FindTimecodeDigits(line);
+    if (!digits)
     {
         LOG(DEBUG) << "<recording, rex no match";
         return;
     }
-    const char* digits = &*match[1].first;
     int64_t value = 0;
-    if (std::from_chars(digits, digits + match[1].length(), value).ec != std::errc())
+    if (std::from_chars(digits->data(), digits->data() + digits->size(), value).ec != std::errc())
     {
-        LOG(DEBUG) << "<recording, timecode out of range " << match[1].str();
+        LOG(DEBUG) << "<recording, timecode of " << digits->size() << " digits out of range";
         return;
     }
 
@@ -346,19 +386,31 @@ void CRecordingHandler::ParseRecorderLine(SourceRecording& recording, const std:
     recording.FirstTimecode = first;
 }
 
-void CRecordingHandler::ForcedStop(SourceRecording& recording)
+void CRecordingHandler::Kill(SourceRecording& recording, KilledRecorders& killed)
 {
     if (recording.Process)
-    {
         recording.Process->Kill();
-        recording.Process->GetExitStatus(std::chrono::milliseconds(kForcedStopWaitMs));
-        delete recording.Process;  // joins its reader threads
-        recording.Process = nullptr;
-    }
-    recording.State = RecordingState::Idle;
+    killed.push_back(&recording);
 }
 
-void CRecordingHandler::StopOrphanedRecorders()
+void CRecordingHandler::ReleaseKilled(const KilledRecorders& killed)
+{
+    using namespace std::chrono;
+    const steady_clock::time_point deadline = steady_clock::now() + milliseconds(m_forcedStopWaitMs);
+    for (SourceRecording* recording : killed)
+    {
+        if (recording->Process)
+        {
+            const auto left = std::max(deadline - steady_clock::now(), steady_clock::duration::zero());
+            recording->Process->GetExitStatus(duration_cast<milliseconds>(left));
+            delete recording->Process;  // ends its reader threads at once, even while a descendant holds its output
+            recording->Process = nullptr;
+        }
+        recording->State = RecordingState::Idle;
+    }
+}
+
+void CRecordingHandler::KillOrphanedRecorders(KilledRecorders& killed)
 {
     if (m_recorders.empty())
         return;
@@ -368,14 +420,14 @@ void CRecordingHandler::StopOrphanedRecorders()
         for (const SourceSettings& source : multiview.Sources)
             live.insert(&*source.Recording);
     }
-    std::erase_if(m_recorders, [&](const std::shared_ptr<SourceRecording>& recording) {
+    for (const std::shared_ptr<SourceRecording>& recording : m_recorders)
+    {
         if (recording->Process && live.count(recording.get()) == 0)
         {
             LOG(WARNING) << "Recording stopped: its cell was removed";
-            ForcedStop(*recording);
+            Kill(*recording, killed);
         }
-        return recording->Process == nullptr;
-    });
+    }
 }
 
 bool CRecordingHandler::HasExited(SourceRecording& recording)

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -40,14 +42,15 @@ public:
     static constexpr const char* kRecorderProgram = "NewTek NDI Record.exe";
     static constexpr int64_t kStartLimitMs = 10000;
     static constexpr int64_t kSilenceLimitMs = 5000;
-    // How long a forced stop waits for a killed recorder and the end of its output.
-    static constexpr int64_t kForcedStopWaitMs = 1000;
+    // How long forced stops wait, all together, for killed recorders and the end of their output.
+    // Short, since they wait on the GUI thread: a recorder not gone by then is released anyway.
+    static constexpr int64_t kForcedStopWaitMs = 20;
     // A longer run of output without a line feed is dropped.
     static constexpr size_t kMaxOutputLineBytes = 64 * 1024;
 
     // The system's monotonic clock for the time limits, its calendar clock for file names.
     CRecordingHandler();
-    CRecordingHandler(IClock& monotonicClock, IWallClock& wallClock);
+    CRecordingHandler(IClock& monotonicClock, IWallClock& wallClock, int64_t forcedStopWaitMs = kForcedStopWaitMs);
     // Releases the recorders' processes without sending them anything; they are not stopped.
     ~CRecordingHandler() override;
 
@@ -63,9 +66,10 @@ public:
     // recorder waits for the common start of a synchronized recording.
     void StartRecording(SourceSettings& source, const std::string& fileBaseName, bool noAutoStart);
     // graceful: asks the recorder to finish (state Stopping until it has ended). Otherwise kills
-    // it, waits a bounded time for its end and releases it (state Idle).
+    // it, waits at most the forced-stop wait for its end and releases it (state Idle).
     void StopRecording(SourceRecording& recording, bool graceful);
-    // Advances every recorder; never blocks except for the bounded wait of a forced stop.
+    // Advances every recorder. Never blocks except for one forced-stop wait, however many
+    // recorders it stops: all are killed first and then waited for together.
     void Tick();
 
     // Takes a block of a recorder's standard output (on its reader thread).
@@ -75,13 +79,29 @@ private:
     // The recorder's output callbacks, on its reader threads.
     void OnRecorderStdout(SourceRecording& recording, const char* bytes, size_t length);
     static void OnRecorderStderr(SourceRecording& recording);
+    // What a tick tells the sinks of one source, once every recorder that had to go is gone.
+    struct SinkReport
+    {
+        int vevizeror;
+        int source;
+        std::optional<RecordingState> state;
+        std::string error;  // none when empty
+    };
+    // Recordings whose recorders were killed and wait to be released. The records stay alive
+    // until then: no sink runs in between, and m_recorders holds every one with a process.
+    using KilledRecorders = std::vector<SourceRecording*>;
+
     void SynchronizedRecordingTick();
     // One source's row of the state machine; the source is (vevizeror, sourceIndex).
-    void TickSource(int vevizeror, int sourceIndex, SourceRecording& recording, int64_t nowMs);
-    void ParseRecorderLine(SourceRecording& recording, const std::string& line);
-    void ForcedStop(SourceRecording& recording);
-    // Stops recorders whose cells have left the live records and forgets released ones.
-    void StopOrphanedRecorders();
+    void TickSource(int vevizeror, int sourceIndex, SourceRecording& recording, int64_t nowMs,
+                    KilledRecorders& killed, std::vector<SinkReport>& reports);
+    void ParseRecorderLine(SourceRecording& recording, std::string_view line);
+    static void Kill(SourceRecording& recording, KilledRecorders& killed);
+    // Waits for the killed recorders together, at most the forced-stop wait in all, then releases
+    // their processes; each recording ends Idle.
+    void ReleaseKilled(const KilledRecorders& killed);
+    // Kills the recorders whose cells have left the live records.
+    void KillOrphanedRecorders(KilledRecorders& killed);
     bool HasExited(SourceRecording& recording);
     int64_t NowMs();
 
@@ -94,6 +114,7 @@ private:
 
     IClock& m_monotonicClock;
     IWallClock& m_wallClock;
+    const int64_t m_forcedStopWaitMs;
     std::vector<VevizerorSettings>* m_multiviews = nullptr;
     std::vector<IRecordingSink*> m_sinks;
     // Every recording that owns a process, so none is lost when its cell is replaced.

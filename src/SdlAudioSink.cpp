@@ -4,6 +4,7 @@
 
 #include <easylogging++.h>
 
+#include <algorithm>
 #include <string>
 
 namespace multiviewer
@@ -15,8 +16,12 @@ namespace
 constexpr int kAllowAnyChange = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
                                 SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
 // A block is skipped while the device's queue holds more than this much audio, so a source a
-// little faster than the device, or a burst after a stall, cannot grow latency and memory.
+// little faster than the device, or a burst after a stall, cannot grow latency and memory; a
+// block that would add more is cut there. At the highest rates the limit in bytes holds first,
+// so that one output never takes more than about a megabyte: twice the limit in the queue, once
+// in the conversion.
 constexpr int kQueueLimitMilliseconds = 200;
+constexpr int64_t kQueueLimitMaxBytes = 256 * 1024;
 
 std::string Hex(unsigned value)
 {
@@ -35,8 +40,16 @@ bool IsPlayable(const AudioFrame& block)
 
 CSdlAudioSink::CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& device)
 {
+    if (!CAudioBlockConverter::IsPlayableLayout(channels, frequency))
+    {
+        // Every block of the source would be refused: no device is opened for it, and the device
+        // setting is kept.
+        WarnUnplayable(channels, frequency);
+        return;
+    }
     m_spec.format = AUDIO_F32SYS;
-    m_spec.channels = static_cast<Uint8>(channels);
+    // SDL's devices take at most eight channels.
+    m_spec.channels = static_cast<Uint8>(std::min(channels, CAudioBlockConverter::kMaxConvertedChannels));
     m_spec.freq = frequency;
     m_spec.samples = 0;
     m_spec.callback = nullptr;
@@ -53,8 +66,10 @@ CSdlAudioSink::CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& d
         m_device = 0;
         return;
     }
-    m_queueLimitBytes =
-        static_cast<uint32_t>(int64_t{m_spec.freq} * m_spec.channels * m_sampleSize * kQueueLimitMilliseconds / 1000);
+    const int64_t frameBytes = int64_t{m_spec.channels} * m_sampleSize;
+    const int64_t limit =
+        std::min(int64_t{m_spec.freq} * frameBytes * kQueueLimitMilliseconds / 1000, kQueueLimitMaxBytes);
+    m_queueLimitBytes = static_cast<uint32_t>(limit - limit % std::max<int64_t>(frameBytes, 1));
     SDL_PauseAudioDevice(m_device, 0);
     LOG(DEBUG) << "Opened audio device (format: " << Hex(m_spec.format) << ", channels: " << int{m_spec.channels}
                << ", freq: " << m_spec.freq;
@@ -124,6 +139,11 @@ int CSdlAudioSink::QueueAudio(const AudioFrame& block)
 {
     if (m_device == 0 || !IsPlayable(block))
         return -1;
+    if (!CAudioBlockConverter::IsPlayableLayout(block.Channels, block.SampleRate))
+    {
+        WarnUnplayable(block.Channels, block.SampleRate);
+        return -1;
+    }
     if (SDL_GetQueuedAudioSize(m_device) > m_queueLimitBytes)
     {
         ++m_skippedBlocks;
@@ -134,10 +154,19 @@ int CSdlAudioSink::QueueAudio(const AudioFrame& block)
     if (!m_converter)
         m_converter = std::make_unique<CAudioBlockConverter>(
             AudioDeviceLayout{m_spec.format, m_spec.channels, m_spec.freq, m_sampleSize});
-    const int bytes = m_converter->Convert(block.Samples, block.SamplesPerChannel, block.Channels, block.SampleRate);
+    const int bytes = m_converter->Convert(block.Samples, block.SamplesPerChannel, block.Channels, block.SampleRate,
+                                           static_cast<int>(m_queueLimitBytes));
     if (bytes <= 0)
         return bytes;
     return SDL_QueueAudio(m_device, m_converter->Output(), static_cast<Uint32>(bytes));
+}
+
+void CSdlAudioSink::WarnUnplayable(int channels, int rate)
+{
+    if (m_unplayableWarned)
+        return;
+    m_unplayableWarned = true;
+    LOG(WARNING) << "Audio of " << channels << " channels at " << rate << " Hz cannot be played; it is dropped";
 }
 
 void CSdlAudioSink::LogSkippedBlocks()

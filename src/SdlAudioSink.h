@@ -21,8 +21,8 @@ class CSdlAudioSink
 {
 public:
     // Opens and starts the device for blocks of `channels` at `frequency` Hz, on the device that
-    // the setting names. SDL's audio subsystem must be started; when no device opens the sink
-    // stays silent.
+    // the setting names. SDL's audio subsystem must be started; when no device opens, or the
+    // layout cannot be played (CAudioBlockConverter::IsPlayableLayout), the sink stays silent.
     CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& device);
     ~CSdlAudioSink();
 
@@ -30,8 +30,9 @@ public:
     CSdlAudioSink& operator=(const CSdlAudioSink&) = delete;
 
     // Converts one block (interleaved float, or mono in either layout) to the device's layout and
-    // queues it. Returns 0 when it was queued or skipped because the device already holds about
-    // 200 ms, and -1 for a silent sink, a refused block or a failure of SDL.
+    // queues it, cut at about 200 ms. Returns 0 when it was queued or skipped because the device
+    // already holds that much, and -1 for a silent sink, a refused block or a failure of SDL. The
+    // first block refused for its rate or channel count is named in a WARNING; later ones are not.
     int QueueAudio(const AudioFrame& block);
 
     // Bytes per sample of an SDL audio format; 0, with an error logged, for a format it does not know.
@@ -44,6 +45,7 @@ public:
 private:
     SDL_AudioDeviceID OpenDevice(IAudioDeviceSetting& setting);
     void LogSkippedBlocks();
+    void WarnUnplayable(int channels, int rate);
 
     SDL_AudioSpec m_spec{};  // before the open the wanted spec, afterwards the obtained one
     SDL_AudioDeviceID m_device = 0;
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<CAudioBlockConverter> m_converter;  // made on the first block
     uint32_t m_queueLimitBytes = 0;
     int64_t m_skippedBlocks = 0;  // skipped since the last block that was queued
+    bool m_unplayableWarned = false;
 };
 
 }  // namespace multiviewer

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace multiviewer
@@ -24,6 +26,33 @@ namespace
     std::exit(1);
 }
 
+// SDL's video drivers that show nothing anyone could see; SDL falls back to them when no display
+// server answers.
+bool ShowsNothing(const char* videoDriver)
+{
+    return videoDriver && (std::strcmp(videoDriver, "offscreen") == 0 || std::strcmp(videoDriver, "dummy") == 0);
+}
+
+// Says that there is no display and how to get one, and ends the process.
+[[noreturn]] void ExitWithoutDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string reason;
+    if (display && *display)
+        reason = std::string("DISPLAY=") + display + " names no display server that answers";
+    else if (wayland && *wayland)
+        reason = std::string("WAYLAND_DISPLAY=") + wayland + " names no display server that answers";
+    else
+        reason = "DISPLAY is not set";
+    std::fprintf(stderr,
+                 "no display: %s. The multiviewer shows its multiviews in a window: start it in a desktop session, "
+                 "or on a virtual X server (xvfb-run -a multiviewer). scripts/run composes its demo without a "
+                 "display.\n",
+                 reason.c_str());
+    std::exit(1);
+}
+
 int ChosenDisplay(int display)
 {
     return display < 0 ? 0 : ClampDisplayIndex(display, SDL_GetNumVideoDisplays());
@@ -34,8 +63,18 @@ int ChosenDisplay(int display)
 SDL_Window* CreateSdlWindow(int width, int height, const std::string& title, bool relativeMouse, bool maximised,
                             bool glDebugContext, int display)
 {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0)
         ExitWithSdlError("error initializing sdl: %s\n");
+    // Video on its own, so that a failure there is known to be the display's.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        std::fprintf(stderr, "error initializing sdl: %s\n", SDL_GetError());
+        ExitWithoutDisplay();
+    }
+    // Without a display SDL draws into memory, where the window would never be seen and its
+    // OpenGL cannot be set up.
+    if (ShowsNothing(SDL_GetCurrentVideoDriver()))
+        ExitWithoutDisplay();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI;
     if (maximised)
@@ -107,6 +146,8 @@ std::unordered_map<int, std::string> GetAudioPlaybackDevices()
         devices[i] = name ? name : "";
         LOG(INFO) << "  " << i << ": " << devices[i];
     }
+    if (devices.empty())
+        LOG(INFO) << "  (none)";
     return devices;
 }
 

@@ -97,4 +97,27 @@ TEST_F(SdlWindowTest, ListsAndLogsTheDisplays)
     EXPECT_EQ(lines[1], "INFO   0: " + displays.at(0));
 }
 
+// With nothing to play on (here the audio subsystem is down) the list says so instead of ending
+// at its heading.
+TEST_F(SdlWindowTest, ListsAndLogsTheAudioPlaybackDevicesOrSaysThereAreNone)
+{
+    Create(64, 64, false, 0);
+    {
+        CLogLines log;
+        const auto devices = GetAudioPlaybackDevices();
+        ASSERT_EQ(devices.size(), static_cast<size_t>(SDL_GetNumAudioDevices(0)));
+        ASSERT_FALSE(devices.empty());
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), devices.size() + 1);
+        EXPECT_EQ(lines[0], "INFO Detected Audio Playback Devices:");
+        EXPECT_EQ(lines[1], "INFO   0: " + devices.at(0));
+    }
+    // Started once for the window and maybe before; each start is ended.
+    for (int starts = 0; SDL_WasInit(SDL_INIT_AUDIO) != 0 && starts < 8; ++starts)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    CLogLines log;
+    EXPECT_TRUE(GetAudioPlaybackDevices().empty());
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"INFO Detected Audio Playback Devices:", "INFO   (none)"}));
+}
+
 }  // namespace

@@ -112,8 +112,12 @@ TEST_F(RecordingHandlerTest, ParsesTimecodeLinesWhereverTheBlocksBreakThem)
          {"<recording timecode=\"1234567890123456789012345678901234567890\"/>\n", TimecodeLine(123456789)},
          123456789,
          0.0,
-         {"DEBUG <recording, timecode out of range 1234567890123456789012345678901234567890",
-          "DEBUG set firstTimecode 123456789"}},
+         {"DEBUG <recording, timecode of 40 digits out of range", "DEBUG set firstTimecode 123456789"}},
+        {"an attribute without its closing quote, then a whole one",
+         {"<recording timecode=\"12 timecode=\"123456789\"/>\n"},
+         123456789,
+         0.0,
+         {"DEBUG set firstTimecode 123456789"}},
         {"more than 64 KiB without a line feed",
          {overlong, TimecodeLine(123456789)},
          123456789,
@@ -133,6 +137,39 @@ TEST_F(RecordingHandlerTest, ParsesTimecodeLinesWhereverTheBlocksBreakThem)
         EXPECT_EQ(recording.LastTimecodeTimeMs, c.firstTimecode != 0 ? clock.NowMs() : 0);
         EXPECT_EQ(recording.OutputLine, "");
         EXPECT_EQ(log.Lines(), c.log);
+    }
+}
+
+// A recorder's line may carry a timecode of any length: each is read in one pass over the line,
+// taken when it fits 64 bits and ignored otherwise, and the reader goes on.
+TEST_F(RecordingHandlerTest, TimecodesOfEveryLengthAreTakenWhenTheyFitAndIgnoredOtherwise)
+{
+    struct Case
+    {
+        size_t digits;
+        int64_t firstTimecode;  // 0: ignored
+        std::string log;
+    };
+    const Case cases[] = {
+        {0, 0, "DEBUG <recording, rex no match"},
+        {19, 1111111111111111111, "DEBUG set firstTimecode 1111111111111111111"},
+        {20, 0, "DEBUG <recording, timecode of 20 digits out of range"},
+        {25, 0, "DEBUG <recording, timecode of 25 digits out of range"},
+        {30000, 0, "DEBUG <recording, timecode of 30000 digits out of range"},
+        {1000000, 0, "DEBUG <recording, timecode of 1000000 digits out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.digits);
+        SourceRecording recording;
+        CLogLines log;
+        const std::string line = "<recording start_timecode=\"1\" timecode=\"" + std::string(c.digits, '1') + "\"/>\n";
+        handler.ParseRecorderOutput(recording, line.data(), line.size());
+        EXPECT_EQ(recording.FirstTimecode, c.firstTimecode);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.log});
+        const std::string next = TimecodeLine(123456789);
+        handler.ParseRecorderOutput(recording, next.data(), next.size());
+        EXPECT_NE(recording.FirstTimecode, 0);
     }
 }
 

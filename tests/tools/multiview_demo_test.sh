@@ -29,4 +29,15 @@ host=${source_a% (A)}
 "$demo" -s "$host (A)" -s "$host (B)" -n "Demo" >/dev/null &
 pids+=($!)
 "$sink" --list --wait "$kHangLimit" --expect "$host (Demo)" >/dev/null
-"$sink" -s "$host (Demo)" -f 10 --audio-chunks 5 -t "$kHangLimit"
+# The composed picture carries no frame numbers: the report must not count it as out of order.
+report=$("$sink" -s "$host (Demo)" -f 10 --audio-chunks 5 -t "$kHangLimit")
+echo "$report"
+grep -q 'video: .*, [0-9]* without frame numbers, mismatches 0$' <<<"$report"
+if grep -q 'out of order' <<<"$report"; then
+  echo "the composed picture was checked for frame numbers"
+  exit 1
+fi
+# A test source's pictures carry theirs, and they rise.
+report=$("$sink" -s "$host (A)" -f 5 --check-numbers -t "$kHangLimit")
+echo "$report"
+grep -q 'out of order 0, unnumbered 0, mismatches 0$' <<<"$report"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace ndi_pattern
 {
@@ -132,6 +133,11 @@ std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t numbe
     std::vector<uint8_t> picture;
     DrawPicture(settings, number, picture);
     return picture;
+}
+
+bool CarriesFrameNumber(const char* metadata)
+{
+    return metadata && std::strcmp(metadata, kNumberedPictureMetadata) == 0;
 }
 
 std::optional<uint32_t> ReadFrameNumber(const uint8_t* picture, int width, int height, int stride, bool fourByteLayout)

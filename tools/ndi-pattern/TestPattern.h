@@ -45,6 +45,11 @@ std::vector<uint8_t> MakePicture(const PatternSettings& settings, uint32_t numbe
 // its buffers rather than page in fresh memory for each picture.
 void DrawPicture(const PatternSettings& settings, uint32_t number, std::vector<uint8_t>& picture);
 
+// The frame metadata with which a source says that its pictures carry their frame number; other
+// sources' pictures (a composed multiview, say) may show anything where the number would be.
+constexpr const char* kNumberedPictureMetadata = "<ndi_test_pattern numbered=\"true\"/>";
+bool CarriesFrameNumber(const char* metadata);
+
 // Reads the frame number back from a picture. fourByteLayout: 4 bytes per pixel (green in the
 // second byte) instead of packed 4:2:2 (luma in the second byte of each pixel pair).
 std::optional<uint32_t> ReadFrameNumber(const uint8_t* picture, int width, int height, int stride, bool fourByteLayout);

@@ -43,9 +43,15 @@ void CheckVideo(const NDIlib_video_frame_v2_t& frame, const std::optional<ndi_pa
     tally.lastFormat = frame;
     tally.lastFormat.p_data = nullptr;
     tally.lastFormat.p_metadata = nullptr;
-    const auto number = ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes,
-                                                     IsFourByte(frame.FourCC));
-    if (!number)
+    const bool carried = ndi_pattern::CarriesFrameNumber(frame.p_metadata);
+    const auto number = carried ? ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres,
+                                                               frame.line_stride_in_bytes, IsFourByte(frame.FourCC))
+                                : std::nullopt;
+    if (!carried)
+    {
+        ++tally.withoutNumbers;
+    }
+    else if (!number)
     {
         ++tally.unnumbered;
     }

@@ -16,7 +16,8 @@ namespace ndi_sink
 struct VideoTally
 {
     int frames = 0;
-    int unnumbered = 0;  // frames without a readable frame number
+    int withoutNumbers = 0;  // frames whose source does not say they carry a number
+    int unnumbered = 0;      // frames that carry a number that cannot be read
     int outOfOrder = 0;  // numbers not above the previous one
     int skipped = 0;     // numbers missing between consecutive frames
     int mismatches = 0;  // frames that differ from the rebuilt picture
@@ -34,7 +35,8 @@ struct AudioTally
     std::vector<double> peakDb;  // the loudest peak of each channel so far
 };
 
-// Counts the frame and checks its number; with a pattern, compares it byte for byte.
+// Counts the frame and, when it says it carries one, checks its number; with a pattern, compares
+// it byte for byte.
 void CheckVideo(const NDIlib_video_frame_v2_t& frame, const std::optional<ndi_pattern::PatternSettings>& pattern,
                 VideoTally& tally);
 

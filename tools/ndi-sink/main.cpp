@@ -68,7 +68,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     TCLAP::ValueArg<int> metadata("", "metadata", "metadata frames to receive", false, 0, "count", cmd);
     TCLAP::ValueArg<double> timeout("t", "timeout", "seconds to wait for it all (default 10)", false, 10.0, "seconds",
                                     cmd);
-    TCLAP::SwitchArg numbers("", "check-numbers", "frame numbers must rise", cmd);
+    TCLAP::SwitchArg numbers("", "check-numbers", "every frame carries a frame number, and they rise", cmd);
     TCLAP::ValueArg<std::string> verify("", "verify",
                                         "compare every frame with the test pattern of this kind "
                                         "(solid, bars, moving), given the source's size, --color "
@@ -204,10 +204,16 @@ void PrintVideo(const ndi_sink::VideoTally& video)
     if (video.frames)
         std::printf(" %dx%d %s %d/%d", format.xres, format.yres, ndi_sink::FourCCText(format.FourCC).c_str(),
                     format.frame_rate_N, format.frame_rate_D);
-    if (video.firstNumber)
-        std::printf(", numbers %u..%u", *video.firstNumber, *video.lastNumber);
-    std::printf(", skipped %d, out of order %d, unnumbered %d, mismatches %d\n", video.skipped, video.outOfOrder,
-                video.unnumbered, video.mismatches);
+    // Only pictures that say so carry a frame number; a composed multiview's carry none.
+    if (video.withoutNumbers < video.frames)
+    {
+        if (video.firstNumber)
+            std::printf(", numbers %u..%u", *video.firstNumber, *video.lastNumber);
+        std::printf(", skipped %d, out of order %d, unnumbered %d", video.skipped, video.outOfOrder, video.unnumbered);
+    }
+    if (video.withoutNumbers > 0)
+        std::printf(", %d without frame numbers", video.withoutNumbers);
+    std::printf(", mismatches %d\n", video.mismatches);
 }
 
 void PrintAudio(const ndi_sink::AudioTally& audio)
@@ -285,7 +291,8 @@ int ReceiveSource(Options options)
     if (!options.savePath.empty())
         std::printf("saved: %s\n", saved ? "yes" : "no");
     const bool intact = video.mismatches == 0 && audio.mismatches == 0 && audio.unpositioned == 0 &&
-                        (!options.checkNumbers || (video.outOfOrder == 0 && video.unnumbered == 0));
+                        (!options.checkNumbers ||
+                         (video.outOfOrder == 0 && video.unnumbered == 0 && video.withoutNumbers == 0));
     return done() && intact ? 0 : 1;
 }
 

@@ -234,6 +234,7 @@ int Run(const Options& options)
         video.frame_rate_D = options.rateD;
         video.p_data = const_cast<uint8_t*>(picture.data());
         video.line_stride_in_bytes = options.pattern.width * 2;
+        video.p_metadata = ndi_pattern::kNumberedPictureMetadata;
         for (const auto& source : sources)
             NDIlib_send_send_video_async_v2(source.sender, &video);
 

@@ -2,14 +2,21 @@
 // writing a file can stall for a long moment on a busy disk; meanwhile the receiving thread goes
 // on taking frames, so the receiver's short queue never overflows and no frame is lost. Pictures
 // wait as copies, up to kMaxWaitingBytes; beyond that the receiving thread waits for the disk.
+//
+// Every write and the close are checked. A file that cannot be written to the end (a full disk)
+// is cut back to its last whole picture, so it stays readable, and the process ends at once with
+// kWriteFailedStatus after a message on standard error: a recorder that goes on reporting
+// timecodes for pictures that never reach the file would claim a recording that does not exist.
 #pragma once
+
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "NDIlib.h"
@@ -22,8 +29,9 @@ class FrameWriter
 {
 public:
     static constexpr size_t kMaxWaitingBytes = 64 << 20;
+    static constexpr int kWriteFailedStatus = 4;
 
-    // The file is created with the first picture; a file that cannot be written ends the process.
+    // The file is created with the first picture.
     explicit FrameWriter(std::string filePath);
     // Writes every picture appended, then closes the file.
     ~FrameWriter();
@@ -37,9 +45,16 @@ public:
 
 private:
     void Run();
+    // The writing thread's part: creates the file when it has none yet, then appends the picture.
+    void Write(const RecordedFrame& frame);
+    void WriteAll(std::string_view bytes, const char* what);
+    void Close();
+    // Cuts the file back to its whole pictures and ends the process.
+    [[noreturn]] void Fail(const char* what, int error);
 
     const std::string m_filePath;
-    std::FILE* m_file = nullptr;  // the writing thread's
+    int m_fd = -1;            // the writing thread's
+    off_t m_wholeBytes = 0;   // the file's length up to the end of its last whole picture
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<RecordedFrame> m_waiting;

@@ -1,20 +1,22 @@
 #include "RecordingFile.h"
 
 #include <cinttypes>
+#include <cstdio>
 
 namespace recorder_standin
 {
 
-bool WriteRecordingHeader(std::FILE* file)
+std::string RecordingHeader()
 {
-    return std::fputs("mvrec 1\n", file) >= 0;
+    return "mvrec 1\n";
 }
 
-bool AppendFrame(std::FILE* file, const RecordedFrame& frame)
+std::string FrameHeader(const RecordedFrame& frame)
 {
-    return std::fprintf(file, "frame %" PRId64 " %d %d %d\n", frame.timecode, frame.width, frame.height, frame.stride) >
-               0 &&
-           std::fwrite(frame.picture.data(), 1, frame.picture.size(), file) == frame.picture.size();
+    char line[96];
+    std::snprintf(line, sizeof line, "frame %" PRId64 " %d %d %d\n", frame.timecode, frame.width, frame.height,
+                  frame.stride);
+    return line;
 }
 
 std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path)

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +24,10 @@ struct RecordedFrame
     std::vector<uint8_t> picture;
 };
 
-// Writes the file's first line.
-bool WriteRecordingHeader(std::FILE* file);
-bool AppendFrame(std::FILE* file, const RecordedFrame& frame);
+// The file's first line.
+std::string RecordingHeader();
+// The line before a frame's picture.
+std::string FrameHeader(const RecordedFrame& frame);
 // Every frame of a recording; nothing when the file is missing or malformed.
 std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path);
 

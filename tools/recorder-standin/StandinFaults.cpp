@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -50,12 +51,27 @@ std::optional<Faults> ReadFaults()
 
 void LeavePipeHolderBehind()
 {
-    if (fork() != 0)
+    // The recorder goes on only once the helper has left its process group: a kill of the group
+    // that came first would take the helper with it on a busy machine.
+    int left[2];
+    if (pipe(left) != 0)
         return;
+    const pid_t helper = fork();
+    if (helper != 0)
+    {
+        close(left[1]);
+        char done;
+        while (helper > 0 && read(left[0], &done, 1) < 0 && errno == EINTR)
+        {}
+        close(left[0]);
+        return;
+    }
     // A session of its own puts it out of reach of signals to the recorder's group. It keeps
     // standard input, output and error, and ends when the other side closes standard input
     // (a socket: the hang-up shows without reading the recorder's commands), or after a while.
+    close(left[0]);
     setsid();
+    close(left[1]);
     alarm(300);
     pollfd input{STDIN_FILENO, POLLRDHUP, 0};
     while (poll(&input, 1, -1) < 0)

@@ -72,8 +72,14 @@ public:
                 setenv("LD_PRELOAD", glDriver.c_str(), 1);
                 setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
             }
+            // An empty value removes the variable.
             for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
+            {
+                if (value.empty())
+                    unsetenv(name.c_str());
+                else
+                    setenv(name.c_str(), value.c_str(), 1);
+            }
             if (display.empty())
                 unsetenv("DISPLAY");
             else
@@ -190,15 +196,38 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay)
 }
 
 // Without a display the window cannot open: the start-up stops there with exit code 1 and says
-// why, instead of running a frame loop without its parts.
-TEST(ProgramStartUp, FailedStartUpEndsWithExitCodeOne)
+// that there is no display and how to get one, instead of running a frame loop without its parts
+// or failing later on OpenGL in a window drawn into memory (where SDL falls back when it may).
+TEST(ProgramStartUp, WithoutADisplaySaysSoAndHowToGetOne)
 {
-    CTempFolder home;
-    CProgram program(home, {}, "");
-    EXPECT_TRUE(ExitedWith(program.Wait(), 1));
-    EXPECT_NE(program.Err().find("error initializing sdl"), std::string::npos) << program.Err();
-    EXPECT_NE(LogText(home).find("INFO main.cpp: Quorvex Vevizeror (2.8) started"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(DataFolder(home) + "/settings.json"));
+    struct Case
+    {
+        const char* name;
+        const char* videoDriver;  // empty: SDL chooses
+        const char* display;      // empty: not set
+        std::vector<std::string> err;
+    };
+    const std::string howTo = "start it in a desktop session, or on a virtual X server (xvfb-run -a multiviewer)";
+    const Case cases[] = {
+        {"X11 alone, DISPLAY not set", "x11", "", {"error initializing sdl", "no display: DISPLAY is not set", howTo}},
+        {"SDL's choice, DISPLAY not set", "", "", {"no display: DISPLAY is not set", howTo}},
+        {"SDL's choice, DISPLAY naming no server",
+         "",
+         ":3997",
+         {"no display: DISPLAY=:3997 names no display server that answers", howTo}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempFolder home;
+        CProgram program(home, {}, c.display, {{"SDL_VIDEODRIVER", c.videoDriver}});
+        EXPECT_TRUE(ExitedWith(program.Wait(), 1));
+        for (const std::string& text : c.err)
+            EXPECT_NE(program.Err().find(text), std::string::npos) << program.Err();
+        EXPECT_EQ(LogText(home).find("glew"), std::string::npos) << LogText(home);
+        EXPECT_NE(LogText(home).find("INFO main.cpp: Quorvex Vevizeror (2.8) started"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(DataFolder(home) + "/settings.json"));
+    }
 }
 
 bool WindowShown(const std::string& display)
@@ -255,6 +284,9 @@ TEST_F(ProgramWindow, StartsShowsItsWindowAndQuitsOnSigterm)
     const std::string log = LogText(m_home);
     EXPECT_NE(log.find("Quorvex Vevizeror (2.8) started"), std::string::npos);
     EXPECT_NE(log.find("WARNING App.cpp: Stored window size 0x0 is empty; using 1280x720"), std::string::npos) << log;
+    // No GPU here and none chosen: one line says so, and nothing of CUDA's looks like an error.
+    EXPECT_NE(log.find("INFO App.cpp: no CUDA device; composing on the CPU"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_NE(Settings().find(R"("Window":{"Bottom":740,"Left":10,"Right":1290,"Top":20})"), std::string::npos)
         << Settings();
 }

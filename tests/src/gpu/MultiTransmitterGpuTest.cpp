@@ -3,7 +3,9 @@
 // captures sources shared by tiles or changing size, and the timecode it sends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -390,6 +392,57 @@ INSTANTIATE_TEST_SUITE_P(Strides, GpuRows,
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+struct UnusableCase
+{
+    const char* name;
+    int width;
+    int stride;  // bytes between rows; 0 for packed
+    const char* warning;
+};
+
+class GpuUnusableSource : public GpuCompositorTest, public ::testing::WithParamInterface<UnusableCase>
+{};
+
+// A source that turns unusable after good pictures shows black from then on, as its cell does on
+// the CPU, not its last good picture as if it were live; the one warning says why.
+TEST_P(GpuUnusableSource, ShowsBlackInsteadOfItsLastGoodPicture)
+{
+    const UnusableCase& c = GetParam();
+    CLogLines log;
+    auto unusableFrom = std::make_shared<std::atomic<int>>(INT_MAX);
+    CFrameFeed& feed = Feed([c, unusableFrom](int cell, int capture, CNdiReceiver&) {
+        if (cell != 0)
+            return Solid(kGrey);
+        return capture < *unusableFrom ? Solid(kWhite) : UyvyFrame(c.width, 8, kWhite, c.stride);
+    });
+    CMultiTransmitterGpu& running =
+        Start(FourTiles(std::string("GPU unusable ") + c.name), {.Capture = feed.Seam()});
+    OutputReceiver output(live->Name);
+    EXPECT_TRUE(output.WaitForPicture([&](const NDIlib_video_frame_v2_t& frame) {
+        if (*unusableFrom == INT_MAX)
+        {
+            if (AreaNear(frame, 2, 1, 638, 359, kWhite))
+                *unusableFrom = feed.Captures().at(0) + 1;
+            return false;
+        }
+        return AreaNear(frame, 2, 1, 638, 359, kBlack) && AreaNear(frame, 642, 1, 1278, 359, kGreyArrives);
+    }));
+    compositor.reset();
+    EXPECT_EQ(log.LinesWith(c.warning).size(), 1u);
+    (void)running;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, GpuUnusableSource,
+    ::testing::Values(UnusableCase{"one pixel wide", 1, 0, "refuses a 1x8 frame: too small to show"},
+                      UnusableCase{"rows shorter than its width", 16, 30,
+                                   "refuses a 16x8 frame with rows 30 bytes apart, shorter than its width"}),
+    [](const ::testing::TestParamInfo<UnusableCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 }  // namespace
 }  // namespace multiviewer::testing

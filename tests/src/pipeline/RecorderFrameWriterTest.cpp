@@ -1,10 +1,14 @@
-// The stand-in recorder's frame writer with a file that cannot be written for a while: a pipe
-// whose opening waits until this test reads it, as a very busy disk would.
+// The stand-in recorder's frame writer with a file that cannot be written for a while (a pipe
+// whose opening waits until this test reads it, as a very busy disk would) and with a file that
+// can never be written to its end (a full disk).
 #include "FrameWriter.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,52 @@ TEST(RecorderFrameWriter, PicturesAppendedWhileTheFileCannotBeWrittenAllArriveIn
         EXPECT_EQ(got.width, kWidth);
         EXPECT_EQ(got.stride, kStride);
     }
+}
+
+// The disk fills up in the middle of the fifth picture: a limit on the size of the files this
+// process writes fails the write there as a full disk would. The writer must say so, end the
+// process with a failure and leave a file of the four whole pictures.
+TEST(RecorderFrameWriterDeathTest, AFullDiskEndsTheRecordingWithOnlyWholePicturesInTheFile)
+{
+    // The child writes where this process reads: forked here, not started afresh.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    CTempFolder folder;
+    const std::string path = folder.File("full.mvrec");
+    constexpr int kWidth = 64, kHeight = 8, kStride = kWidth * 2;
+    std::vector<uint8_t> picture(kStride * kHeight, 0x80);
+    NDIlib_video_frame_v2_t frame;
+    frame.xres = kWidth;
+    frame.yres = kHeight;
+    frame.line_stride_in_bytes = kStride;
+    frame.p_data = picture.data();
+    recorder_standin::RecordedFrame recorded;
+    recorded.timecode = 1000;
+    recorded.width = kWidth;
+    recorded.height = kHeight;
+    recorded.stride = kStride;
+    const size_t header = recorder_standin::RecordingHeader().size();
+    const size_t perPicture = recorder_standin::FrameHeader(recorded).size() + picture.size();
+    const rlim_t room = header + 4 * perPicture + perPicture / 2;
+
+    const auto recordUntilTheDiskIsFull = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        const rlimit fileSize{room, room};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        recorder_standin::FrameWriter writer(path);
+        for (int number = 0; number < 20; ++number)
+        {
+            frame.timecode = 1000 + number;
+            writer.Append(frame);
+        }
+    };
+    EXPECT_EXIT(recordUntilTheDiskIsFull(), ::testing::ExitedWithCode(recorder_standin::FrameWriter::kWriteFailedStatus),
+        "recorder-standin: cannot write .*full.mvrec");
+
+    const auto frames = recorder_standin::ReadRecording(path);
+    ASSERT_TRUE(frames.has_value()) << "the file ends inside a picture";
+    ASSERT_EQ(frames->size(), 4u);
+    for (int number = 0; number < 4; ++number)
+        EXPECT_EQ((*frames)[static_cast<size_t>(number)].timecode, 1000 + number);
 }
 
 }  // namespace

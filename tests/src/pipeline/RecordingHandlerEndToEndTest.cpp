@@ -60,6 +60,14 @@ private:
     std::string m_savedPath;
 };
 
+// Whether the recorder has written pictures into the file.
+bool HoldsPictures(const std::string& file)
+{
+    std::error_code missing;
+    const auto bytes = std::filesystem::file_size(file, missing);
+    return !missing && bytes > 1000;
+}
+
 bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
 {
     return std::any_of(lines.begin(), lines.end(),
@@ -292,8 +300,7 @@ TEST_F(RecordingEndToEnd, EachFaultOfTheRecorderEndsInItsOutcome)
         std::function<bool(const CLogLines&)> hadItsChance;
     };
     const auto fileWritten = [this](const CLogLines&) {
-        std::error_code missing;
-        return std::filesystem::file_size(lastFileBaseName + recorder_standin::kRecordingExtension, missing) > 1000;
+        return HoldsPictures(lastFileBaseName + recorder_standin::kRecordingExtension);
     };
     const Case cases[] = {
         {"", Outcome::Records, nullptr},
@@ -302,7 +309,7 @@ TEST_F(RecordingEndToEnd, EachFaultOfTheRecorderEndsInItsOutcome)
         {"grandchild", Outcome::Records, nullptr},
         {"silent", Outcome::CouldNotStart, fileWritten},
         {"long-timecode", Outcome::CouldNotStart,
-         [](const CLogLines& log) { return HasLineWith(log.Lines(), "timecode out of range"); }},
+         [](const CLogLines& log) { return HasLineWith(log.Lines(), "digits out of range"); }},
         {"exit-at-once", Outcome::CouldNotStart, [this](const CLogLines&) { return RecorderEnded(0); }},
         {"die-after=2", Outcome::Terminated, nullptr},
         {"ignore-exit", Outcome::StoppingForEver, nullptr},
@@ -359,6 +366,52 @@ TEST_F(RecordingEndToEnd, EachFaultOfTheRecorderEndsInItsOutcome)
         handler.StopRecording(Recording(0), false);
         handler.Tick();  // the view's part: act on the Idle edge
         Recording(0).Reset();
+    }
+}
+
+// Recorders that leave a helper behind holding their output open all fail their start in one
+// tick: they are killed together and waited for together, so the tick costs one forced-stop wait
+// and not one per recorder. The handler here waits long, so that eight waits one after another
+// cannot pass for one.
+TEST_F(RecordingEndToEnd, EightStuckRecordersStoppedInOneTickCostOneWait)
+{
+    constexpr auto kWait = 1000ms;
+    constexpr size_t kRecorders = 8;
+    CRecordingHandler patient(clock, wall, kWait.count());
+    std::vector<std::string> names;
+    for (size_t j = 0; j < 3; ++j)
+        names.push_back(DisplayName(j));
+    multiviews[0] = VevizerorSettings(3);
+    multiviews[0].Name = "Studio";
+    multiviews[0].RecordingDirectory = recordings.Path();
+    patient.Init(&multiviews, {&sink});
+
+    environment.SetFaults("grandchild,silent");
+    std::vector<std::string> files, errors;
+    for (size_t j = 0; j < kRecorders; ++j)
+    {
+        multiviews[0].Sources[j].SourceName = names[j % names.size()];
+        const std::string base = patient.MakeRecordingFileName(multiviews[0], static_cast<int>(j), false);
+        patient.StartRecording(multiviews[0].Sources[j], base, false);
+        files.push_back(base + recorder_standin::kRecordingExtension);
+        errors.push_back("error 0 " + std::to_string(j) + " Recording could not be started:\nStudio\n" + names[j % 3]);
+    }
+    // A recorder writes its file only after it has left its helper behind.
+    for (const std::string& file : files)
+    {
+        EXPECT_TRUE(ndi_test::WaitUntil([&] { return HoldsPictures(file); }, kPatience)) << file;
+    }
+
+    clock.Advance(CRecordingHandler::kStartLimitMs + 1);
+    const auto before = std::chrono::steady_clock::now();
+    patient.Tick();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, 2 * kWait) << "each stuck recorder cost a wait of its own";
+    EXPECT_EQ(sink.Calls, errors);
+    for (size_t j = 0; j < kRecorders; ++j)
+    {
+        EXPECT_EQ(Recording(j).State, RecordingState::Idle);
+        EXPECT_EQ(Recording(j).Process, nullptr);
     }
 }
 

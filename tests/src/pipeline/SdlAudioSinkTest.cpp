@@ -14,8 +14,11 @@
 #include "AudioDeviceSetting.h"
 #include "TempFolder.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -201,8 +204,8 @@ TEST_F(AudioSink, RefusesBlocksThatAreNotInterleavedFloat)
     AudioFrame noSamples = Block(samples, 2, kRate);
     noSamples.Samples = nullptr;
     AudioFrame tooManyChannels = Block(samples, 2, kRate);
-    tooManyChannels.Channels = 10;
-    tooManyChannels.SamplesPerChannel = 96;
+    tooManyChannels.Channels = 65;
+    tooManyChannels.SamplesPerChannel = 29;
     for (const AudioFrame& block : {planar, integer, noSamples, tooManyChannels})
         EXPECT_EQ(sink.QueueAudio(block), -1);
     EXPECT_EQ(SDL_GetQueuedAudioSize(sink.GetDevice()), 0u);
@@ -212,6 +215,122 @@ TEST_F(AudioSink, RefusesBlocksThatAreNotInterleavedFloat)
     AudioFrame planarMono = Block(mono, 1, kRate);
     planarMono.SampleFormat = AudioFrame::kPlanarFloatFormat;
     EXPECT_EQ(sink.QueueAudio(planarMono), 0);
+}
+
+struct LayoutCase
+{
+    const char* name;
+    int sinkRate;  // the rate the sink is opened for
+    int channels;  // of the blocks
+    int rate;
+    bool played;
+};
+
+// Rates of real audio and every channel count a source may send are played; a block outside
+// them (a rate of 1 Hz would make SDL's resampler read past its buffers) is dropped, and only
+// the first one is named in a WARNING.
+TEST_F(AudioSink, PlaysEveryRealLayoutAndDropsOthersWithOneWarning)
+{
+    StartAudio("dummy");
+    const LayoutCase cases[] = {
+        {"1 Hz", kRate, 2, 1, false},
+        {"just below 8 kHz", kRate, 2, 7999, false},
+        {"just above 384 kHz", kRate, 2, 384001, false},
+        {"no rate", kRate, 2, 0, false},
+        {"a negative rate", kRate, 2, -kRate, false},
+        {"no channels", kRate, 0, kRate, false},
+        {"65 channels", kRate, 65, kRate, false},
+        {"a sink opened for 1 Hz", 1, 2, 1, false},
+        {"mono at 8 kHz", kRate, 1, 8000, true},
+        {"stereo at 384 kHz", kRate, 2, 384000, true},
+        {"8 channels", kRate, 8, kRate, true},
+        {"9 channels at 44.1 kHz", kRate, 9, 44100, true},
+        {"64 channels", kRate, 64, kRate, true},
+        {"a sink opened for 384 kHz", 384000, 2, 384000, true},
+    };
+    for (const LayoutCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLogLines log;
+        CSdlAudioSink sink(2, c.sinkRate, m_setting);
+        std::vector<float> samples(static_cast<size_t>(48000) * static_cast<size_t>(std::max(c.channels, 1)), 0.25f);
+        AudioFrame block = Block(samples, std::max(c.channels, 1), c.rate);
+        block.Channels = c.channels;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(sink.QueueAudio(block), c.played ? 0 : -1);
+        if (c.played)
+        {
+            EXPECT_GT(SDL_GetQueuedAudioSize(sink.GetDevice()), 0u);
+        }
+        else if (sink.GetDevice() != 0)
+        {
+            EXPECT_EQ(SDL_GetQueuedAudioSize(sink.GetDevice()), 0u);
+        }
+        const std::string warning =
+            "Audio of " + std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz cannot be played";
+        EXPECT_EQ(CountLines(log, "WARNING", warning), c.played ? 0 : 1);
+    }
+    EXPECT_EQ(m_setting.Forgotten(), std::vector<std::string>{}) << "a source's layout is no fault of the device";
+}
+
+// SDL converts at most eight channels: a block with more plays its first eight.
+TEST_F(AudioSink, ChannelsBeyondTheEighthAreLeftOut)
+{
+    StartAudio("disk");
+    constexpr int kChannels = 64, kFrames = 960;
+    {
+        CSdlAudioSink sink(8, kRate, m_setting);
+        ASSERT_EQ(sink.GetSpec().channels, 8);
+        std::vector<float> samples(kFrames * kChannels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(i % kChannels + 1) / 128.0f;
+        ASSERT_EQ(sink.QueueAudio(Block(samples, kChannels, kRate)), 0);
+        ASSERT_TRUE(WaitUntil([&] { return SDL_GetQueuedAudioSize(sink.GetDevice()) == 0; }));
+    }
+    std::vector<float> sound;
+    for (float sample : Played())
+    {
+        if (sample != 0.0f)
+            sound.push_back(sample);
+    }
+    ASSERT_EQ(sound.size(), size_t{kFrames} * 8);
+    for (size_t i = 0; i < sound.size(); ++i)
+        ASSERT_EQ(sound[i], static_cast<float>(i % 8 + 1) / 128.0f) << "sample " << i;
+}
+
+struct LongBlock
+{
+    const char* name;
+    int deviceRate;
+    int blockRate;
+    uint32_t queueLimit;  // bytes
+};
+
+// One block of 2^20 frames: 21.8 s at 48 kHz, 48 times as much after conversion from 8 kHz to
+// 384 kHz. What reaches the device is cut at the queue limit, and the conversion itself never
+// holds the whole block.
+TEST_F(AudioSink, ALongBlockIsCutAtTheQueueLimit)
+{
+    StartAudio("dummy");
+    const LongBlock cases[] = {
+        {"at the device's rate", kRate, kRate, kRate * 2 * 4 / 5},
+        {"far below the device's rate", 384000, 8000, 256 * 1024},
+    };
+    std::vector<float> samples(size_t{1} << 21, 0.25f);
+    for (const LongBlock& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CSdlAudioSink sink(2, c.deviceRate, m_setting);
+        ASSERT_EQ(sink.GetSpec().freq, c.deviceRate);
+        // Paused, the device takes nothing out of its queue while it is measured.
+        SDL_PauseAudioDevice(sink.GetDevice(), 1);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(sink.QueueAudio(Block(samples, 2, c.blockRate)), 0);
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(SDL_GetQueuedAudioSize(sink.GetDevice()), c.queueLimit);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+    }
 }
 
 struct DeviceChoice
@@ -296,7 +415,7 @@ TEST(AudioBlockConversion, KeepsUpWithTheInputWithoutBacklog)
     int64_t outputFrames = 0;
     for (int block = 1; block <= 200; ++block)
     {
-        const int bytes = converter.Convert(samples.data(), kInputFrames, 2, 44100);
+        const int bytes = converter.Convert(samples.data(), kInputFrames, 2, 44100, INT_MAX);
         ASSERT_GE(bytes, 0);
         ASSERT_EQ(bytes % device.FrameBytes(), 0);
         outputFrames += bytes / device.FrameBytes();
@@ -308,7 +427,7 @@ TEST(AudioBlockConversion, KeepsUpWithTheInputWithoutBacklog)
     // A later block of another layout gets a stream of its own: 480 mono frames at the device's
     // rate are 480 device frames, not the 261 that they would give read as stereo 44.1 kHz.
     std::vector<float> mono(480, 0.5f);
-    EXPECT_EQ(converter.Convert(mono.data(), 480, 1, 48000), 480 * device.FrameBytes());
+    EXPECT_EQ(converter.Convert(mono.data(), 480, 1, 48000, INT_MAX), 480 * device.FrameBytes());
 }
 
 // A sink opened on another thread while the main thread keeps changing the setting.

@@ -22,7 +22,7 @@ Rml::ElementList ElementsOfClass(Rml::ElementDocument& document, const char* cla
 }  // namespace
 
 CDialogHostView::CDialogHostView(bool fullscreen)
-    : CView("gui/view/dialog-host.rml"), m_fullscreen(fullscreen)
+    : CView("test/dialog-host.rml"), m_fullscreen(fullscreen)
 {
     m_settingsDialog = std::make_unique<CModalEditVevizerorer>(this, &m_settingsHost);
     m_settingsDialog->RegisterOpenButtons(ElementsOfClass(*Document, "btn-menu"));

@@ -1,6 +1,5 @@
-// What the user sees of the two dialogs and the custom-name editor at the window sizes an
-// operator uses, kept as artefacts: every dialog stands whole inside the window, over the dimmed
-// page.
+// What the user sees of the two dialogs and the custom-name editor on the screens an operator
+// uses, kept as artefacts: every dialog stands whole inside the window, over the dimmed page.
 #include <gtest/gtest.h>
 
 #include <Rml/ElementDocument.h>
@@ -8,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App.h"
-#include "DialogHostView.h"
-#include "DialogTestApp.h"
+#include "DialogFixture.h"
 #include "VevizerorSettings.h"
 
 namespace multiviewer
@@ -18,21 +15,12 @@ namespace multiviewer
 namespace
 {
 
-struct WindowSize
-{
-    int width;
-    int height;
-};
-
 VevizerorSettings Studio()
 {
-    VevizerorSettings settings(3);
+    VevizerorSettings settings = Multiview(3, {"CAM 1 (studio-a)", "CAM 2 (studio-a)", "", "CLOCK 24h",
+                                               "GRAPHICS (playout)", "CAM 3 (studio-a)", "REPLAY (evs-1)"});
     settings.Name = "Studio A";
     settings.RecordingDirectory = "/srv/recordings";
-    const std::vector<std::string> names = {"CAM 1 (studio-a)", "CAM 2 (studio-a)", "", "CLOCK 24h",
-                                            "GRAPHICS (playout)", "CAM 3 (studio-a)", "REPLAY (evs-1)"};
-    for (size_t i = 0; i < names.size(); ++i)
-        settings.Sources[i].SourceName = names[i];
     settings.Sources[1].CustomSourceName = "Wide shot";
     settings.Sources[0].ShowTallyIndicator = true;
     settings.Sources[1].ShowTallyIndicator = true;
@@ -44,58 +32,57 @@ VevizerorSettings Studio()
     return settings;
 }
 
-// The element's box lies inside the picture, and its inside differs from the dimmed page beside
-// it.
-void ExpectWholeAndRaised(const ScreenPicture& picture, Rml::Element* element, const std::string& what)
+class DialogPictures : public CDialogTest, public ::testing::WithParamInterface<SDL_Point>
 {
-    const int left = static_cast<int>(element->GetAbsoluteLeft());
-    const int top = static_cast<int>(element->GetAbsoluteTop());
-    const int right = left + static_cast<int>(element->GetOffsetWidth());
-    const int bottom = top + static_cast<int>(element->GetOffsetHeight());
-    EXPECT_GE(left, 0) << what;
-    EXPECT_GE(top, 0) << what;
-    EXPECT_LE(right, picture.width) << what;
-    EXPECT_LE(bottom, picture.height) << what;
-    ASSERT_GT(left, 2) << what << " has no page beside it";
-    const uint8_t* page = picture.At(left - 2, top + 4);
-    const uint8_t* inside = picture.At(left + 4, top + 4);
-    EXPECT_NE(std::vector<uint8_t>(page, page + 3), std::vector<uint8_t>(inside, inside + 3)) << what;
-}
+protected:
+    SDL_Point ScreenSize() const override { return GetParam(); }
 
-TEST(DialogPictures, DialogsStandWholeInTheWindowAtEverySize)
-{
-    CDialogTestApp& app = CDialogTestApp::Get();
-    app.Reset();
-    const WindowSize sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
-    for (const WindowSize& size : sizes)
+    // Keeps what the window shows under the name, with the screen size after it.
+    ScreenPicture Keep(const std::string& name)
     {
-        const std::string suffix = std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
-        SCOPED_TRACE(suffix);
-        AppInstance->SetVevizeror(1, Studio());
-        app.Shot("dialog-host-" + suffix, size.width, size.height);
-
-        Rml::ElementList buttons;
-        app.Host().GetDocument()->GetElementsByClassName(buttons, "btn-menu");
-        app.Click(buttons.at(1));
-        ScreenPicture picture = app.Shot("dialog-settings-" + suffix, size.width, size.height);
-        ExpectWholeAndRaised(picture, app.Element("modal-edit-multiviewer"), "settings dialog");
-
-        Rml::ElementList pencils;
-        app.Host().GetDocument()->GetElementsByClassName(pencils, "btn-edit-sourcename");
-        app.Click(pencils.at(1));
-        picture = app.Shot("dialog-custom-name-" + suffix, size.width, size.height);
-        ExpectWholeAndRaised(picture, app.Element("modal-edit-custom-source-name"), "custom-name editor");
-        app.Reset();
-
-        AppInstance->SetVevizeror(1, Studio());
-        buttons.clear();
-        app.Host().GetDocument()->GetElementsByClassName(buttons, "btn-synchronized-record");
-        app.Click(buttons.at(1));
-        picture = app.Shot("dialog-synchronized-" + suffix, size.width, size.height);
-        ExpectWholeAndRaised(picture, app.Element("modal-synchronized-recording"), "synchronized dialog");
-        app.Reset();
+        ScreenPicture picture = Grab();
+        SaveArtefact(picture, name + "-" + std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y) + ".png");
+        return picture;
     }
+
+    // The element's box lies inside the picture, and its inside differs from the dimmed page
+    // beside it.
+    static void ExpectWholeAndRaised(const ScreenPicture& picture, Rml::Element* element, const std::string& what)
+    {
+        const int left = static_cast<int>(element->GetAbsoluteLeft());
+        const int top = static_cast<int>(element->GetAbsoluteTop());
+        EXPECT_GE(top, 0) << what;
+        EXPECT_LE(left + static_cast<int>(element->GetOffsetWidth()), picture.width) << what;
+        EXPECT_LE(top + static_cast<int>(element->GetOffsetHeight()), picture.height) << what;
+        ASSERT_GT(left, 2) << what << " has no page beside it";
+        const uint8_t* page = picture.At(left - 2, top + 4);
+        const uint8_t* inside = picture.At(left + 4, top + 4);
+        EXPECT_NE(std::vector<uint8_t>(page, page + 3), std::vector<uint8_t>(inside, inside + 3)) << what;
+    }
+};
+
+TEST_P(DialogPictures, DialogsStandWholeInTheWindow)
+{
+    StartHost();
+    App().SetVevizeror(1, Studio());
+    Turn();
+    Keep("dialog-host");
+
+    Click(OfClass("btn-menu").at(1));
+    ExpectWholeAndRaised(Keep("dialog-settings"), Element("modal-edit-multiviewer"), "settings dialog");
+    Click(OfClass("btn-edit-sourcename").at(1));
+    ExpectWholeAndRaised(Keep("dialog-custom-name"), Element("modal-edit-custom-source-name"), "custom-name editor");
+    HideDialogs();
+
+    Click(OfClass("btn-synchronized-record").at(1));
+    ExpectWholeAndRaised(Keep("dialog-synchronized"), Element("modal-synchronized-recording"), "synchronized dialog");
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures,
+                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
+                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
+                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 
 }  // namespace
 }  // namespace multiviewer

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "App.h"
-#include "DialogHostView.h"
-#include "DialogTestApp.h"
+#include "DialogFixture.h"
 #include "FileText.h"
 #include "TempFolder.h"
 #include "VevizerorSettings.h"
@@ -25,16 +24,6 @@ namespace multiviewer
 {
 namespace
 {
-
-// A multiview of the layout with these source names in its first cells.
-VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)
-{
-    VevizerorSettings settings(layout);
-    settings.Name = "Studio";
-    for (size_t i = 0; i < names.size(); ++i)
-        settings.Sources.at(i).SourceName = names[i];
-    return settings;
-}
 
 // The text of an element whose only content is text; "<markup>" when it holds elements instead.
 std::string TextOf(Rml::Element* element)
@@ -50,42 +39,36 @@ std::string TextOf(Rml::Element* element)
     return text;
 }
 
-class SettingsDialog : public ::testing::Test
+class SettingsDialog : public CDialogTest
 {
 protected:
-    void SetUp() override { App().Reset(); }
-    void TearDown() override { App().Reset(); }
+    void SetUp() override
+    {
+        CDialogTest::SetUp();
+        StartHost();
+    }
 
-    static CDialogTestApp& App() { return CDialogTestApp::Get(); }
-    static Rml::Element* Element(const std::string& id) { return App().Element(id); }
-    static Rml::ElementFormControlSelect* SelectOf(const std::string& id)
+    Rml::ElementFormControlSelect* SelectOf(const std::string& id)
     {
         return dynamic_cast<Rml::ElementFormControlSelect*>(Element(id));
     }
-    static Rml::ElementList OfClass(const std::string& className)
-    {
-        Rml::ElementList elements;
-        App().Host().GetDocument()->GetElementsByClassName(elements, className);
-        return elements;
-    }
-
     // Stores the record in slot 1 and opens its dialog by the second "btn-menu".
-    static void Open(const VevizerorSettings& settings)
+    void Open(const VevizerorSettings& settings)
     {
-        AppInstance->SetVevizeror(1, settings);
-        App().Click(OfClass("btn-menu").at(1));
+        App().SetVevizeror(1, settings);
+        Click(OfClass("btn-menu").at(1));
     }
-    static bool IsOpen(const std::string& id) { return !Element(id)->IsClassSet("hidden"); }
-    static VevizerorSettings& Stored() { return App().Slot(1); }
-    static void SetValue(const std::string& id, const std::string& value) { Element(id)->SetAttribute("value", value); }
+    bool IsOpen(const std::string& id) { return !Element(id)->IsClassSet("hidden"); }
+    VevizerorSettings& Stored() { return Slot(1); }
+    void SetValue(const std::string& id, const std::string& value) { Element(id)->SetAttribute("value", value); }
     // The "Done" button: a dismiss-modal inside the dialog.
-    static void ClickDone()
+    void ClickDone()
     {
         Rml::ElementList dismiss;
         Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");
-        App().Click(dismiss.at(0));
+        Click(dismiss.at(0));
     }
-    static Rml::Element* RowCheck(int source, const std::string& checkClass)
+    Rml::Element* RowCheck(int source, const std::string& checkClass)
     {
         for (Rml::Element* check : OfClass(checkClass))
         {
@@ -122,7 +105,7 @@ TEST_F(SettingsDialog, OpeningListsRealSourcesWithTheirIndexAndNameAsText)
             settings.Sources[i].CustomSourceName = c.customNames[i];
         Open(settings);
         ASSERT_TRUE(IsOpen("modal-edit-multiviewer"));
-        EXPECT_EQ(App().Host().Slot(), 1);
+        EXPECT_EQ(Host().Slot(), 1);
 
         std::vector<int> rowSources;
         std::vector<std::string> rowTexts;
@@ -147,7 +130,7 @@ TEST_F(SettingsDialog, OpeningListsRealSourcesWithTheirIndexAndNameAsText)
         }
         EXPECT_EQ(optionValues, c.optionValues);
         EXPECT_EQ(optionTexts, c.optionTexts);
-        App().Reset();
+        HideDialogs();
     }
 }
 
@@ -159,7 +142,7 @@ TEST_F(SettingsDialog, SelectsStoreOnlyTheUsersChoices)
     settings.AudioSource = "B";
     settings.VevizerorResolution = 13;
     Open(settings);
-    EXPECT_EQ(App().Host().ApplyCount(), 0);
+    EXPECT_EQ(Host().ApplyCount(), 0);
     EXPECT_EQ(SelectOf("vevizeror-resolution")->GetNumOptions(), 24);
     EXPECT_EQ(SelectOf("vevizeror-resolution")->GetValue(), "13");
     EXPECT_EQ(SelectOf("audio-source")->GetValue(), "B");
@@ -172,8 +155,8 @@ TEST_F(SettingsDialog, SelectsStoreOnlyTheUsersChoices)
     CTempFolder folder;
     SetValue("recording-directory", folder.File("missing"));
     ClickDone();
-    EXPECT_EQ(App().BoxMessage(), "Recording directory does not exist.");
-    App().AnswerBoxes();
+    EXPECT_EQ(BoxMessage(), "Recording directory does not exist.");
+    AnswerBox();
     ASSERT_TRUE(IsOpen("modal-edit-multiviewer"));
     OfClass("btn-menu").at(1)->Click();
     EXPECT_EQ(Stored().AudioSource, "B");
@@ -206,7 +189,7 @@ TEST_F(SettingsDialog, ColumnHeadingTurnsTheWholeColumn)
                 tallyHeading = heading;
         }
         ASSERT_NE(tallyHeading, nullptr);
-        App().Click(tallyHeading);
+        Click(tallyHeading);
         for (int source : {0, 2, 3})
         {
             EXPECT_EQ(Stored().Sources[source].ShowTallyIndicator, c.expected) << source;
@@ -214,7 +197,7 @@ TEST_F(SettingsDialog, ColumnHeadingTurnsTheWholeColumn)
         }
         EXPECT_FALSE(Stored().Sources[1].ShowTallyIndicator) << "an empty cell has no box";
         EXPECT_TRUE(Stored().Sources[2].ShowAudioMeter) << "another column changed";
-        App().Reset();
+        HideDialogs();
     }
 }
 
@@ -228,27 +211,27 @@ TEST_F(SettingsDialog, ImmediateControlsStoreAtOnce)
     Open(settings);
     EXPECT_TRUE(Element("proxy-resolution")->IsClassSet("on"));
 
-    App().Click("btn-toggle-analytics");
+    Click("btn-toggle-analytics");
     EXPECT_TRUE(Stored().ShowAnalytics);
-    App().Click(Element("audio-only")->GetParentNode());
+    Click(Element("audio-only")->GetParentNode());
     EXPECT_EQ(Stored().NdiMode, 2) << "chosen by its label";
-    App().Click("full-resolution");
+    Click("full-resolution");
     EXPECT_EQ(Stored().NdiMode, 0) << "chosen by the radio";
     EXPECT_TRUE(Element("full-resolution")->IsClassSet("on"));
     EXPECT_FALSE(Element("audio-only")->IsClassSet("on"));
 
-    const int applied = App().Host().ApplyCount();
+    const int applied = Host().ApplyCount();
     Element("empty-mode-label")->Click();
-    EXPECT_EQ(App().Host().ApplyCount(), applied);
+    EXPECT_EQ(Host().ApplyCount(), applied);
     EXPECT_EQ(Stored().NdiMode, 0);
 
-    App().Click(RowCheck(1, "check-source-name"));
+    Click(RowCheck(1, "check-source-name"));
     EXPECT_TRUE(Stored().Sources[1].ShowSourceName);
     EXPECT_FALSE(Stored().Sources[0].ShowSourceName);
-    App().Click(RowCheck(1, "check-source-name"));
+    Click(RowCheck(1, "check-source-name"));
     EXPECT_FALSE(Stored().Sources[1].ShowSourceName);
 
-    App().Click("btn-toggle-synchronized-recording");
+    Click("btn-toggle-synchronized-recording");
     EXPECT_TRUE(Stored().SynchronizedRecording);
     EXPECT_FALSE(Stored().Sources[1].SelectedForSynchronizedRecording) << "switching clears the selection";
 }
@@ -264,10 +247,10 @@ TEST_F(SettingsDialog, SynchronizedSwitchIgnoredWhileRecording)
     Open(settings);
     Rml::Element* toggle = Element("btn-toggle-synchronized-recording");
     EXPECT_TRUE(toggle->IsClassSet("disabled"));
-    const int applied = App().Host().ApplyCount();
-    App().Click(toggle);
+    const int applied = Host().ApplyCount();
+    Click(toggle);
     EXPECT_TRUE(toggle->IsClassSet("on"));
-    EXPECT_EQ(App().Host().ApplyCount(), applied);
+    EXPECT_EQ(Host().ApplyCount(), applied);
     EXPECT_TRUE(Stored().SynchronizedRecording);
     EXPECT_TRUE(Stored().Sources[0].SelectedForSynchronizedRecording);
     Stored().Sources[0].Recording->State = RecordingState::Idle;
@@ -306,16 +289,16 @@ TEST_F(SettingsDialog, ClosingChecksTheDirectoryBeforeApplyingNameAndDirectory)
         Open(settings);
         SetValue("multiviewer-name", c.name);
         SetValue("recording-directory", c.directory);
-        const int refreshes = App().Host().RefreshCount();
+        const int refreshes = Host().RefreshCount();
         ClickDone();
-        EXPECT_EQ(App().BoxMessage(), c.message);
+        EXPECT_EQ(BoxMessage(), c.message);
         if (c.message.empty())
         {
             EXPECT_FALSE(IsOpen("modal-edit-multiviewer"));
             EXPECT_FALSE(IsOpen("modal"));
             EXPECT_EQ(Stored().Name, c.name) << "the name is stored as typed";
             EXPECT_EQ(Stored().RecordingDirectory, c.storedDirectory);
-            EXPECT_EQ(App().Host().RefreshCount(), refreshes + 1);
+            EXPECT_EQ(Host().RefreshCount(), refreshes + 1);
         }
         else
         {
@@ -323,9 +306,10 @@ TEST_F(SettingsDialog, ClosingChecksTheDirectoryBeforeApplyingNameAndDirectory)
             EXPECT_TRUE(IsOpen("modal"));
             EXPECT_EQ(Stored().Name, "Studio") << "nothing of a refused close is stored";
             EXPECT_EQ(Stored().RecordingDirectory, "/old");
-            EXPECT_EQ(App().Host().RefreshCount(), refreshes);
+            EXPECT_EQ(Host().RefreshCount(), refreshes);
+            AnswerBox();
         }
-        App().Reset();
+        HideDialogs();
     }
     chmod(folder.File("read-only").c_str(), 0755);
 }
@@ -339,15 +323,15 @@ TEST_F(SettingsDialog, TypedNameAndDirectoryReachTheSettingsFile)
     Open(Multiview(2, {"A"}));
     SetValue("multiviewer-name", "");
     SetValue("recording-directory", "");
-    App().Click("multiviewer-name");
-    App().Type("Typed studio");
-    App().Click("recording-directory");
-    App().Type(folder.Path());
+    Click("multiviewer-name");
+    TypeText("Typed studio");
+    Click("recording-directory");
+    TypeText(folder.Path());
     EXPECT_EQ(Stored().Name, "Studio") << "applied before the close";
     ClickDone();
     EXPECT_EQ(Stored().Name, "Typed studio");
     EXPECT_EQ(Stored().RecordingDirectory, folder.Path());
-    const std::string file = ReadTextFile(App().SettingsFolder() + "/settings.json");
+    const std::string file = ReadTextFile(Settings().PrefPath + "settings.json");
     EXPECT_NE(file.find("\"Typed studio\""), std::string::npos);
     EXPECT_NE(file.find("\"" + folder.Path() + "\""), std::string::npos);
     EXPECT_EQ(ReadTextFile(dummy), "the user's own bytes");
@@ -380,20 +364,20 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
     const auto closeEditor = [&] {
         Rml::ElementList dismiss;
         editor->GetElementsByClassName(dismiss, "dismiss-modal");
-        App().Click(dismiss.at(0));
+        Click(dismiss.at(0));
     };
 
-    App().Click(pencil(2));
+    Click(pencil(2));
     ASSERT_TRUE(IsOpen("modal-edit-custom-source-name"));
     EXPECT_TRUE(IsOpen("modal2"));
-    const float dp = App().Host().GetDocument()->GetContext()->GetDensityIndependentPixelRatio();
+    const float dp = Host().GetDocument()->GetContext()->GetDensityIndependentPixelRatio();
     const float dialogLeft = Element("modal-edit-multiviewer")->GetAbsoluteLeft();
     EXPECT_NEAR(editor->GetAbsoluteLeft(), dialogLeft + 18 * dp, 1.0f);
     const float pencilMiddle = pencil(2)->GetAbsoluteTop() + pencil(2)->GetClientHeight() / 2;
     EXPECT_NEAR(editor->GetAbsoluteTop() + editor->GetOffsetHeight() / 2, pencilMiddle, 1.5f);
 
-    App().Click("custom-source-name");
-    App().Type("  Wide shot  ");
+    Click("custom-source-name");
+    TypeText("  Wide shot  ");
     closeEditor();
     EXPECT_FALSE(IsOpen("modal-edit-custom-source-name"));
     EXPECT_FALSE(IsOpen("modal2"));
@@ -401,7 +385,7 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
     EXPECT_EQ(Stored().Sources[2].CustomSourceName, "Wide shot");
     EXPECT_EQ(rowText(2), "Wide shot");
 
-    App().Click(pencil(2));
+    Click(pencil(2));
     EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), "Wide shot");
     SetValue("custom-source-name", " ");
     closeEditor();
@@ -410,7 +394,7 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
 
     // While the editor is open its container covers the dialog, so the dialog's own close is
     // clicked on the element.
-    App().Click(pencil(1));
+    Click(pencil(1));
     SetValue("custom-source-name", "<i>Close-up</i>");
     Rml::ElementList dismiss;
     Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");

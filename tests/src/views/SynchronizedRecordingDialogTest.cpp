@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "App.h"
-#include "DialogHostView.h"
-#include "DialogTestApp.h"
+#include "DialogFixture.h"
 #include "NdiTestSupport.h"
 #include "RecordingHandler.h"
 #include "TempFolder.h"
@@ -32,42 +31,24 @@ namespace
 
 using namespace std::chrono_literals;
 
-VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)
-{
-    VevizerorSettings settings(layout);
-    settings.Name = "Studio";
-    for (size_t i = 0; i < names.size(); ++i)
-        settings.Sources.at(i).SourceName = names[i];
-    return settings;
-}
-
-class SynchronizedRecordingDialog : public ::testing::Test
+class SynchronizedRecordingDialog : public CDialogTest
 {
 protected:
-    void SetUp() override { App().Reset(); }
-    void TearDown() override
+    void SetUp() override
     {
-        App().Host().SetFullscreen(false);
-        App().Reset();
+        CDialogTest::SetUp();
+        StartHost();
     }
 
-    static CDialogTestApp& App() { return CDialogTestApp::Get(); }
-    static Rml::Element* Element(const std::string& id) { return App().Element(id); }
-    static Rml::ElementList OfClass(const std::string& className)
-    {
-        Rml::ElementList elements;
-        App().Host().GetDocument()->GetElementsByClassName(elements, className);
-        return elements;
-    }
-    static Rml::Element* Dialog() { return Element("modal-synchronized-recording"); }
-    static bool DialogOpen() { return !Dialog()->IsClassSet("hidden"); }
-    static Rml::ElementList Switches()
+    Rml::Element* Dialog() { return Element("modal-synchronized-recording"); }
+    bool DialogOpen() { return !Dialog()->IsClassSet("hidden"); }
+    Rml::ElementList Switches()
     {
         Rml::ElementList switches;
         Element("source-list")->GetElementsByTagName(switches, "switch");
         return switches;
     }
-    static std::vector<std::string> ListedNames()
+    std::vector<std::string> ListedNames()
     {
         Rml::ElementList names;
         Element("source-list")->GetElementsByClassName(names, "source-name");
@@ -80,13 +61,25 @@ protected:
         return texts;
     }
     // Stores the record in slot 1 and clicks its record button.
-    static void Open(const VevizerorSettings& settings)
+    void Open(const VevizerorSettings& settings)
     {
-        AppInstance->SetVevizeror(1, settings);
+        App().SetVevizeror(1, settings);
         OpenSlot(1);
     }
-    static void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
-    static VevizerorSettings& Stored() { return App().Slot(1); }
+    void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
+    VevizerorSettings& Stored() { return Slot(1); }
+    // Turns until the condition holds; false after a minute, which only a fault takes.
+    bool TurnUntil(const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            Turn();
+        }
+        return true;
+    }
 };
 
 // The dialog lists the real sources under their shown names, each switch carrying its source's
@@ -109,7 +102,7 @@ TEST_F(SynchronizedRecordingDialog, ListsRealSourcesByIndexInALowOrHighDialog)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.names.front());
-        App().Host().SetFullscreen(c.fullscreen);
+        Host().SetFullscreen(c.fullscreen);
         Open(Multiview(3, c.names));
         ASSERT_TRUE(DialogOpen());
         EXPECT_TRUE(Dialog()->IsClassSet(c.size));
@@ -119,7 +112,7 @@ TEST_F(SynchronizedRecordingDialog, ListsRealSourcesByIndexInALowOrHighDialog)
             switchSources.push_back(toggle->GetAttribute<int>("data-source", -1));
         EXPECT_EQ(switchSources, c.switchSources);
         EXPECT_EQ(ListedNames(), c.listed);
-        App().Reset();
+        HideDialogs();
     }
 
     VevizerorSettings custom = Multiview(2, {"A", "B"});
@@ -139,10 +132,10 @@ TEST_F(SynchronizedRecordingDialog, SwitchesSelectSourcesAndEnableTheStart)
     ASSERT_EQ(Switches().size(), 3u);
     EXPECT_TRUE(Switches()[1]->IsClassSet("on"));
 
-    App().Click(Switches()[1]);
+    Click(Switches()[1]);
     EXPECT_FALSE(Stored().Sources[2].SelectedForSynchronizedRecording);
     EXPECT_TRUE(start->IsClassSet("disabled"));
-    App().Click(Switches()[2]->GetParentNode());
+    Click(Switches()[2]->GetParentNode());
     EXPECT_TRUE(Stored().Sources[3].SelectedForSynchronizedRecording) << "by its label";
     EXPECT_FALSE(start->IsClassSet("disabled"));
 
@@ -163,9 +156,9 @@ TEST_F(SynchronizedRecordingDialog, StopLeavesIdleStoppingAndUnselectedSourcesAl
     settings.Sources[1].SelectedForSynchronizedRecording = true;
     settings.Sources[1].Recording->State = RecordingState::Stopping;
     settings.Sources[2].Recording->State = RecordingState::Recording;
-    AppInstance->SetVevizeror(1, settings);
+    App().SetVevizeror(1, settings);
     OfClass("btn-synchronized-record-stop").at(1)->Click();
-    EXPECT_EQ(App().Host().Slot(), 1);
+    EXPECT_EQ(Host().Slot(), 1);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(Stored().Sources[0].Recording->State, RecordingState::Idle);
     EXPECT_EQ(Stored().Sources[1].Recording->State, RecordingState::Stopping);
@@ -191,20 +184,6 @@ private:
     std::string m_savedPath;
 };
 
-// Turns until the condition holds; false after a minute, which only a fault takes.
-bool TurnUntil(const std::function<bool()>& condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        CDialogTestApp::Get().Turn();
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // Files in the folder whose names start with the prefix.
 int FilesStartingWith(const std::string& folder, const std::string& prefix)
 {
@@ -222,15 +201,15 @@ TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
 {
     CRecorderOnPath recorder;
     CTempFolder recordings;
-    ndi_test::ToolProcess sources("ndi-testsrc", {"-n", "cam a", "-n", "cam b", "-n", "cam c", "-n", "cam d",
-                                                  "--width", "64", "--height", "16", "--fps", "10"});
+    const auto sources = StartTestSource(
+        {"-n", "cam a", "-n", "cam b", "-n", "cam c", "-n", "cam d", "--width", "64", "--height", "16", "--fps", "10"});
     std::vector<std::string> names;
     for (int i = 0; i < 4; ++i)
-        names.push_back(sources.WaitForLine("ready ", 60s).substr(6));
+        names.push_back(sources->WaitForLine("ready ", 60s).substr(6));
     VevizerorSettings settings = Multiview(2, names);
     settings.RecordingDirectory = recordings.Path();
     settings.SynchronizedRecording = true;
-    AppInstance->SetVevizeror(1, settings);
+    App().SetVevizeror(1, settings);
     const auto state = [&](int source) { return Stored().Sources[source].Recording->State.load(); };
     const auto process = [&](int source) { return Stored().Sources[source].Recording->Process; };
     CRecordingHandler& handler = *CRecordingHandler::Instance();
@@ -239,9 +218,11 @@ TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
     process::Process* const aloneRecorder = process(3);
 
     OpenSlot(1);
-    App().Click(Switches()[1]);
-    App().Click(Switches()[2]);
-    App().Click("btn-start-synchronized-recording");
+    Click(Switches()[1]);
+    Click(Switches()[2]);
+    // Clicked on the element, so that no turn of the recording handler runs before the count is
+    // read: the handler counts down as recorders become ready.
+    Element("btn-start-synchronized-recording")->Click();
     EXPECT_FALSE(DialogOpen()) << "the start closes the dialog";
     EXPECT_EQ(Stored().PendingSynchronizedRecorders, 2);
     EXPECT_NE(process(1), nullptr);
@@ -253,17 +234,17 @@ TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
     // The settings dialog meanwhile: its controls update or re-create the compositor, the
     // recorders go on; its synchronized switch is refused.
     OfClass("btn-menu").at(1)->Click();
-    App().Click("btn-toggle-synchronized-recording");
+    Click("btn-toggle-synchronized-recording");
     EXPECT_TRUE(Stored().SynchronizedRecording);
     EXPECT_TRUE(Stored().Sources[1].SelectedForSynchronizedRecording);
     dynamic_cast<Rml::ElementFormControl*>(Element("vevizeror-resolution"))->SetValue("5");
     Rml::ElementList tallies;
     Element("source-settings")->GetElementsByClassName(tallies, "check-tally");
-    App().Click(tallies.at(1));
+    Click(tallies.at(1));
     Element("multiviewer-name")->SetAttribute("value", Rml::String("Studio renamed"));
     Rml::ElementList dismiss;
     Element("modal-edit-multiviewer")->GetElementsByClassName(dismiss, "dismiss-modal");
-    App().Click(dismiss.at(0));
+    Click(dismiss.at(0));
     EXPECT_EQ(Stored().Name, "Studio renamed");
     EXPECT_EQ(Stored().VevizerorResolution, 5);
     EXPECT_TRUE(Stored().Sources[1].ShowTallyIndicator);
@@ -283,11 +264,11 @@ TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
     // Now with the source that records on its own among the selected.
     OpenSlot(1);
     ASSERT_TRUE(DialogOpen());
-    App().Click(Switches()[1]);
-    App().Click(Switches()[2]);
-    App().Click(Switches()[0]);
-    App().Click(Switches()[3]);
-    App().Click("btn-start-synchronized-recording");
+    Click(Switches()[1]);
+    Click(Switches()[2]);
+    Click(Switches()[0]);
+    Click(Switches()[3]);
+    Element("btn-start-synchronized-recording")->Click();
     EXPECT_EQ(Stored().PendingSynchronizedRecorders, 2);
     EXPECT_EQ(process(3), aloneRecorder) << "launched again";
     ASSERT_TRUE(TurnUntil([&] { return state(0) == RecordingState::Recording; }));
