@@ -248,6 +248,7 @@ void CApp::RunTurn()
     // Saves that other threads asked for (the audio output forgetting a device).
     m_settings.SaveIfRequested();
     ProcessSdlEvents();
+    LockMaximisedSize();
     UpdateViews();
     Render();
 }
@@ -442,6 +443,9 @@ void CApp::SetMaximised(bool maximise)
     {
         SaveWindowPlacement();
         SDL_MaximizeWindow(m_window);
+        // A window manager maximises in its own time, and making the window not resizable
+        // pins it to the size it has then: the size is locked once the maximise shows.
+        m_lockSizeWhenMaximised = true;
     }
     else
     {
@@ -449,10 +453,28 @@ void CApp::SetMaximised(bool maximise)
         SDL_RestoreWindow(m_window);
         SDL_SetWindowSize(m_window, placement.Right - placement.Left, placement.Bottom - placement.Top);
         SDL_SetWindowPosition(m_window, placement.Left, placement.Top);
+        m_lockSizeWhenMaximised = false;
+        SDL_SetWindowResizable(m_window, SDL_FALSE);
     }
-    SDL_SetWindowResizable(m_window, SDL_FALSE);
     m_settings.FullScreen = maximise;
     m_settings.Save();
+}
+
+void CApp::LockMaximisedSize()
+{
+    if (!m_lockSizeWhenMaximised)
+        return;
+    // The restored placement was stored just before the maximise; a window of another size has
+    // been maximised. One that filled its display already keeps the resizable style until it
+    // is restored, which does no harm to a window without a frame.
+    const WindowPlacement& restored = m_settings.Window;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    if (width == restored.Right - restored.Left && height == restored.Bottom - restored.Top)
+        return;
+    SDL_SetWindowResizable(m_window, SDL_FALSE);
+    m_lockSizeWhenMaximised = false;
 }
 
 }  // namespace multiviewer

@@ -2,6 +2,7 @@
 // follows the focus and closes the program.
 #include <gtest/gtest.h>
 
+#include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "AppTest.h"
+#include "Rocket.h"
 #include "SdlHelpers.h"
 #include "SdlInput.h"
 
@@ -24,6 +26,8 @@ namespace
 class WindowFrame : public CAppTest
 {
 protected:
+    static constexpr int kFirstStep = 1;
+
     ScopedDesktopScale m_scale{"1.5"};
 
     SDL_Point WindowPosition() const
@@ -54,21 +58,53 @@ protected:
         return true;
     }
 
-    // A press at a point of the window, the pointer taken to a point of the screen, the release
-    // there: as a hand drags.
+    // A press at a point of the window, a first step of the pointer one pixel to the right, the
+    // pointer taken to a point of the screen, the release there: as a hand drags. The GUI starts
+    // a drag of an element at the first move after the press, so where that step ends is where
+    // the resize handle measures the pointer's travel from.
     void Drag(SDL_Point pressAt, SDL_Point releaseOnScreen, Uint8 button = SDL_BUTTON_LEFT)
     {
         const SDL_Point window = WindowPosition();
         WarpPointer(window.x + pressAt.x, window.y + pressAt.y);
         PushMouseButton(Window(), pressAt.x, pressAt.y, button, true);
-        // A drag starts at the first move, where the press was.
-        MoveTo(pressAt.x, pressAt.y);
+        Turn();
+        WarpPointer(window.x + pressAt.x + kFirstStep, window.y + pressAt.y);
+        MoveTo(pressAt.x + kFirstStep, pressAt.y);
         Turn();
         WarpPointer(releaseOnScreen.x, releaseOnScreen.y);
         MoveTo(releaseOnScreen.x - window.x, releaseOnScreen.y - window.y);
         Turn();
         PushMouseButton(Window(), releaseOnScreen.x - window.x, releaseOnScreen.y - window.y, button, false);
         Turn();
+    }
+
+    // A point of the window where the GUI's own hit test finds the element itself under the
+    // pointer (not a child of it). The buttons are drawn scaled about the bar's right end, so
+    // their laid-out boxes are not where they show; the bar is probed from its right end.
+    SDL_Point DrawnPointOf(Rml::Element* element)
+    {
+        CRocket& gui = *App().GetRocket();
+        const SDL_Point size = WindowSize();
+        for (int y = 0; y < size.y / 4; y += 2)
+        {
+            for (int x = size.x - 1; x >= 0; x -= 2)
+            {
+                gui.ProcessMouseMove(x, y);
+                if (gui.GetContext()->GetHoverElement() == element)
+                {
+                    gui.ProcessMouseMove(-1, -1);
+                    return {x, y};
+                }
+            }
+        }
+        ADD_FAILURE() << "no point of the window shows #" << element->GetId();
+        return {-1, -1};
+    }
+
+    // The image the maximise button shows.
+    std::string MaximizeImage() const
+    {
+        return Find("btn-maximize")->GetFirstChild()->GetAttribute<std::string>("src", "");
     }
 
 };
@@ -141,6 +177,87 @@ TEST_F(WindowFrame, FocusTintsTheButtonsAndCloseEndsTheRun)
     Turn();
     EXPECT_TRUE(QuitRequested) << "the run ends after this turn";
 }
+
+// Maximise shows the restore image, hides the handle and stores the state; a maximised window
+// refuses moves; restore brings back the stored placement and the handle. A click beside the
+// button's image counts as much as one on it.
+TEST_F(WindowFrame, MaximiseAndRestore)
+{
+    Settings().Window = WindowPlacement{200, 150, 200 + 800, 150 + 450};
+    Start();
+    ASSERT_TRUE(TurnUntil([&] { return WindowPosition().x == 200; }));
+    EXPECT_EQ(MaximizeImage(), "/gui/img/maximize.svg");
+    EXPECT_NE(Find("resizer"), nullptr);
+
+    const SDL_Point besideImage = DrawnPointOf(Find("btn-maximize"));
+    PushClick(Window(), besideImage.x, besideImage.y);
+    Turn();
+    EXPECT_TRUE(TurnUntil([&] { return WindowSize().x == 1920 && WindowSize().y == 1080; }))
+        << WindowSize().x << "x" << WindowSize().y;
+    EXPECT_EQ(MaximizeImage(), "/gui/img/restore.svg");
+    EXPECT_EQ(Find("resizer"), nullptr) << "the handle hidden";
+    EXPECT_TRUE(Settings().FullScreen);
+    CSettings stored(Settings().PrefPath);
+    stored.Load();
+    EXPECT_TRUE(stored.FullScreen) << "saved at once";
+
+    Drag({600, 10}, {900, 400});
+    Turn(3);
+    EXPECT_EQ(WindowPosition().x, 0) << "a maximised window stays";
+    EXPECT_EQ(WindowSize().x, 1920) << "made not resizable, the window keeps its maximised size";
+    EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_RESIZABLE);
+
+    const SDL_Point onImage = DrawnPointOf(Find("btn-maximize")->GetFirstChild());
+    PushClick(Window(), onImage.x, onImage.y);
+    Turn();
+    EXPECT_TRUE(TurnUntil([&] {
+        return WindowSize().x == 800 && WindowSize().y == 450 && WindowPosition().x == 200 && WindowPosition().y == 150;
+    })) << WindowSize().x << "x" << WindowSize().y << " at " << WindowPosition().x << "," << WindowPosition().y;
+    EXPECT_EQ(MaximizeImage(), "/gui/img/maximize.svg");
+    EXPECT_NE(Find("resizer"), nullptr);
+    EXPECT_FALSE(Settings().FullScreen);
+    EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_RESIZABLE);
+}
+
+// Dragging the handle sizes the window as the pointer's travel says, at 16:9 and not below the
+// minimum of the desktop scale. A screen larger than the window's largest size keeps the
+// pointer's travel unclipped.
+class WindowResize : public WindowFrame
+{
+protected:
+    SDL_Point ScreenSize() const override { return {2560, 1600}; }
+};
+
+TEST_F(WindowResize, DraggingTheHandleGivesSixteenByNineSizes)
+{
+    Settings().Window = WindowPlacement{0, 0, 1280, 720};
+    Start();
+    ASSERT_TRUE(TurnUntil([&] { return WindowSize().x == 1280 && WindowPosition().x == 0; }));
+    Rml::Element* resizer = Find("resizer");
+    ASSERT_NE(resizer, nullptr);
+
+    struct Case
+    {
+        int rawWidth, rawHeight, width, height;
+    };
+    for (const Case& c : std::vector<Case>{{1600, 1200, 1600, 900},
+                                           {2000, 900, 1600, 900},
+                                           {1921, 1080, 1920, 1080},
+                                           {1000, 500, 1568, 882}})
+    {
+        SCOPED_TRACE(testing::Message() << c.rawWidth << "x" << c.rawHeight);
+        // The documents follow the window's last size first.
+        Turn(2);
+        const SDL_Point start = WindowSize();
+        const SDL_Point press = ElementCentre(Find("resizer"));
+        // The pointer travels, from where the drag starts, by what the raw size differs from the
+        // size at the press. The window stands at the screen's origin.
+        Drag(press, {press.x + kFirstStep + c.rawWidth - start.x, press.y + c.rawHeight - start.y});
+        EXPECT_TRUE(TurnUntil([&] { return WindowSize().x == c.width && WindowSize().y == c.height; }))
+            << WindowSize().x << "x" << WindowSize().y;
+    }
+}
+
 
 }  // namespace
 }  // namespace multiviewer

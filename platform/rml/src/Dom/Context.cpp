@@ -28,6 +28,9 @@ Context::~Context()
     ReleaseDragClone();
     unloaded_.clear();
     documents_.clear();
+    // Elements that handlers released during the last dispatch wait for the next update; a
+    // context removed before that update must not leave them waiting for ever.
+    ReleasePendingElements();
 }
 
 void Context::SetDimensions(const Vector2i& dimensions)

@@ -164,6 +164,26 @@ TEST_F(EventTest, DocumentUnloadedInItsOwnClickHandlerDiesAtTheNextUpdate)
     EXPECT_EQ(detaches_seen, 1);
 }
 
+TEST_F(EventTest, ElementsRemovedInAHandlerGoWithTheContextWhenNoUpdateFollows)
+{
+    int detaches_seen = 0;
+    struct Tracker : Rml::EventListener
+    {
+        int& detaches;
+        explicit Tracker(int& d) : detaches(d) {}
+        void ProcessEvent(Rml::Event&) override {}
+        void OnDetach(Rml::Element*) override { ++detaches; }
+    } tracker(detaches_seen);
+    inner->AddEventListener("focus", &tracker);
+    Recorder& emptier = Listen([&](Rml::Event&) { outer->SetInnerRML(""); });
+    outer->AddEventListener("click", &emptier);
+
+    inner->Click();
+    EXPECT_EQ(detaches_seen, 0) << "the clicked element outlives the dispatch";
+    ASSERT_TRUE(Rml::RemoveContext("test"));
+    EXPECT_EQ(detaches_seen, 1);
+}
+
 TEST_F(EventTest, KeysGoToTheFocusedElementAndBubbleToItsDocument)
 {
     document->Show();
