@@ -22,8 +22,9 @@ namespace
 
 constexpr const char* kMaximizeImage = "/gui/img/maximize.svg";
 constexpr const char* kRestoreImage = "/gui/img/restore.svg";
-// The buttons are laid out for a desktop scale of 1.5.
+// The buttons are laid out for a desktop scale of 1.5, this tall (titlebar.rcss).
 constexpr double kDesignScale = 1.5;
+constexpr float kDesignButtonHeightDp = 54.0f;
 
 Rml::Element* Required(CView& view, const char* id)
 {
@@ -81,6 +82,11 @@ void CViewTitlebar::UpdateButtonScale()
     std::ostringstream transform;
     transform << "scaleX(" << scale << ") scaleY(" << scale << ")";
     GetElementById("buttons")->SetProperty("transform", transform.str());
+    // The bar is as tall as its buttons are drawn, so they never hang below it when the window
+    // is smaller than its display.
+    std::ostringstream height;
+    height << kDesignButtonHeightDp * scale << "dp";
+    Document->SetProperty("height", height.str());
 }
 
 void CViewTitlebar::OnMaximizeClick(Rml::Event& /*event*/)

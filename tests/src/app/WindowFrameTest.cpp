@@ -5,6 +5,7 @@
 #include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Rocket.h"
 #include "SdlHelpers.h"
 #include "SdlInput.h"
+#include "ViewMessagebox.h"
 
 namespace multiviewer
 {
@@ -258,6 +260,125 @@ TEST_F(WindowResize, DraggingTheHandleGivesSixteenByNineSizes)
     }
 }
 
+
+// What a user sees of the frame on the screens an operator uses, kept as artefacts: the bar in
+// the focused, unfocused, hovered and maximised states, the grip, and message boxes over two
+// views. The window fills the screen, at the desktop scale such a screen usually has.
+struct FrameScreen
+{
+    SDL_Point size;
+    const char* scale;
+};
+
+class WindowPictures : public WindowFrame, public ::testing::WithParamInterface<FrameScreen>
+{
+protected:
+    SDL_Point ScreenSize() const override { return GetParam().size; }
+
+    ScreenPicture Keep(const std::string& name)
+    {
+        ScreenPicture picture = Grab();
+        SaveArtefact(picture, name + "-" + std::to_string(GetParam().size.x) + "x" +
+                                  std::to_string(GetParam().size.y) + ".png");
+        return picture;
+    }
+
+    // The brightest channel value in the rectangle.
+    static int Brightest(const ScreenPicture& picture, int left, int top, int width, int height)
+    {
+        int brightest = 0;
+        for (int y = std::max(0, top); y < std::min(picture.height, top + height); ++y)
+            for (int x = std::max(0, left); x < std::min(picture.width, left + width); ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    brightest = std::max(brightest, static_cast<int>(picture.At(x, y)[channel]));
+        return brightest;
+    }
+};
+
+TEST_P(WindowPictures, BarGripAndBoxes)
+{
+    constexpr uint32_t kPage = 0x15171a;
+    constexpr uint32_t kPanel = 0x1f2226;
+    constexpr uint32_t kRaised = 0x272b30;
+    constexpr uint32_t kRed = 0xe5484d;
+    ScopedDesktopScale scale(GetParam().scale);
+    const SDL_Point screen = GetParam().size;
+    Settings().Window = WindowPlacement{0, 0, screen.x, screen.y};
+    Start();
+    Turn(3);
+    PushWindowEvent(Window(), SDL_WINDOWEVENT_FOCUS_GAINED);
+    Turn();
+    const int bar = static_cast<int>(Find("buttons")->GetOwnerDocument()->GetOffsetHeight());
+    ASSERT_GT(bar, 0);
+    // The buttons take about three bar heights at the right end.
+    const int buttonsLeft = screen.x - 4 * bar;
+
+    const ScreenPicture focused = Keep("frame-focused");
+    EXPECT_TRUE(focused.IsNear(screen.x / 2, bar / 2, kPanel)) << "the bar";
+    EXPECT_TRUE(focused.IsNear(screen.x / 2, bar + 3, kPage)) << "the page below the bar";
+    EXPECT_TRUE(focused.IsNear(screen.x - 2, bar + 3, kPage)) << "the buttons end with the bar";
+    const int grip = bar;  // the grip is smaller than the bar is tall
+    EXPECT_GT(Brightest(focused, screen.x - grip, screen.y - grip, grip, grip), 0x40) << "the grip";
+
+    PushWindowEvent(Window(), SDL_WINDOWEVENT_FOCUS_LOST);
+    Turn();
+    const ScreenPicture unfocused = Keep("frame-unfocused");
+    EXPECT_LT(Brightest(unfocused, buttonsLeft, 0, screen.x - buttonsLeft, bar),
+              Brightest(focused, buttonsLeft, 0, screen.x - buttonsLeft, bar))
+        << "the icons dim without the focus";
+
+    PushWindowEvent(Window(), SDL_WINDOWEVENT_FOCUS_GAINED);
+    const SDL_Point close = DrawnPointOf(Find("btn-close"));
+    MoveTo(close.x, close.y);
+    Turn(2);
+    const ScreenPicture hovered = Keep("frame-close-hover");
+    EXPECT_TRUE(hovered.IsNear(screen.x - 2, bar * 3 / 4, kRed)) << "close turns red under the pointer";
+    EXPECT_TRUE(hovered.IsNear(screen.x - 2, bar + 3, kPage));
+    MoveTo(screen.x / 2, screen.y / 2);
+
+    const auto expectBoxWholeOnDimmedPage = [&](const ScreenPicture& picture) {
+        Rml::Element* box = Find("box");
+        ASSERT_NE(box, nullptr);
+        const int left = static_cast<int>(box->GetAbsoluteLeft());
+        const int top = static_cast<int>(box->GetAbsoluteTop());
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, bar) << "below the title bar";
+        EXPECT_LE(left + static_cast<int>(box->GetOffsetWidth()), picture.width);
+        EXPECT_LE(top + static_cast<int>(box->GetOffsetHeight()), picture.height);
+        EXPECT_TRUE(picture.IsNear(left + 12, top + 12, kRaised)) << "the box's panel";
+        EXPECT_LT(Brightest(picture, 0, picture.height / 2, 8, 8), 0x15) << "the page dimmed";
+    };
+    CViewMessagebox::Open("Error", "The recording could not be started: the folder /srv/recordings is not writable.",
+                          {"ok"}, 0, [](int) {});
+    Turn(4);
+    expectBoxWholeOnDimmedPage(Keep("box-error-over-overview"));
+    PressKey(SDLK_RETURN);
+    Turn();
+    AppInstance->ShowFullscreen(0);
+    Turn();
+    CViewMessagebox::Open("", "Delete the session \"evening news\"?", {"yes", "no", "cancel"}, 0, [](int) {});
+    Turn(4);
+    expectBoxWholeOnDimmedPage(Keep("box-confirm-over-fullscreen"));
+    PressKey(SDLK_RETURN);
+    Turn();
+    AppInstance->ShowOverview();
+    Turn();
+
+    const SDL_Point maximise = DrawnPointOf(Find("btn-maximize"));
+    PushClick(Window(), maximise.x, maximise.y);
+    ASSERT_TRUE(TurnUntil([&] { return Settings().FullScreen && Find("resizer") == nullptr; }));
+    Turn(2);
+    const ScreenPicture maximised = Keep("frame-maximised");
+    EXPECT_EQ(MaximizeImage(), "/gui/img/restore.svg");
+    EXPECT_TRUE(maximised.IsNear(screen.x - 4, screen.y - 4, kPage)) << "no grip on a maximised window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPictures,
+                         ::testing::Values(FrameScreen{{1280, 720}, "1"}, FrameScreen{{1920, 1080}, "1"},
+                                           FrameScreen{{3840, 2160}, "2"}),
+                         [](const ::testing::TestParamInfo<FrameScreen>& info) {
+                             return std::to_string(info.param.size.x) + "x" + std::to_string(info.param.size.y);
+                         });
 
 }  // namespace
 }  // namespace multiviewer
