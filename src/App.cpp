@@ -24,6 +24,7 @@
 #include "Utils.h"
 #include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
+#include "ViewOverview.h"
 #include "ViewResize.h"
 #include "ViewTitlebar.h"
 #include "WindowPlacementFit.h"
@@ -140,7 +141,7 @@ void CApp::CreateViews()
     m_resizeHandle = std::make_unique<CViewResize>();
     m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
-    m_overview = std::make_unique<CViewNotBuilt>("The overview", NotBuiltPlacement::Screen);
+    m_overview = std::make_unique<CViewOverview>();
     m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
 }
 

@@ -84,6 +84,7 @@ public:
     // The slots themselves, for start-up steps that work on all of them.
     CVevizerorSlots& GetSlots() { return m_slots; }
 
+    CSettings& GetSettings() const { return m_settings; }
     int GetRenderDevice() const { return m_renderDevice; }
     std::unordered_map<int, std::string> GetRenderDevices() const { return m_renderDevices; }
     std::unordered_map<int, std::string> GetDisplays() const { return m_displays; }

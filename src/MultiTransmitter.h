@@ -77,6 +77,7 @@ public:
     // Keeps the current audio-source receiver when it already receives this source this way.
     void SetAudioSource(const std::string& name, bool audioOnly);
     void SetPreviewEnabled(bool enabled) { m_previewEnabled = enabled; }
+    bool IsPreviewEnabled() const { return m_previewEnabled; }
     CFrameQueue<VideoFrame>& GetPreviewQueue() { return m_previewQueue; }
     CFrameQueue<AudioFrame>& GetAudioFrameQueue() { return m_audioQueue; }
 

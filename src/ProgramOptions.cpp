@@ -4,12 +4,14 @@
 
 #include <vector>
 
+#include "ProgramVersion.h"
+
 namespace multiviewer
 {
 
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
 {
-    TCLAP::CmdLine parser("Quorvex Vevizeror", ' ', "2.8", true);
+    TCLAP::CmdLine parser("Quorvex Vevizeror", ' ', kProgramVersion, true);
     TCLAP::SwitchArg noCrashHandler("", "no-crash-handler", "", false);
     TCLAP::ValueArg<std::string> session("", "session", "The name of the session to be loaded on startup.", false, "",
                                          "string");

@@ -12,6 +12,7 @@
 #include "IppHelpers.h"
 #include "Logging.h"
 #include "ProgramOptions.h"
+#include "ProgramVersion.h"
 #include "SessionLoading.h"
 #include "Settings.h"
 #include "os/CrashDump.h"
@@ -45,7 +46,7 @@ int SDL_main(int argc, char* argv[])
         {
             LOG(INFO) << "Quorvex Vevizeror"
                       << " ("
-                      << "2.8"
+                      << kProgramVersion
                       << ") started";
             Ipp::Init();
             app.Init();

@@ -69,6 +69,12 @@ bool CornerHasGrip(const ScreenPicture& picture)
     return false;
 }
 
+// The light text of the overview's tool bar below the title bar (heading and buttons), if drawn.
+std::optional<std::pair<int, int>> OverviewToolbar(const ScreenPicture& picture)
+{
+    return TextColumns(picture, 28, 48);
+}
+
 void SaveArtefact(const ScreenPicture& picture, const std::string& name)
 {
     SavePng(std::string(MV_TEST_ARTEFACTS) + "/" + name, picture.rgba, picture.width, picture.height);
@@ -133,11 +139,10 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
         overviewView = AppInstance->GetCurrentView();
         ASSERT_NE(overviewView, nullptr);
         SaveArtefact(shown, "app-overview.png");
-        EXPECT_TRUE(shown.IsNear(100, 200, 0x15171a)) << "page background";
+        EXPECT_TRUE(shown.IsNear(5, 200, 0x15171a)) << "page background";
         EXPECT_TRUE(shown.IsNear(5, 5, 0x1f2226)) << "title bar strip";
         EXPECT_TRUE(CornerHasGrip(shown)) << "resize handle corner";
-        ASSERT_TRUE(CentreSentence(shown).has_value()) << "no sentence in the middle";
-        EXPECT_FALSE(TextColumns(shown, 60, kHeight / 2 - 40).has_value()) << "text above the sentence";
+        ASSERT_TRUE(OverviewToolbar(shown).has_value()) << "no overview tool bar";
 
         AppInstance->ShowFullscreen(0);
         EXPECT_FALSE(AppInstance->IsFullscreenViewActive()) << "switched before the next turn";
@@ -146,12 +151,8 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
         SaveArtefact(shown, "app-fullscreen.png");
         EXPECT_TRUE(AppInstance->IsFullscreenViewActive());
         EXPECT_FALSE(overviewView->GetDocument()->IsVisible()) << "the screen it replaced still shown";
-        const auto overviewSentence = CentreSentence(overview);
-        const auto fullscreenSentence = CentreSentence(shown);
-        ASSERT_TRUE(overviewSentence && fullscreenSentence);
-        // "The full-screen view is not built yet." is the longer sentence.
-        EXPECT_GT(fullscreenSentence->second - fullscreenSentence->first,
-                  overviewSentence->second - overviewSentence->first);
+        EXPECT_TRUE(CentreSentence(shown).has_value()) << "no sentence in the middle";
+        EXPECT_FALSE(OverviewToolbar(shown).has_value()) << "the overview still drawn";
         AppInstance->ShowOverview();
     });
     steps.push_back([&](const ScreenPicture& shown) {
@@ -162,7 +163,7 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
     steps.push_back([&](const ScreenPicture& shown) {
         SaveArtefact(shown, "app-session-manager.png");
         EXPECT_TRUE(shown.IsNear(kWidth / 4 + 10, kHeight * 35 / 100 + 10, 0x272b30)) << "no box";
-        EXPECT_TRUE(shown.IsNear(100, 200, 0x15171a)) << "page background beside the box";
+        EXPECT_TRUE(shown.IsNear(5, 200, 0x15171a)) << "page background beside the box";
         EXPECT_FALSE(AppInstance->IsFullscreenViewActive());
         QuitRequested = true;
     });

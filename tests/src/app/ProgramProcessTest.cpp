@@ -248,18 +248,18 @@ protected:
 };
 
 // Whether the screen shows the program's first screen in the window at (10, 20): the page, the
-// title bar strip along the window's top and a sentence in the middle of the page.
+// title bar strip along the window's top and the overview's tool bar below it.
 bool OverviewShown(const ScreenPicture& screen)
 {
     if (screen.Empty())
         return false;
     int textPixels = 0;
-    for (int y = 20 + 340; y < 20 + 380; ++y)
+    for (int y = 20 + 40; y < 20 + 62; ++y)
     {
         for (int x = 10; x < screen.width; ++x)
             textPixels += screen.At(x, y)[0] > 150;
     }
-    return screen.IsNear(5, 5, 0x000000) && screen.IsNear(15, 25, 0x1f2226) && screen.IsNear(110, 220, 0x15171a) &&
+    return screen.IsNear(5, 5, 0x000000) && screen.IsNear(15, 25, 0x1f2226) && screen.IsNear(13, 220, 0x15171a) &&
            textPixels > 100;
 }
 

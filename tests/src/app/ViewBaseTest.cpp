@@ -265,6 +265,8 @@ TEST_F(ViewBase, QueuedPreviewsAreUploadedOneATurnOldestFirst)
     Seams().MakeCompositor = IdleCompositors();
     Start();
     Turn();
+    // The overview takes the slots' previews too: this test's view is to be the only taker.
+    App().GetCurrentView()->Hide();
     auto view = std::make_unique<CTestView>("test/video.rml");
     view->Show();
     Turn();
