@@ -90,7 +90,6 @@ public:
     std::unordered_map<int, std::string> GetDisplays() const { return m_displays; }
     std::unordered_map<int, std::string> GetAudioPlaybackDevices() const { return m_audioPlaybackDevices; }
     float GetScale() const { return m_scale; }
-    CSettings& GetSettings() const { return m_settings; }
     SDL_Window* GetWindow() const { return m_window; }
     CRocket* GetRocket() const { return m_rocket.get(); }
     int64_t GetNextRestart() const { return m_nextRestart; }
