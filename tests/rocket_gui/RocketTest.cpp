@@ -1,4 +1,5 @@
 #include "FileSystemVfs.h"
+#include "FrameNeedSteps.h"
 #include "GuiTestContext.h"
 #include "LogLines.h"
 #include "MessageDispatcher.h"
@@ -12,7 +13,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,13 +267,7 @@ TEST_F(RocketTest, AFrameIsNeededOnlyAfterADocumentOrATextureChanged)
     Rml::ElementDocument* document = Load("<div id='box' style='width: 20px; height: 20px; background-color: #ff0000'/>"
                                           "<img src='video://4' style='width: 16px; height: 9px'/>");
     const uint8_t bgra[4] = {0, 0, 255, 255};
-    struct Step
-    {
-        const char* what;
-        std::function<void()> change;
-        bool needed;
-    };
-    const Step steps[] = {
+    const FrameNeedStep steps[] = {
         {"nothing", [] {}, false},
         {"a video frame", [&] { m_renderInterface.UploadVideoFrame(4, bgra, 1, 1); }, true},
         {"a style", [&] { document->GetElementById("box")->SetProperty("background-color", "#00ff00"); }, true},
@@ -282,14 +276,8 @@ TEST_F(RocketTest, AFrameIsNeededOnlyAfterADocumentOrATextureChanged)
     };
     EXPECT_TRUE(m_rocket->UpdateAndCheckChanged());  // nothing drawn yet
     m_rocket->Render();
-    for (const Step& step : steps)
-    {
-        SCOPED_TRACE(step.what);
-        step.change();
-        EXPECT_EQ(m_rocket->UpdateAndCheckChanged(), step.needed);
-        m_rocket->Render();
-        EXPECT_FALSE(m_rocket->UpdateAndCheckChanged());
-    }
+    ExpectFramesOnlyAfterChanges(
+        steps, [&] { return m_rocket->UpdateAndCheckChanged(); }, [&] { m_rocket->Render(); });
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include "LogLines.h"
 #include "SessionLoading.h"
 #include "Settings.h"
-#include "TempFolder.h"
 #include "SettingsJson.h"
+#include "TempFolder.h"
+#include "TestCompositors.h"
 #include "VevizerorSlots.h"
 
 #include <nlohmann/json.hpp>
@@ -17,13 +18,6 @@ namespace multiviewer
 {
 namespace
 {
-
-class CIdleCompositor : public CMultiTransmitter
-{
-public:
-    using CMultiTransmitter::CMultiTransmitter;
-    void Start() override {}
-};
 
 VevizerorSettings Record(int layout, const std::string& name)
 {

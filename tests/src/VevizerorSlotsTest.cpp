@@ -14,8 +14,9 @@ namespace multiviewer
 namespace
 {
 
-// A compositor that never starts its threads, so slots can be exercised without sources.
-class CIdleCompositor : public CMultiTransmitter
+// A compositor that never starts its threads, so slots can be exercised without sources; it
+// counts the starts it was asked for.
+class CStartCountingCompositor : public CMultiTransmitter
 {
 public:
     using CMultiTransmitter::CMultiTransmitter;
@@ -38,7 +39,7 @@ protected:
         : m_settings(m_folder.Path()),
           m_slots(m_settings, [this](int slot, VevizerorSettings& live, const std::string& name) {
               m_made.push_back({slot, name, &live});
-              return std::make_unique<CIdleCompositor>(&live, name);
+              return std::make_unique<CStartCountingCompositor>(&live, name);
           })
     {}
 
@@ -49,7 +50,7 @@ protected:
         VevizerorSettings* live;
     };
 
-    CIdleCompositor* Compositor(int slot) { return static_cast<CIdleCompositor*>(m_slots.GetTransmitter(slot)); }
+    CStartCountingCompositor* Compositor(int slot) { return static_cast<CStartCountingCompositor*>(m_slots.GetTransmitter(slot)); }
     nlohmann::json SavedSlot(int slot) const
     {
         return nlohmann::json::parse(ReadTextFile(m_folder.File("settings.json")))["Vevizerors"][slot];

@@ -829,7 +829,10 @@ TEST_F(ForgedSender, FreeingAPictureNeverWaitsForASenderThatStopsReading)
     forging = false;
     forger.join();
     EXPECT_GE(pacedPictures, 10);
-    EXPECT_LT(longestFree, 50ms) << "a free waited for the sender that does not read, "
+    // A free that waits for a sender that does not read waits until the stall limit drops it.
+    // Anything well short of that is a lock held for a moment by one of the receiver's threads,
+    // which on a busy machine can be descheduled while it holds it: that wait is not the sender's.
+    EXPECT_LT(longestFree, Receiver::kWriteStallLimit / 2) << "a free waited for the sender that does not read, "
                                  << std::chrono::duration_cast<std::chrono::milliseconds>(longestFree).count()
                                  << " ms, after " << freed << " pictures";
     NDIlib_recv_destroy(unread);

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -190,14 +191,32 @@ TEST(Streaming, AStalledReceiverDoesNotSlowTheOthers)
     // The stalled peer's socket buffer is full after the first picture of 4 MB; each further
     // picture would wait on it if sending could. More pictures only cost time in sanitizer builds.
     constexpr uint32_t kFrames = 30;
+    // The reader takes pictures as a composing thread would, and the sender sends each once the
+    // reader has the one before: as fast as the reader reads, never at the pace of the stalled
+    // peer. A sender that ran ahead of a reader whose thread a busy machine holds back would have
+    // it dropped for keeping pictures back, which is another rule than the one shown here.
+    std::atomic<uint32_t> newest{0};
+    std::atomic<bool> reading{true};
+    std::thread capturing([&] {
+        while (reading)
+            CaptureVideoUntil(
+                reader, [&](const auto& frame) { return (newest = std::max(newest.load(), NumberOf(frame))) == kFrames; },
+                1s);
+    });
     std::vector<uint8_t> picture(kWidth * kHeight * 2, 0x80);
     auto sending = std::async(std::launch::async, [&] {
         for (uint32_t number = 1; number <= kFrames; ++number)
+        {
             SendNumbered(sender, picture, kWidth, kHeight, number);
+            if (!ndi_test::WaitUntil([&] { return newest >= number; }, 30s))
+                return false;
+        }
+        return true;
     });
-    ASSERT_EQ(sending.wait_for(120s), std::future_status::ready) << "sending must not wait for the stalled receiver";
-    EXPECT_TRUE(CaptureVideoUntil(reader, [&](const auto& frame) { return NumberOf(frame) == kFrames; }))
-        << "the reading receiver gets the newest frame";
+    EXPECT_EQ(sending.wait_for(120s), std::future_status::ready) << "sending must not wait for the stalled receiver";
+    EXPECT_TRUE(sending.get()) << "the reading receiver keeps up to the newest frame; it got to " << newest.load();
+    reading = false;
+    capturing.join();
     NDIlib_recv_destroy(reader);
     NDIlib_send_destroy(sender);
     ndi_layer::CloseSocket(stalled);

@@ -5,18 +5,6 @@
 namespace multiviewer
 {
 
-namespace
-{
-
-class CIdleCompositor : public CMultiTransmitter
-{
-public:
-    using CMultiTransmitter::CMultiTransmitter;
-    void Start() override {}
-};
-
-}  // namespace
-
 CompositorFactory IdleCompositors()
 {
     return [](int, VevizerorSettings& live, const std::string& name) -> std::unique_ptr<CMultiTransmitter> {

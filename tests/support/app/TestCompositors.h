@@ -9,10 +9,18 @@
 namespace multiviewer
 {
 
-// Compositors for AppSeams::MakeCompositor.
+// Compositors for AppSeams::MakeCompositor and for slots under test.
 
-// Compositors that start no thread: nothing reaches their preview queues but what the test puts
+// A compositor that starts no thread: nothing reaches its preview queue but what the test puts
 // there (PushPreview).
+class CIdleCompositor : public CMultiTransmitter
+{
+public:
+    using CMultiTransmitter::CMultiTransmitter;
+    void Start() override {}
+};
+
+// Idle compositors for every slot.
 CompositorFactory IdleCompositors();
 
 // Real compositors whose cells take their frames from capture instead of the network.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
+#include "TiedProcess.h"
 
+#include <memory>
 #include <string>
 
 // A private X server (Xvfb) for one test process: it picks a free display itself (-displayfd),
@@ -21,6 +22,6 @@ public:
     const std::string& Name() const { return m_name; }
 
 private:
-    pid_t m_pid = -1;
+    std::unique_ptr<CTiedProcess> m_server;
     std::string m_name;
 };

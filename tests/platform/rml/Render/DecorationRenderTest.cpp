@@ -2,6 +2,8 @@
 // checked pixel by pixel on black.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "RenderFixture.h"
 
 using namespace rmltest;
@@ -68,26 +70,37 @@ TEST_F(DecorationRender, RoundedEdgesAreSmoothed)
     EXPECT_EQ(render.Pixel(112, 100), red);
 }
 
-TEST_F(DecorationRender, RoundedBorderFollowsTheCorners)
+TEST_F(DecorationRender, RoundedBordersKeepTheirSidesAndTheFillInside)
 {
-    Box("background-color: #ff0000; border: 3px #0000ff; border-radius: 12px;");
-    EXPECT_EQ(render.Pixel(101, 120), blue);
-    EXPECT_EQ(render.Pixel(104, 120), red);
-    EXPECT_EQ(render.Pixel(120, 138), blue);
-    EXPECT_EQ(render.Pixel(100, 100), black);
-    // Along the diagonal of a corner: outside, then border, then background.
-    EXPECT_EQ(render.Pixel(102, 102), black);
-    EXPECT_EQ(render.Pixel(105, 105), blue);
-    EXPECT_EQ(render.Pixel(108, 108), red);
-}
-
-TEST_F(DecorationRender, SidesOfARoundedBorderKeepTheirColours)
-{
-    Box("border: 4px #0000ff; border-left-color: #ff0000; border-radius: 8px;");
-    EXPECT_EQ(render.Pixel(101, 120), red);
-    EXPECT_EQ(render.Pixel(120, 101), blue);
-    EXPECT_EQ(render.Pixel(138, 120), blue);
-    EXPECT_EQ(render.Pixel(120, 120), black);  // no background
+    struct Probe
+    {
+        int x, y;
+        Rml::Colourb colour;
+    };
+    struct Case
+    {
+        const char* declarations;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Along the diagonal of a corner: outside, then border, then background.
+        {"background-color: #ff0000; border: 3px #0000ff; border-radius: 12px;",
+         {{101, 120, blue}, {104, 120, red}, {120, 138, blue}, {100, 100, black}, {102, 102, black},
+          {105, 105, blue}, {108, 108, red}}},
+        // Each side keeps its own colour; no background, no fill.
+        {"border: 4px #0000ff; border-left-color: #ff0000; border-radius: 8px;",
+         {{101, 120, red}, {120, 101, blue}, {138, 120, blue}, {120, 120, black}}},
+        // A gradient fills the padding box, inside the border.
+        {"border: 2px #0000ff; border-radius: 10px; decorator: linear-gradient(90deg, #ff0000, #ff0000);",
+         {{100, 120, blue}, {103, 120, red}, {100, 100, black}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.declarations);
+        Box(c.declarations);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(render.Pixel(probe.x, probe.y), probe.colour) << "at " << probe.x << ", " << probe.y;
+    }
 }
 
 TEST_F(DecorationRender, HardShadowIsTheBoxMovedAndGrown)
@@ -162,14 +175,6 @@ TEST_F(DecorationRender, GradientRunsAlongItsAngle)
         EXPECT_GT(render.Pixel(c.bright[0], c.bright[1]).green, 235);
         EXPECT_NEAR(render.Pixel(120, 120).green, 128, 8);
     }
-}
-
-TEST_F(DecorationRender, GradientFillsThePaddingBoxInsideRoundedBorders)
-{
-    Box("border: 2px #0000ff; border-radius: 10px; decorator: linear-gradient(90deg, #ff0000, #ff0000);");
-    EXPECT_EQ(render.Pixel(100, 120), blue);
-    EXPECT_EQ(render.Pixel(103, 120), red);
-    EXPECT_EQ(render.Pixel(100, 100), black);
 }
 
 TEST_F(DecorationRender, ImageColourTintsTheImage)

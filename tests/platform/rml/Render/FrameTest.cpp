@@ -2,8 +2,7 @@
 // render interface has layers, and whether anything changed since the last frame.
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "FrameNeedSteps.h"
 #include "RenderFixture.h"
 
 using namespace rmltest;
@@ -59,13 +58,7 @@ TEST_F(FrameTest, RenderIsNeededOnlyAfterSomethingShownChanged)
                           "#dot.blinking { animation: blink 1s infinite; }",
                           "<div id='box'/><div id='hover'/><div id='list'><div/><div/><div/></div><div id='dot'/>");
     Rml::Element* box = document->GetElementById("box");
-    struct Step
-    {
-        const char* what;
-        std::function<void()> change;
-        bool needed;
-    };
-    const Step steps[] = {
+    const FrameNeedStep steps[] = {
         {"nothing", [] {}, false},
         {"time passes", [&] { rml.system.time += 5.0; }, false},
         {"a colour", [&] { box->SetProperty("background-color", "#ff0000"); }, true},
@@ -79,15 +72,14 @@ TEST_F(FrameTest, RenderIsNeededOnlyAfterSomethingShownChanged)
         {"a hidden document", [&] { document->Hide(); }, true},
     };
     Frame();
-    for (const Step& step : steps)
-    {
-        SCOPED_TRACE(step.what);
-        step.change();
-        rml.context->Update();
-        EXPECT_EQ(rml.context->RenderNeeded(), step.needed);
-        Frame();
-        EXPECT_FALSE(rml.context->RenderNeeded());
-    }
+    ExpectFramesOnlyAfterChanges(
+        steps,
+        [&] {
+            // A document's update may itself cause a frame to be needed.
+            rml.context->Update();
+            return rml.context->RenderNeeded();
+        },
+        [&] { Frame(); });
 }
 
 TEST_F(FrameTest, AnUnchangedFrameBuildsNoGeometry)
