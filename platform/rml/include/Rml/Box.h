@@ -25,6 +25,10 @@ struct Box
     float border[4] = {};
     float padding[4] = {};
     Vector2f scroll_size;  // the padding box's content extent, at least the padding box
+    // The baseline that lines up the box with text beside it, from the border-box top: its
+    // last line's, or its control text's; below 0 when it has none (it then sits on its
+    // bottom margin edge).
+    float baseline = -1.0f;
 
     float Edge(const float (&edges)[4], BoxEdge edge) const { return edges[static_cast<int>(edge)]; }
     Vector2f PaddingSize() const

@@ -88,6 +88,8 @@ private:
     void UpdateHover();
     void SetHover(Element* element);
     Dictionary MouseParameters(int button) const;
+    // Whether the pointer moved far enough from the press for a drag to start.
+    bool PastDragThreshold() const;
     void StartDrag();
     void ContinueDrag();
     void EndDrag();
@@ -101,6 +103,9 @@ private:
     // pointer); moves then scroll until the release. False when no bar is under the pointer.
     bool PressScrollBar();
     void DragScrollBar();
+    // The same for the scroll bar of an open select's list.
+    bool PressSelectListBar();
+    void DragSelectListBar();
 
     // The select whose list is open: drawn and hit above everything else.
     ElementFormControlSelect* open_select_ = nullptr;
@@ -125,6 +130,7 @@ private:
     Element* scroll_bar_element_ = nullptr;
     int scroll_bar_axis_ = 0;
     float scroll_bar_grab_ = 0.0f;
+    bool select_bar_held_ = false;
     String cursor_;
     bool laying_out_ = false;
     std::unique_ptr<RenderRecord> render_record_;

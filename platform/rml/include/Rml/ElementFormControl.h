@@ -17,6 +17,9 @@ public:
     virtual void SetValue(const String& value) = 0;
     bool IsDisabled() const { return HasAttribute("disabled"); }
     void SetDisabled(bool disable);
+
+protected:
+    void OnAttributeChange(const String& name) override;
 };
 
 }  // namespace Rml

@@ -9,7 +9,9 @@ namespace Rml
 // "change" with the new "value". Typing, Backspace, Delete, the arrows, Home and End (Shift
 // selects), Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work while it has the focus and is enabled. A
 // press puts the caret at the nearest character boundary and dragging with the button held
-// selects. The caret blinks, shown again at once after each edit or move.
+// selects; a double click selects the word under the pointer. The value is clipped to the
+// content box and scrolls sideways to keep the caret in view. The caret blinks, shown again at
+// once after each edit or move. A disabled input takes no focus.
 class ElementFormControlInput : public ElementFormControl
 {
 public:
@@ -40,6 +42,10 @@ private:
     void DragSelectTo(float mouse_x);
     // The character boundary nearest to the window x.
     size_t OffsetAt(float mouse_x);
+    // Scrolls the value sideways (GetScrollLeft) as little as it takes to show the caret, and
+    // no further than its end.
+    void KeepCaretInView();
+    void SelectWordAtCaret();
     void Replace(size_t from, size_t to, const String& text);
     void MoveCaret(size_t to, bool extend);
     size_t SelectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }

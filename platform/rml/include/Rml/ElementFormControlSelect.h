@@ -5,10 +5,14 @@
 namespace Rml
 {
 
+struct SelectListBox;
+
 // A drop-down list of its "option" children. A click or Return opens the list over everything
-// else; a click on an option selects it; a click outside, Return or Escape closes it. While it
-// has the focus, Up, Down, Home and End select the previous, next, first or last selectable
-// option. Every change of the selection, by the user or the program, sends "change" with the
+// else, below the select or above it, whichever has the room, and no taller than the window
+// lets it be; what does not fit scrolls with the wheel. A click on an option selects it; a
+// click outside, Return or Escape closes it. While it has the focus, Up, Down, Home and End
+// select the previous, next, first or last selectable option, keeping it in view. The chosen
+// option has the pseudo-class "checked". Every change of the selection, by the user or the program, sends "change" with the
 // new "value".
 class ElementFormControlSelect : public ElementFormControl
 {
@@ -49,7 +53,13 @@ private:
     int SeekSelectable(int from, int step) const;
     void ProcessKey(int key_identifier);
 
+    friend SelectListBox PlaceSelectList(ElementFormControlSelect& select);
+    friend void ScrollSelectList(ElementFormControlSelect& select, float scroll);
+
     int selection_ = -1;
+    // The open list: how far it is scrolled, and an option to bring into view when next placed.
+    float list_scroll_ = 0.0f;
+    int reveal_option_ = -1;
     String pending_value_;
     bool open_ = false;
     bool removing_all_ = false;

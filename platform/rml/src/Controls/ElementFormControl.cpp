@@ -13,4 +13,11 @@ void ElementFormControl::SetDisabled(bool disable)
         RemoveAttribute("disabled");
 }
 
+void ElementFormControl::OnAttributeChange(const String& name)
+{
+    // A control disabled while it has the focus gives it back to its document.
+    if (name == "disabled" && IsDisabled())
+        Blur();
+}
+
 }  // namespace Rml

@@ -39,6 +39,7 @@ void ElementFormControlInput::SetValue(const String& value)
 
 void ElementFormControlInput::OnAttributeChange(const String& name)
 {
+    ElementFormControl::OnAttributeChange(name);
     if (name != "value")
         return;
     MarkGeometryDirty(*this);
@@ -52,6 +53,7 @@ void ElementFormControlInput::OnAttributeChange(const String& name)
     };
     caret_ = clamp(caret_);
     anchor_ = clamp(anchor_);
+    KeepCaretInView();
 }
 
 void ElementFormControlInput::SetSelectionRange(int selection_start, int selection_end)
@@ -62,6 +64,24 @@ void ElementFormControlInput::SetSelectionRange(int selection_start, int selecti
     caret_moved_ = Now();
     OnAttributeChange("value");
     MarkGeometryDirty(*this);
+}
+
+void ElementFormControlInput::KeepCaretInView()
+{
+    const String value = GetValue();
+    const FontSpec font = ElementTreeAccess::Computed(*this).Font();
+    TextMetrics& metrics = ActiveTextMetrics();
+    float& scroll = ElementTreeAccess::ScrollOffset(*this).x;
+    scroll = ScrollToShowCaret(scroll, metrics.StringWidth(std::string_view(value).substr(0, caret_), font),
+                               metrics.StringWidth(value, font), GetBox().ContentSize().x);
+}
+
+void ElementFormControlInput::SelectWordAtCaret()
+{
+    const String value = GetValue();
+    auto [start, end] = WordAround(value, caret_);
+    anchor_ = start;
+    MoveCaret(end, true);
 }
 
 void ElementFormControlInput::GetSelection(int* selection_start, int* selection_end, String* selected_text) const
@@ -92,8 +112,10 @@ bool ElementFormControlInput::IsCaretVisible(double now) const
 
 size_t ElementFormControlInput::OffsetAt(float mouse_x)
 {
+    KeepCaretInView();
     const Box& box = GetBox();
-    const float x = mouse_x - (GetAbsoluteLeft() + box.border[3] + box.padding[3]);
+    const float x =
+        mouse_x - (GetAbsoluteLeft() + box.border[3] + box.padding[3]) + ElementTreeAccess::ScrollOffset(*this).x;
     const FontSpec font = ElementTreeAccess::Computed(*this).Font();
     const String value = GetValue();
     TextMetrics& metrics = ActiveTextMetrics();
@@ -122,7 +144,7 @@ void ElementFormControlInput::Replace(size_t from, size_t to, const String& text
     value.replace(from, to - from, text);
     caret_ = anchor_ = from + text.size();
     caret_moved_ = Now();
-    SetAttribute("value", value);
+    SetAttribute("value", value);  // keeps the caret in view
     DispatchEvent(EventId::Change, Dictionary{{"value", value}});
 }
 
@@ -132,6 +154,7 @@ void ElementFormControlInput::MoveCaret(size_t to, bool extend)
     if (!extend)
         anchor_ = to;
     caret_moved_ = Now();
+    KeepCaretInView();
     MarkGeometryDirty(*this);
 }
 
@@ -160,6 +183,12 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     if (event.GetId() == EventId::Mousedown && event.GetParameter<int>("button", 0) == 0)
     {
         MoveCaret(OffsetAt(event.GetParameter<float>("mouse_x", 0.0f)), false);
+        return;
+    }
+    if (event.GetId() == EventId::Dblclick)
+    {
+        // The second press already put the caret where the pointer is.
+        SelectWordAtCaret();
         return;
     }
     if (event.GetId() == EventId::Textinput)

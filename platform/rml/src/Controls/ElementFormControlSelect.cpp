@@ -91,6 +91,7 @@ void ElementFormControlSelect::Select(int index, bool send_change)
     selection_ = index;
     if (Element* option = GetOption(selection_))
         option->SetPseudoClass("checked", true);
+    reveal_option_ = selection_;
     MarkValueChanged();
     if (send_change)
         DispatchEvent(EventId::Change, Dictionary{{"value", GetValue()}});
@@ -167,6 +168,8 @@ void ElementFormControlSelect::ShowSelectBox()
     if (open_ || IsDisabled())
         return;
     open_ = true;
+    list_scroll_ = 0.0f;
+    reveal_option_ = selection_;
     SetPseudoClass("checked", true);
     MarkValueChanged();
     if (Context* context = GetContext())
@@ -250,6 +253,14 @@ void ElementFormControlSelect::ProcessDefaultAction(Event& event)
     if (event.GetId() == EventId::Blur)
     {
         HideSelectBox();
+        return;
+    }
+    if (event.GetId() == EventId::Mousescroll && open_)
+    {
+        // Three options' worth of lines per notch; placing the list keeps it in range.
+        list_scroll_ += event.GetParameter<float>("wheel_delta", 0.0f) * 3.0f *
+                        ElementTreeAccess::Computed(*this).LineHeightPx();
+        MarkGeometryDirty(*this);
         return;
     }
     if (event.GetId() != EventId::Click || IsDisabled())

@@ -1,5 +1,7 @@
 #include "TextContent.h"
 
+#include <algorithm>
+
 #include "Rml/ElementText.h"
 
 namespace Rml
@@ -33,6 +35,51 @@ size_t NextCodePoint(const String& text, size_t offset)
     while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
         ++offset;
     return offset;
+}
+
+namespace
+{
+
+enum class CharacterKind
+{
+    Blank,
+    Word,
+    Punctuation
+};
+
+CharacterKind KindAt(const String& text, size_t offset)
+{
+    const auto c = static_cast<unsigned char>(text[offset]);
+    if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return CharacterKind::Word;
+    return c == ' ' || c == '\t' ? CharacterKind::Blank : CharacterKind::Punctuation;
+}
+
+}  // namespace
+
+std::pair<size_t, size_t> WordAround(const String& text, size_t offset)
+{
+    if (text.empty())
+        return {0, 0};
+    offset = std::min(offset, text.size());
+    size_t inside = offset < text.size() ? offset : PreviousCodePoint(text, offset);
+    const CharacterKind kind = KindAt(text, inside);
+    size_t start = inside, end = NextCodePoint(text, inside);
+    while (start > 0 && KindAt(text, PreviousCodePoint(text, start)) == kind)
+        start = PreviousCodePoint(text, start);
+    while (end < text.size() && KindAt(text, end) == kind)
+        end = NextCodePoint(text, end);
+    return {start, end};
+}
+
+float ScrollToShowCaret(float scroll, float caret_x, float text_width, float view_width)
+{
+    constexpr float caret_width = 1.0f;
+    if (caret_x < scroll)
+        scroll = caret_x;
+    else if (caret_x + caret_width > scroll + view_width)
+        scroll = caret_x + caret_width - view_width;
+    return std::clamp(scroll, 0.0f, std::max(0.0f, text_width + caret_width - view_width));
 }
 
 }  // namespace Rml

@@ -12,4 +12,13 @@ String TextContent(const Element& element);
 size_t PreviousCodePoint(const String& text, size_t offset);
 size_t NextCodePoint(const String& text, size_t offset);
 
+// The run around offset of characters of one kind: word characters (letters, digits, "_"
+// and every character past ASCII), blanks, or punctuation. A path's folder names and a
+// sentence's words are runs of their own. At the end of the text, the run before it.
+std::pair<size_t, size_t> WordAround(const String& text, size_t offset);
+
+// How far a one-line text scrolls so that the caret (at caret_x, one pixel wide) stands inside
+// a view of that width, moving as little as it can from scroll, and never past the text's end.
+float ScrollToShowCaret(float scroll, float caret_x, float text_width, float view_width);
+
 }  // namespace Rml

@@ -5,6 +5,7 @@
 #include "../Core/Globals.h"
 #include "DirtyFlags.h"
 #include "ElementRelease.h"
+#include "../Controls/SelectList.h"
 #include "../Layout/LayoutUpdate.h"
 #include "../Render/DrawList.h"
 #include "../Render/Renderer.h"
@@ -62,6 +63,9 @@ bool Context::Update()
     // By index: a resize handler may load or unload documents.
     for (size_t i = 0; i < documents_.size(); ++i)
         UpdateDocument(*documents_[i]);
+    // An open select's options stand where its list shows them once its document is laid out.
+    if (open_select_ && open_select_->GetOwnerDocument())
+        PlaceSelectList(*open_select_);
     return true;
 }
 
@@ -234,6 +238,8 @@ bool Context::SetFocus(Element* element)
 {
     if (element == focus_)
         return true;
+    if (auto* control = dynamic_cast<ElementFormControl*>(element); control && control->IsDisabled())
+        return false;
     Element* old_focus = focus_;
     focus_ = element;
     if (old_focus)

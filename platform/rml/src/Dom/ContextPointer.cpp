@@ -1,6 +1,7 @@
 // Pointer input: hover, presses, clicks and double clicks, dragging, and the wheel.
 #include <cmath>
 
+#include "../Controls/SelectList.h"
 #include "../Layout/HitTest.h"
 #include "../Layout/ScrollBar.h"
 #include "../Style/ComputedValues.h"
@@ -16,6 +17,9 @@ namespace
 {
 
 constexpr double double_click_seconds = 0.5;
+// How far a press must travel before it becomes a drag, in dp: a hand that shakes a little
+// while clicking still clicks.
+constexpr float drag_threshold_dp = 4.0f;
 
 // An element the library gives the focus to when pressed; others leave it on their document.
 bool IsFocusable(const Element& element)
@@ -75,8 +79,13 @@ bool Context::ProcessMouseMove(int x, int y, int)
     mouse_position_ = {x, y};
     if (scroll_bar_element_)
         DragScrollBar();
+    if (select_bar_held_)
+    {
+        DragSelectListBar();
+        return false;
+    }
     UpdateHover();
-    if (drag_candidate_ && !drag_element_)
+    if (drag_candidate_ && !drag_element_ && PastDragThreshold())
         StartDrag();
     if (drag_element_)
         ContinueDrag();
@@ -96,7 +105,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
         open_select_->HideSelectBox();
     if (!target)
         return true;
-    if (button_index == 0 && PressScrollBar())
+    if (button_index == 0 && (PressSelectListBar() || PressScrollBar()))
         return false;
     if (button_index == 0)
     {
@@ -106,7 +115,9 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
         Element* focus = target;
         while (focus && !IsFocusable(*focus))
             focus = focus->GetParentNode();
-        SetFocus(focus ? focus : target->GetOwnerDocument());
+        // A disabled control refuses the focus: the press leaves it on the document.
+        if (!focus || !SetFocus(focus))
+            SetFocus(target->GetOwnerDocument());
         drag_candidate_ = nullptr;
         for (Element* e = target; e; e = e->GetParentNode())
         {
@@ -127,9 +138,10 @@ bool Context::ProcessMouseButtonDown(int button_index, int)
 
 bool Context::ProcessMouseButtonUp(int button_index, int)
 {
-    if (button_index == 0 && scroll_bar_element_)
+    if (button_index == 0 && (scroll_bar_element_ || select_bar_held_))
     {
         scroll_bar_element_ = nullptr;
+        select_bar_held_ = false;
         return false;
     }
     UpdateHover();
@@ -168,6 +180,14 @@ bool Context::ProcessMouseButtonUp(int button_index, int)
     return result;
 }
 
+bool Context::PastDragThreshold() const
+{
+    const float dx = static_cast<float>(mouse_position_.x - drag_start_mouse_.x);
+    const float dy = static_cast<float>(mouse_position_.y - drag_start_mouse_.y);
+    const float threshold = drag_threshold_dp * dp_ratio_;
+    return dx * dx + dy * dy >= threshold * threshold;
+}
+
 bool Context::PressScrollBar()
 {
     const Vector2f pointer{static_cast<float>(mouse_position_.x), static_cast<float>(mouse_position_.y)};
@@ -189,6 +209,37 @@ bool Context::PressScrollBar()
             return true;
         }
     return false;
+}
+
+bool Context::PressSelectListBar()
+{
+    if (!open_select_ || !ElementTreeAccess::IsWithin(hover_, open_select_))
+        return false;
+    const SelectListBox list = PlaceSelectList(*open_select_);
+    const Vector2f local = Vector2f(static_cast<float>(mouse_position_.x), static_cast<float>(mouse_position_.y)) -
+                           Vector2f(open_select_->GetAbsoluteLeft(), open_select_->GetAbsoluteTop());
+    if (!list.OnScrollBar(local))
+        return false;
+    Vector2f thumb_top, thumb_bottom;
+    list.Thumb(thumb_top, thumb_bottom);
+    const bool on_thumb = local.y >= thumb_top.y && local.y < thumb_bottom.y;
+    scroll_bar_grab_ = on_thumb ? local.y - thumb_top.y : (thumb_bottom.y - thumb_top.y) / 2.0f;
+    select_bar_held_ = true;
+    if (!on_thumb)
+        DragSelectListBar();
+    return true;
+}
+
+void Context::DragSelectListBar()
+{
+    if (!open_select_)
+    {
+        select_bar_held_ = false;
+        return;
+    }
+    const SelectListBox list = PlaceSelectList(*open_select_);
+    const float y = static_cast<float>(mouse_position_.y) - open_select_->GetAbsoluteTop();
+    ScrollSelectList(*open_select_, list.ScrollForThumbAt(y, scroll_bar_grab_));
 }
 
 void Context::DragScrollBar()
@@ -238,6 +289,9 @@ bool Context::ProcessMouseWheel(const Vector2f& wheel_delta, int)
     parameters["wheel_delta"] = wheel_delta.y;
     parameters["wheel_delta_x"] = wheel_delta.x;
     if (!hover_->DispatchEvent(EventId::Mousescroll, parameters))
+        return false;
+    // Over an open select's list the wheel scrolls the list alone (its default action).
+    if (open_select_ && ElementTreeAccess::IsWithin(hover_, open_select_))
         return false;
     bool scrolled = false;
     for (int axis : {0, 1})

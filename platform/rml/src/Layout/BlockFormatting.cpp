@@ -33,6 +33,8 @@ ContentExtent LayoutBlockFlow(Element& element, float content_width, float conte
         ContentExtent lines = run.Finish(origin + Vector2f(0.0f, extent.height));
         extent.height += lines.height;
         extent.width = std::max(extent.width, lines.width);
+        if (lines.baseline >= 0.0f)
+            extent.baseline = lines.baseline;
         run.Reset();
     };
 
@@ -66,6 +68,8 @@ ContentExtent LayoutBlockFlow(Element& element, float content_width, float conte
             x = content_width - child_box.border_size.x - child_box.margin[1];
         child_box.offset = origin + Vector2f(x, extent.height + child_box.margin[0]);
         ApplyRelativeOffset(child, content_width, content_height);
+        if (child_box.baseline >= 0.0f)
+            extent.baseline = child_box.offset.y + child_box.baseline;
         extent.height += child_box.margin[0] + child_box.border_size.y + child_box.margin[2];
         extent.width = std::max(extent.width, child_box.margin[3] + child_box.border_size.x + child_box.margin[1]);
     }

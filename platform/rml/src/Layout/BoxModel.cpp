@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TextMetrics.h"
+
 namespace Rml
 {
 namespace
@@ -58,6 +60,15 @@ float ClampBorderWidth(const ComputedValues& style, const Box& box, float width,
 float ClampBorderHeight(const ComputedValues& style, const Box& box, float height, float containing_height)
 {
     return Clamp(style, height, style.min_height, style.max_height, containing_height, VerticalEdges(box));
+}
+
+float ControlTextBaseline(const ComputedValues& style, const Box& box)
+{
+    TextMetrics& metrics = ActiveTextMetrics();
+    const float line = style.LineHeightPx();
+    const float half_leading = (line - metrics.Ascent(style.Font()) - metrics.Descent(style.Font())) / 2.0f;
+    return box.border[0] + box.padding[0] + (box.ContentSize().y - line) / 2.0f + half_leading +
+           metrics.Ascent(style.Font());
 }
 
 }  // namespace Rml

@@ -25,4 +25,8 @@ float SpecifiedBorderHeight(const ComputedValues& style, const Box& box, float c
 float ClampBorderWidth(const ComputedValues& style, const Box& box, float width, float containing_width);
 float ClampBorderHeight(const ComputedValues& style, const Box& box, float height, float containing_height);
 
+// The baseline of a control's one line of text (an input's value, a select's choice), which
+// stands vertically centred in the content box; from the border-box top.
+float ControlTextBaseline(const ComputedValues& style, const Box& box);
+
 }  // namespace Rml

@@ -102,6 +102,49 @@ void ResolveFlexibleLengths(std::vector<FlexItem>& items, const FlexLine& line, 
     }
 }
 
+// Where the lines of a multi-line container start and how far apart they stand.
+struct LinePacking
+{
+    float lead;
+    float between;
+};
+
+// Shares the free cross space among the lines as align-content says; stretch grows the lines
+// themselves. Without room to share, the distributing modes pack at the start (space-between)
+// or the centre (space-around, space-evenly).
+LinePacking PackLines(std::vector<FlexLine>& lines, AlignContent align, float cross_available, float gap)
+{
+    if (lines.empty())
+        return {0.0f, gap};
+    const auto count = static_cast<float>(lines.size());
+    float used = gap * (count - 1.0f);
+    for (const FlexLine& line : lines)
+        used += line.cross;
+    const float free = cross_available - used;
+    switch (align)
+    {
+    case AlignContent::Stretch:
+        if (free > 0.0f)
+            for (FlexLine& line : lines)
+                line.cross += free / count;
+        return {0.0f, gap};
+    case AlignContent::FlexStart:
+        return {0.0f, gap};
+    case AlignContent::FlexEnd:
+        return {free, gap};
+    case AlignContent::Center:
+        return {free / 2.0f, gap};
+    case AlignContent::SpaceBetween:
+        return free > 0.0f && count > 1.0f ? LinePacking{0.0f, gap + free / (count - 1.0f)} : LinePacking{0.0f, gap};
+    case AlignContent::SpaceAround:
+        return free > 0.0f ? LinePacking{free / count / 2.0f, gap + free / count} : LinePacking{free / 2.0f, gap};
+    case AlignContent::SpaceEvenly:
+        return free > 0.0f ? LinePacking{free / (count + 1.0f), gap + free / (count + 1.0f)}
+                           : LinePacking{free / 2.0f, gap};
+    }
+    return {0.0f, gap};
+}
+
 }  // namespace
 
 ContentExtent LayoutFlex(Element& container, float content_width, float content_height, PendingAbsoluteList* absolutes)
@@ -218,8 +261,13 @@ ContentExtent LayoutFlex(Element& container, float content_width, float content_
             line.cross = std::max(line.cross, item.cross + item.cross_margins);
         }
     }
-    if (lines.size() == 1 && cross_available >= 0 && cross_available < unbounded)
+    const bool cross_definite = cross_available >= 0 && cross_available < unbounded;
+    const bool multi_line = style.flex_wrap != FlexWrap::Nowrap;
+    if (!multi_line && lines.size() == 1 && cross_definite)
         lines[0].cross = cross_available;
+    const LinePacking packing =
+        multi_line && cross_definite ? PackLines(lines, style.align_content, cross_available, cross_gap)
+                                     : LinePacking{0.0f, cross_gap};
 
     // Stretch: items with an auto cross size take the line's.
     for (const FlexLine& line : lines)
@@ -244,7 +292,7 @@ ContentExtent LayoutFlex(Element& container, float content_width, float content_
 
     // Placement.
     ContentExtent extent;
-    float cross_position = 0.0f;
+    float cross_position = packing.lead;
     for (const FlexLine& line : lines)
     {
         float used_main = 0.0f;
@@ -299,6 +347,9 @@ ContentExtent LayoutFlex(Element& container, float content_width, float content_
             float cross_at = cross_position + cross_margin + cross_offset;
             box.offset = origin + (row ? Vector2f(main_at, cross_at) : Vector2f(cross_at, main_at));
             ApplyRelativeOffset(*item.element, content_width, content_height);
+            // The container's baseline is its first item's that has one.
+            if (extent.baseline < 0.0f && box.baseline >= 0.0f)
+                extent.baseline = box.offset.y + box.baseline;
             position += item.main + item.main_margins + between;
         }
         float line_main = used_main + (free > 0 && style.justify_content != JustifyContent::FlexStart ? free : 0.0f);
@@ -306,9 +357,9 @@ ContentExtent LayoutFlex(Element& container, float content_width, float content_
             extent.width = std::max(extent.width, line_main);
         else
             extent.height = std::max(extent.height, line_main);
-        cross_position += line.cross + cross_gap;
+        cross_position += line.cross + packing.between;
     }
-    float cross_total = lines.empty() ? 0.0f : cross_position - cross_gap;
+    float cross_total = lines.empty() ? 0.0f : cross_position - packing.between;
     if (row)
         extent.height = cross_total;
     else

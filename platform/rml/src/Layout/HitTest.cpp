@@ -2,6 +2,7 @@
 
 #include "ElementTransform.h"
 #include "PaintOrder.h"
+#include "../Controls/SelectList.h"
 #include "Rml/ElementFormControlSelect.h"
 
 namespace Rml
@@ -29,13 +30,18 @@ Element* HitElement(Element& element, Vector2f point)
     return inside && style.visibility == Visibility::Visible ? &element : nullptr;
 }
 
-// The open list of a select: its options below it, above everything else.
+// The open list of a select, above everything else: the option under the point, or the select
+// itself for a point on the list but on no option.
 Element* HitOpenSelect(Context& context, Vector2f point)
 {
     ElementFormControlSelect* select = ElementTreeAccess::OpenSelect(context);
     if (!select || !select->IsVisible())
         return nullptr;
+    const SelectListBox list = PlaceSelectList(*select);
     Vector2f local = point - Vector2f(select->GetAbsoluteLeft(), select->GetAbsoluteTop());
+    if (local.x < list.origin.x || local.y < list.origin.y || local.x >= list.origin.x + list.size.x ||
+        local.y >= list.origin.y + list.size.y)
+        return nullptr;
     for (int i = 0; i < select->GetNumOptions(); ++i)
     {
         Element* option = select->GetOption(i);
@@ -44,7 +50,7 @@ Element* HitOpenSelect(Context& context, Vector2f point)
             local.y < box.offset.y + box.border_size.y)
             return option;
     }
-    return nullptr;
+    return select;
 }
 
 }  // namespace

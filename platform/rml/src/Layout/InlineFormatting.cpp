@@ -6,6 +6,8 @@
 #include "LayoutEngine.h"
 #include "Rml/ElementText.h"
 #include "TextMetrics.h"
+#include "TextTransform.h"
+#include "../Controls/TextContent.h"
 
 namespace Rml
 {
@@ -101,10 +103,34 @@ void InlineFormatting::Add(Element& child)
     const Box& box = BoxOf(child);
     Item item{Kind::Atomic, &child, {}};
     item.width = box.margin[3] + box.border_size.x + box.margin[1];
+    item.align = style.vertical_align;
+    item.above = AtomicAbove(child);
     item.space_before = pending_space_;
     item.space_width = ActiveTextMetrics().StringWidth(" ", Style(container_).Font());
     items_.push_back(std::move(item));
     pending_space_ = false;
+}
+
+float InlineFormatting::AtomicAbove(const Element& child) const
+{
+    const Box& box = BoxOf(const_cast<Element&>(child));
+    const float margin_height = box.margin[0] + box.border_size.y + box.margin[2];
+    switch (Style(child).vertical_align)
+    {
+    case VerticalAlign::Middle:
+    {
+        // The box's middle on the parent's baseline raised by half its x-height, which in
+        // text faces is close to half an em.
+        const float half_x_height = 0.25f * Style(container_).font_size;
+        return margin_height / 2.0f + half_x_height;
+    }
+    case VerticalAlign::Baseline:
+        return box.baseline >= 0.0f ? box.margin[0] + box.baseline : margin_height;
+    case VerticalAlign::Top:
+    case VerticalAlign::Bottom:
+        break;
+    }
+    return margin_height;  // top and bottom take their place once the line's height is known
 }
 
 void InlineFormatting::AddText(ElementText& text)
@@ -115,11 +141,7 @@ void InlineFormatting::AddText(ElementText& text)
     const bool keep_newlines = style.white_space == WhiteSpace::PreLine || style.white_space == WhiteSpace::Pre ||
                                style.white_space == WhiteSpace::PreWrap;
     const float space_width = metrics.StringWidth(" ", style.Font());
-    String content = text.GetText();
-    if (style.text_transform == TextTransform::Uppercase)
-        for (char& c : content)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+    const String content = TransformText(text.GetText(), style.text_transform);
 
     size_t i = 0;
     while (i < content.size())
@@ -184,6 +206,45 @@ void InlineFormatting::BreakLines()
     lines_.back().width = x;
 }
 
+void InlineFormatting::ApplyEllipsis()
+{
+    const ComputedValues& style = Style(container_);
+    if (style.text_overflow != TextOverflow::Ellipsis || !style.ClipsContent() || content_width_ >= unbounded)
+        return;
+    static constexpr std::string_view ellipsis = "\u2026";
+    TextMetrics& metrics = ActiveTextMetrics();
+    int cut_line = -1;  // the line whose words after the cut are dropped
+    for (Item& item : items_)
+    {
+        if (item.line == cut_line && item.kind == Kind::Word)
+        {
+            item.text.clear();
+            item.width = 0.0f;
+            item.space_before = false;
+            continue;
+        }
+        Line& line = lines_[item.line];
+        if (item.kind != Kind::Word || line.width <= content_width_ + 0.01f)
+            continue;
+        const FontSpec font = Style(*item.element).Font();
+        const float limit = content_width_ - metrics.StringWidth(ellipsis, font);
+        if (item.x + item.width <= limit)
+            continue;
+        // The longest start of the word that leaves room for the ellipsis.
+        size_t keep = 0;
+        for (size_t end = NextCodePoint(item.text, 0); end > keep; end = NextCodePoint(item.text, end))
+        {
+            if (item.x + metrics.StringWidth(std::string_view(item.text).substr(0, end), font) > limit)
+                break;
+            keep = end;
+        }
+        item.text = item.text.substr(0, keep) + String(ellipsis);
+        item.width = metrics.StringWidth(item.text, font);
+        line.width = item.x + item.width;
+        cut_line = item.line;
+    }
+}
+
 void InlineFormatting::MeasureLines(Vector2f origin)
 {
     const LineMetrics strut = TextLineMetrics(Style(container_));
@@ -193,6 +254,8 @@ void InlineFormatting::MeasureLines(Vector2f origin)
         line.height = strut.above + strut.below;
     }
     std::vector<float> below(lines_.size(), strut.below);
+    // Boxes aligned to the line's top or bottom: the tallest of each per line.
+    std::vector<float> top_aligned(lines_.size(), 0.0f), bottom_aligned(lines_.size(), 0.0f);
     for (const Item& item : items_)
     {
         Line& line = lines_[item.line];
@@ -205,8 +268,26 @@ void InlineFormatting::MeasureLines(Vector2f origin)
         else if (item.kind == Kind::Atomic)
         {
             const Box& box = BoxOf(*item.element);
-            line.baseline = std::max(line.baseline, box.margin[0] + box.border_size.y + box.margin[2]);
+            const float margin_height = box.margin[0] + box.border_size.y + box.margin[2];
+            if (item.align == VerticalAlign::Top)
+                top_aligned[item.line] = std::max(top_aligned[item.line], margin_height);
+            else if (item.align == VerticalAlign::Bottom)
+                bottom_aligned[item.line] = std::max(bottom_aligned[item.line], margin_height);
+            else
+            {
+                line.baseline = std::max(line.baseline, item.above);
+                below[item.line] = std::max(below[item.line], margin_height - item.above);
+            }
         }
+    }
+    // A taller bottom-aligned box lowers the baseline; a taller top-aligned one extends the
+    // line downwards.
+    for (size_t i = 0; i < lines_.size(); ++i)
+    {
+        const float height = lines_[i].baseline + below[i];
+        if (bottom_aligned[i] > height)
+            lines_[i].baseline += bottom_aligned[i] - height;
+        below[i] = std::max(below[i], top_aligned[i] - lines_[i].baseline);
     }
     const TextAlign align = Style(container_).text_align;
     float top = origin.y;
@@ -278,8 +359,13 @@ void InlineFormatting::PlaceItems()
         case Kind::Atomic:
         {
             Box& box = BoxOf(*item.element);
-            float margin_height = box.margin[0] + box.border_size.y + box.margin[2];
-            Vector2f a{x + box.margin[3], line.top + line.baseline - margin_height + box.margin[0]};
+            const float margin_height = box.margin[0] + box.border_size.y + box.margin[2];
+            float margin_top = line.top + line.baseline - item.above;
+            if (item.align == VerticalAlign::Top)
+                margin_top = line.top;
+            else if (item.align == VerticalAlign::Bottom)
+                margin_top = line.top + line.height - margin_height;
+            Vector2f a{x + box.margin[3], margin_top + box.margin[0]};
             Vector2f b = a + box.border_size;
             rect_of(item.element).Add(a, b);
             add_to_open(a, b);
@@ -340,6 +426,7 @@ void InlineFormatting::PlaceItems()
 ContentExtent InlineFormatting::Finish(Vector2f origin)
 {
     BreakLines();
+    ApplyEllipsis();
     MeasureLines(origin);
     PlaceItems();
     ContentExtent extent;
@@ -353,6 +440,7 @@ ContentExtent InlineFormatting::Finish(Vector2f origin)
         extent.height += line.height;
         extent.width = std::max(extent.width, line.width);
     }
+    extent.baseline = lines_.back().top + lines_.back().baseline;
     return extent;
 }
 

@@ -42,6 +42,10 @@ private:
         bool can_wrap = true;
         float x = 0.0f;
         int line = 0;
+        // An inline-block: how it stands in its line, and for baseline and middle how far its
+        // margin box reaches above the line's baseline.
+        VerticalAlign align = VerticalAlign::Baseline;
+        float above = 0.0f;
     };
     struct Line
     {
@@ -53,7 +57,12 @@ private:
     };
 
     void AddText(ElementText& text);
+    // Where an inline-block's margin box top stands above the baseline, as vertical-align says.
+    float AtomicAbove(const Element& child) const;
     void BreakLines();
+    // text-overflow: ellipsis on a clipping container: a line too long for the box ends in
+    // "…" at the last character that fits with it; the words after it are not shown.
+    void ApplyEllipsis();
     void MeasureLines(Vector2f origin);
     void PlaceItems();
 

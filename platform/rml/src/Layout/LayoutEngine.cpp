@@ -248,6 +248,8 @@ void LayoutElement(Element& element, float containing_width, float containing_he
     {
         box.border_size = {width, std::max(height, VerticalEdges(box))};
         box.scroll_size = box.PaddingSize();
+        const bool shows_text = dynamic_cast<ElementFormControl*>(&element) != nullptr;
+        box.baseline = shows_text ? ControlTextBaseline(style, box) : -1.0f;
         if (auto* select = dynamic_cast<ElementFormControlSelect*>(&element))
             LayoutSelectList(*select);
         return;
@@ -259,6 +261,8 @@ void LayoutElement(Element& element, float containing_width, float containing_he
     if (height < 0)
         height = ClampBorderHeight(style, box, extent.height + VerticalEdges(box), containing_height);
     box.border_size = {width, std::max(height, VerticalEdges(box))};
+    // A box that clips its content lines up by its bottom edge, whatever it holds.
+    box.baseline = style.ClipsContent() ? -1.0f : extent.baseline;
     UpdateScrollSize(element);
     if (contains_absolutes)
         PlaceAbsolutes(element, own);
@@ -293,7 +297,8 @@ void LayoutEngine::Relayout(Element& element)
     Box& box = BoxOf(element);
     PendingAbsoluteList own;
     Vector2f content = box.ContentSize();
-    LayoutContent(element, std::max(0.0f, content.x), std::max(0.0f, content.y), &own);
+    ContentExtent extent = LayoutContent(element, std::max(0.0f, content.x), std::max(0.0f, content.y), &own);
+    box.baseline = Style(element).ClipsContent() ? -1.0f : extent.baseline;
     UpdateScrollSize(element);
     PlaceAbsolutes(element, own);
 }

@@ -33,6 +33,7 @@ struct ContentExtent
 {
     float height = 0.0f;
     float width = 0.0f;  // widest line or child, for shrink-to-fit
+    float baseline = -1.0f;  // the last line's baseline from the border-box top; below 0: none
 };
 
 inline const ComputedValues& Style(const Element& element)

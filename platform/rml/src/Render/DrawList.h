@@ -39,6 +39,9 @@ struct RenderRecord
     DrawList drawn;
     bool has_drawn = false;
     int layers = -1;  // whether PushLayer works: -1 until asked
+    // The open select list's frame (under) and scroll thumb (over): kept while they stay the
+    // same, so that the draw list of an unchanged frame is equal to the one before.
+    ElementGeometry select_list;
 };
 
 // Makes the calls of the list, in order.

@@ -5,6 +5,7 @@
 #include "../Controls/ElementImage.h"
 #include "../Controls/TextContent.h"
 #include "../Dom/ElementTreeAccess.h"
+#include "../Layout/BoxModel.h"
 #include "../Layout/ScrollBar.h"
 #include "../Layout/TextMetrics.h"
 #include "../Style/ComputedValues.h"
@@ -19,18 +20,85 @@ namespace Rml
 namespace
 {
 
-// Text of a control on one line, vertically centred in its content box; the caret's x.
-float AddControlText(const String& text, const ComputedValues& style, const Box& box, ElementGeometry& geometry,
-                     float opacity, size_t caret)
+// Text of a control on one line, vertically centred in its content box and moved left by
+// scroll.
+void AddControlText(const String& text, const ComputedValues& style, const Box& box, ElementGeometry& geometry,
+                    float opacity, float scroll = 0.0f)
 {
-    const Vector2f content{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
-    const float line = style.LineHeightPx();
-    TextMetrics& metrics = ActiveTextMetrics();
-    float half_leading = (line - metrics.Ascent(style.Font()) - metrics.Descent(style.Font())) / 2.0f;
-    float baseline = content.y + (box.ContentSize().y - line) / 2.0f + half_leading + metrics.Ascent(style.Font());
-    FontEngine::Instance().AddText(geometry, text, style.Font(), {content.x, baseline},
+    const float content_x = box.border[3] + box.padding[3] - scroll;
+    FontEngine::Instance().AddText(geometry, text, style.Font(), {content_x, ControlTextBaseline(style, box)},
                                    Faded(style.colour, opacity));
-    return content.x + metrics.StringWidth(std::string_view(text).substr(0, caret), style.Font());
+}
+
+// Cuts the quads added to the batches since their sizes were `before` to the rectangle, their
+// texture coordinates with them: a glyph half outside shows the half inside.
+void ClipAddedQuads(std::vector<GeometryBatch>& batches, const std::vector<size_t>& before, Vector2f min, Vector2f max)
+{
+    for (size_t b = 0; b < batches.size(); ++b)
+    {
+        std::vector<Vertex>& vertices = batches[b].vertices;
+        for (size_t q = b < before.size() ? before[b] : 0; q + 3 < vertices.size(); q += 4)
+        {
+            // Corners in the order AddQuad puts them: top left, top right, bottom right, bottom left.
+            Vertex* v = &vertices[q];
+            const Vector2f a = v[0].position, c = v[2].position;
+            const Vector2f uv_a = v[0].tex_coord, uv_c = v[2].tex_coord;
+            Vector2f from{std::max(a.x, min.x), std::max(a.y, min.y)}, to{std::min(c.x, max.x), std::min(c.y, max.y)};
+            if (to.x <= from.x || to.y <= from.y)
+                to = from;  // wholly outside: nothing left to fill
+            auto uv = [&](Vector2f p) {
+                return Vector2f(uv_a.x + (uv_c.x - uv_a.x) * (p.x - a.x) / std::max(c.x - a.x, 1e-6f),
+                                uv_a.y + (uv_c.y - uv_a.y) * (p.y - a.y) / std::max(c.y - a.y, 1e-6f));
+            };
+            const Vector2f corners[4] = {from, {to.x, from.y}, to, {from.x, to.y}};
+            for (int i = 0; i < 4; ++i)
+            {
+                v[i].position = corners[i];
+                v[i].tex_coord = uv(corners[i]);
+            }
+        }
+    }
+}
+
+// A text input's value: the selection band, the text and the caret, scrolled to keep the caret
+// in view and clipped to the content box.
+void AddInputValue(ElementFormControlInput& input, const ComputedValues& style, const Box& box,
+                   ElementGeometry& geometry, float opacity, double now)
+{
+    const String value = input.GetValue();
+    TextMetrics& metrics = ActiveTextMetrics();
+    auto x_of = [&](int offset) {
+        return metrics.StringWidth(std::string_view(value).substr(0, static_cast<size_t>(offset)), style.Font());
+    };
+    const Vector2f content_min{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
+    const Vector2f content_max = content_min + box.ContentSize();
+    const float caret_x = x_of(input.GetCaretIndex());
+    float& scroll = ElementTreeAccess::ScrollOffset(input).x;
+    scroll = ScrollToShowCaret(scroll, caret_x, metrics.StringWidth(value, style.Font()), box.ContentSize().x);
+    const float left = content_min.x - scroll;
+
+    std::vector<size_t> before;
+    for (const GeometryBatch& batch : geometry.under)
+        before.push_back(batch.vertices.size());
+    int start = 0, end = 0;
+    input.GetSelection(&start, &end, nullptr);
+    if (end > start)
+    {
+        // The selection: a translucent band of the text colour behind the selected text.
+        Colourb band = style.colour;
+        band.alpha = static_cast<byte>(band.alpha / 3);
+        geometry.Batch(geometry.under, 0)
+            .AddQuad({left + x_of(start), content_min.y}, {left + x_of(end), content_max.y}, Faded(band, opacity));
+    }
+    AddControlText(value, style, box, geometry, opacity, scroll);
+    ClipAddedQuads(geometry.under, before, content_min, content_max);
+
+    geometry.has_caret = input.IsPseudoClassSet("focus") && !input.IsDisabled();
+    geometry.caret_shown = input.IsCaretVisible(now);
+    if (geometry.caret_shown)
+        geometry.Batch(geometry.over, 0)
+            .AddQuad({left + caret_x, content_min.y}, {left + caret_x + 1.0f, content_max.y},
+                     Faded(style.colour, opacity));
 }
 
 void AddScrollBars(Element& element, ElementGeometry& geometry, float opacity)
@@ -75,41 +143,21 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
         const TextureCache::Texture& texture = TextureCache::Instance().Get(image->ResolvedSource(), render_interface);
         if (texture.handle)
             geometry.Batch(geometry.under, texture.handle)
-                .AddQuad(content_origin, content_origin + box.ContentSize(),
-                         Faded(style.image_colour, opacity), {0, 0}, {1, 1});
+                .AddQuad(content_origin, content_origin + box.ContentSize(), Faded(style.image_colour, opacity), {0, 0},
+                         {1, 1});
     }
     else if (auto* input = dynamic_cast<ElementFormControlInput*>(&element))
-    {
-        int start = 0, end = 0;
-        input->GetSelection(&start, &end, nullptr);
-        if (end > start)
-        {
-            // The selection: a translucent band of the text colour behind the selected text.
-            const String value = input->GetValue();
-            TextMetrics& metrics = ActiveTextMetrics();
-            float left =
-                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, start), style.Font());
-            float right =
-                content_origin.x + metrics.StringWidth(std::string_view(value).substr(0, end), style.Font());
-            Colourb band = style.colour;
-            band.alpha = static_cast<byte>(band.alpha / 3);
-            geometry.Batch(geometry.under, 0)
-                .AddQuad({left, content_origin.y}, {right, content_origin.y + box.ContentSize().y},
-                         Faded(band, opacity));
-        }
-        float caret_x = AddControlText(input->GetValue(), style, box, geometry, opacity,
-                                       static_cast<size_t>(input->GetCaretIndex()));
-        geometry.has_caret = input->IsPseudoClassSet("focus") && !input->IsDisabled();
-        geometry.caret_shown = input->IsCaretVisible(now);
-        if (geometry.caret_shown)
-            geometry.Batch(geometry.over, 0)
-                .AddQuad({caret_x, content_origin.y}, {caret_x + 1.0f, content_origin.y + box.ContentSize().y},
-                         Faded(style.colour, opacity));
-    }
+        AddInputValue(*input, style, box, geometry, opacity, now);
     else if (auto* select = dynamic_cast<ElementFormControlSelect*>(&element))
     {
+        // The chosen option's text, cut short of the arrow.
         Element* option = select->GetOption(select->GetSelection());
-        AddControlText(option ? TextContent(*option) : String(), style, box, geometry, opacity, 0);
+        std::vector<size_t> before;
+        for (const GeometryBatch& batch : geometry.under)
+            before.push_back(batch.vertices.size());
+        AddControlText(option ? TextContent(*option) : String(), style, box, geometry, opacity);
+        const Vector2f content_end = content_origin + box.ContentSize();
+        ClipAddedQuads(geometry.under, before, content_origin, {content_end.x - style.font_size, content_end.y});
         // The arrow: a small triangle at the right of the content box.
         const float size = style.font_size * 0.5f;
         const Vector2f centre{content_origin.x + box.ContentSize().x - size,

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "../Dom/DirtyFlags.h"
 #include "../Dom/ElementTreeAccess.h"
 #include "../Layout/ElementTransform.h"
+#include "../Controls/SelectList.h"
 #include "../Layout/PaintOrder.h"
 #include "DrawList.h"
 #include "FontEngine.h"
@@ -134,15 +136,38 @@ public:
             Add(DrawCommand::Kind::PopLayer).opacity = layer_opacity;
     }
 
-    // The options of an open select, below it and over everything.
-    void SelectList(ElementFormControlSelect& select)
+    // The options of an open select over everything, clipped to the list's box, on the select's
+    // background and within its border, with a scroll bar when they do not all fit.
+    void SelectList(ElementFormControlSelect& select, ElementGeometry& kept)
     {
-        Matrix4f at = Matrix4f::FromTranslation(select.GetAbsoluteLeft(), select.GetAbsoluteTop());
+        const SelectListBox list = PlaceSelectList(select);
+        const Vector2f at_select{select.GetAbsoluteLeft(), select.GetAbsoluteTop()};
+        Matrix4f at = Matrix4f::FromTranslation(at_select.x, at_select.y);
+        const ComputedValues& style = ElementTreeAccess::Computed(select);
+        const Box& box = ElementTreeAccess::MutableBox(select);
+        const Vector2f list_min = at_select + list.origin, list_max = list_min + list.size;
+        GeometryBatch frame;
+        frame.AddQuad(list_min, list_max, style.border_colour[0]);
+        frame.AddQuad(list_min + Vector2f(box.border[3], box.border[0]),
+                      list_max - Vector2f(box.border[1], box.border[2]), style.background_colour);
+        GeometryBatch thumb;
+        if (list.Scrolls())
+        {
+            Vector2f thumb_min, thumb_max;
+            list.Thumb(thumb_min, thumb_max);
+            thumb.AddQuad(at_select + thumb_min, at_select + thumb_max, Colourb(255, 255, 255, 128));
+        }
+        Keep(kept.under, std::move(frame));
+        Keep(kept.over, std::move(thumb));
+
         SetClip(Clip());
+        Draw(kept.under, Matrix4f::Identity(), false);
+        const Clip inside{true, list_min.x + box.border[3], list_min.y + box.border[0], list_max.x - box.border[1],
+                          list_max.y - box.border[2]};
+        SetClip(inside);
         for (int i = 0; i < select.GetNumOptions(); ++i)
         {
             Rml::Element& option = *select.GetOption(i);
-            ComputedValues shown = ElementTreeAccess::Computed(option);
             auto& geometry = ElementTreeAccess::Geometry(option);
             if (!geometry)
                 geometry = std::make_unique<ElementGeometry>();
@@ -151,8 +176,10 @@ public:
             Matrix4f local = at * LocalToParent(option);
             Draw(geometry->under, local, false);
             for (int c = 0; c < option.GetNumChildren(); ++c)
-                Element(*option.GetChild(c), local, false, Clip(), 1.0f);
+                Element(*option.GetChild(c), local, false, inside, 1.0f);
         }
+        Draw(kept.over, Matrix4f::Identity(), false);
+        SetClip(Clip());
     }
 
 private:
@@ -160,6 +187,22 @@ private:
     {
         return geometry.has_caret &&
                static_cast<ElementFormControlInput&>(element).IsCaretVisible(now_) != geometry.caret_shown;
+    }
+
+    // Replaces the one batch kept in `kept` by `made` unless both hold the same triangles.
+    // Such batches change with the list's place and scroll, so they are drawn, never compiled.
+    void Keep(std::vector<GeometryBatch>& kept, GeometryBatch&& made)
+    {
+        auto same = [&](const GeometryBatch& batch) {
+            return batch.indices == made.indices && batch.vertices.size() == made.vertices.size() &&
+                   (made.vertices.empty() || std::memcmp(batch.vertices.data(), made.vertices.data(),
+                                                         made.vertices.size() * sizeof(Vertex)) == 0);
+        };
+        if (kept.size() == 1 && same(kept[0]))
+            return;
+        made.compile_tried = true;
+        kept.assign(1, std::move(made));
+        rebuilt_ = true;
     }
 
     void BuildListEntry(Rml::Element& option, ElementGeometry& geometry)
@@ -311,7 +354,7 @@ bool Record(Context& context, RenderInterface& render_interface, DrawList& list)
     }
     if (ElementFormControlSelect* select = ElementTreeAccess::OpenSelect(context))
         if (select->IsVisible())
-            frame.SelectList(*select);
+            frame.SelectList(*select, record.select_list);
     if (ElementDocument* drag_layer = ElementTreeAccess::DragLayer(context))
     {
         drag_layer->GetBox();

@@ -60,6 +60,8 @@ struct ComputedValues
     TextAlign text_align = TextAlign::Left;
     WhiteSpace white_space = WhiteSpace::Normal;
     TextTransform text_transform = TextTransform::None;
+    TextOverflow text_overflow = TextOverflow::Clip;
+    VerticalAlign vertical_align = VerticalAlign::Baseline;
     bool z_index_auto = true;
     int z_index = 0;
     Overflow overflow_x = Overflow::Visible;
@@ -69,6 +71,7 @@ struct ComputedValues
     JustifyContent justify_content = JustifyContent::FlexStart;
     AlignItems align_items = AlignItems::Stretch;
     AlignItems align_self = AlignItems::Auto;
+    AlignContent align_content = AlignContent::Stretch;
     float flex_grow = 0.0f;
     float flex_shrink = 1.0f;
     Length flex_basis{0, Length::Kind::Auto};

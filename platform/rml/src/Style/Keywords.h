@@ -54,6 +54,18 @@ enum class TextTransform : uint8_t
     Lowercase,
     Capitalize
 };
+enum class TextOverflow : uint8_t
+{
+    Clip,
+    Ellipsis
+};
+enum class VerticalAlign : uint8_t
+{
+    Baseline,
+    Middle,
+    Top,
+    Bottom
+};
 enum class Overflow : uint8_t
 {
     Visible,
@@ -91,6 +103,16 @@ enum class AlignItems : uint8_t
     Center,
     Baseline,
     Auto
+};
+enum class AlignContent : uint8_t
+{
+    Stretch,
+    FlexStart,
+    FlexEnd,
+    Center,
+    SpaceBetween,
+    SpaceAround,
+    SpaceEvenly
 };
 enum class FontStyle : uint8_t
 {

@@ -222,6 +222,8 @@ const std::vector<std::vector<const char*>>& KeywordTables()
         t[int(Id::TextAlign)] = {"left", "right", "center", "justify"};
         t[int(Id::WhiteSpace)] = {"normal", "nowrap", "pre", "pre-line", "pre-wrap"};
         t[int(Id::TextTransform)] = {"none", "uppercase", "lowercase", "capitalize"};
+        t[int(Id::TextOverflow)] = {"clip", "ellipsis"};
+        t[int(Id::VerticalAlign)] = {"baseline", "middle", "top", "bottom"};
         t[int(Id::OverflowX)] = t[int(Id::OverflowY)] = {"visible", "hidden", "auto", "scroll"};
         t[int(Id::FlexDirection)] = {"row", "row-reverse", "column", "column-reverse"};
         t[int(Id::FlexWrap)] = {"nowrap", "wrap", "wrap-reverse"};
@@ -229,6 +231,8 @@ const std::vector<std::vector<const char*>>& KeywordTables()
                                       "space-between", "space-around", "space-evenly"};
         t[int(Id::AlignItems)] =
             t[int(Id::AlignSelf)] = {"stretch", "flex-start", "flex-end", "center", "baseline", "auto"};
+        t[int(Id::AlignContent)] = {"stretch",       "flex-start",   "flex-end",    "center",
+                                    "space-between", "space-around", "space-evenly"};
         t[int(Id::FontStyle)] = {"normal", "italic"};
         t[int(Id::Drag)] = {"none", "block", "drag", "drag-drop", "clone"};
         return t;

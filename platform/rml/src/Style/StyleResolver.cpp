@@ -146,6 +146,12 @@ void Apply(Id id, const PropertyValue& v, ComputedValues& c, float parent_font_s
     case Id::TextTransform:
         c.text_transform = static_cast<TextTransform>(v.keyword);
         break;
+    case Id::TextOverflow:
+        c.text_overflow = static_cast<TextOverflow>(v.keyword);
+        break;
+    case Id::VerticalAlign:
+        c.vertical_align = static_cast<VerticalAlign>(v.keyword);
+        break;
     case Id::ZIndex:
         c.z_index_auto = v.unit == ValueUnit::Auto;
         c.z_index = c.z_index_auto ? 0 : static_cast<int>(v.number);
@@ -170,6 +176,9 @@ void Apply(Id id, const PropertyValue& v, ComputedValues& c, float parent_font_s
         break;
     case Id::AlignSelf:
         c.align_self = static_cast<AlignItems>(v.keyword);
+        break;
+    case Id::AlignContent:
+        c.align_content = static_cast<AlignContent>(v.keyword);
         break;
     case Id::FlexGrow:
         c.flex_grow = v.number;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Controls/SelectList.h"
 #include "FixedTextMetrics.h"
 #include "RmlTestSupport.h"
 
@@ -94,6 +95,81 @@ TEST_F(FormControlTest, TypingEditsTheValueAttributeAndSendsChange)
     EXPECT_TRUE(values.empty());
 }
 
+TEST_F(FormControlTest, LongValueScrollsToKeepTheCaretInView)
+{
+    // 30 characters of 10px in a 200px box: 101px more than it shows with the caret at the end.
+    input->SetValue("/media/recordings/studio-b/cam");
+    ClickAt(5, 10);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int caret;
+        float scroll;
+    };
+    const Step steps[] = {
+        {"press", [] {}, 0, 0},
+        {"end", [&] { Key(Rml::Input::KI_END); }, 30, 101},
+        {"five left: still in view", [&] { for (int i = 0; i < 5; ++i) Key(Rml::Input::KI_LEFT); }, 25, 101},
+        {"left past the view's start", [&] { for (int i = 0; i < 15; ++i) Key(Rml::Input::KI_LEFT); }, 10, 100},
+        {"press counts the scrolled text", [&] { rml.system.time += 1.0; ClickAt(52, 10); }, 15, 100},
+        {"home", [&] { Key(Rml::Input::KI_HOME); }, 0, 0},
+        {"typing at the end", [&] { Key(Rml::Input::KI_END); rml.context->ProcessTextInput("era"); }, 33, 131},
+        {"shorter value: back to its end", [&] { input->SetValue("/media"); }, 6, 0},
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(input->GetCaretIndex(), step.caret) << step.what;
+        EXPECT_FLOAT_EQ(input->GetScrollLeft(), step.scroll) << step.what;
+    }
+}
+
+TEST_F(FormControlTest, DoubleClickSelectsTheWordUnderThePointer)
+{
+    input->SetValue("/media/rec_01 \xC3\xA9t\xC3\xA9  x");  // "/media/rec_01 été  x"
+    struct Case
+    {
+        int x;
+        std::string word;
+    };
+    const Case cases[] = {
+        {25, "media"},  // letters between slashes
+        {65, "/"},
+        {95, "rec_01"},
+        {155, "\xC3\xA9t\xC3\xA9"},  // letters past ASCII are word characters
+        {175, "  "},
+        {199, "x"},  // the end of the value: the word before it
+    };
+    for (const Case& c : cases)
+    {
+        rml.system.time += 1.0;
+        ClickAt(c.x, 10);
+        rml.system.time += 0.1;
+        ClickAt(c.x, 10);
+        Rml::String selected;
+        input->GetSelection(nullptr, nullptr, &selected);
+        EXPECT_EQ(selected, c.word) << "x " << c.x;
+    }
+}
+
+TEST_F(FormControlTest, DisabledInputTakesNoFocus)
+{
+    input->SetDisabled(true);
+    ClickAt(10, 10);
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+    EXPECT_FALSE(input->Focus());
+    EXPECT_FALSE(input->IsPseudoClassSet("focus"));
+
+    // Disabled while it has the focus: the focus goes back to the document.
+    input->SetDisabled(false);
+    ClickAt(10, 10);
+    EXPECT_EQ(rml.context->GetFocusElement(), input);
+    input->SetAttribute("disabled", "");
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+    EXPECT_FALSE(input->IsCaretVisible(rml.system.time));
+}
+
 TEST_F(FormControlTest, SelectTakesAValueBeforeItsOptionsAndChangesByClickAndByProgram)
 {
     ASSERT_NE(select, nullptr);
@@ -173,6 +249,104 @@ TEST_F(FormControlTest, SelectFollowsTheKeyboardAndSkipsDisabledOptions)
     EXPECT_TRUE(values.empty());
 }
 
+TEST_F(FormControlTest, SelectListOpensWhereItFitsInA1080pWindow)
+{
+    struct Case
+    {
+        const char* where;
+        int top;
+        int options;  // 20px each
+        float list_top;  // from the select's top
+        float list_height;
+    };
+    const Case cases[] = {
+        {"top", 0, 24, 20, 480},
+        {"middle", 530, 24, 20, 480},
+        {"bottom: upwards", 1000, 24, -480, 480},
+        {"too many for below: upwards, scrolling", 700, 60, -700, 700},
+        {"too many for either: the larger room", 300, 60, 20, 760},
+        {"at the window's bottom edge", 1060, 3, -60, 60},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        select->RemoveAll();
+        for (int i = 0; i < c.options; ++i)
+            select->Add("Preset " + std::to_string(i), std::to_string(i));
+        select->SetProperty("top", std::to_string(c.top) + "px");
+        select->ShowSelectBox();
+        rml.context->Update();
+        const Rml::SelectListBox list = Rml::PlaceSelectList(*select);
+        EXPECT_FLOAT_EQ(list.origin.y, c.list_top);
+        EXPECT_FLOAT_EQ(list.size.y, c.list_height);
+        EXPECT_FLOAT_EQ(select->GetOption(0)->GetAbsoluteTop(), c.top + c.list_top);
+        // The list is hit where it shows, over what lies there.
+        rml.context->ProcessMouseMove(10, static_cast<int>(c.top + c.list_top + 5), 0);
+        EXPECT_EQ(rml.context->GetHoverElement(), select->GetOption(0));
+        select->HideSelectBox();
+    }
+}
+
+TEST_F(FormControlTest, SelectListScrollsWithKeysAndWheel)
+{
+    for (int i = 0; i < 60; ++i)
+        select->Add("Preset " + std::to_string(i), std::to_string(i));
+    select->SetProperty("top", "700px");  // opens upwards, 700px of 1200px shown
+    ClickAt(10, 710);
+    ASSERT_TRUE(select->IsSelectBoxVisible());
+    auto first_top = [&] {
+        rml.context->Update();
+        return select->GetOption(0)->GetAbsoluteTop();
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        float first_option_top;
+    };
+    const Step steps[] = {
+        {"opened at the start", [] {}, 0},
+        {"end: the last option at the list's bottom", [&] { Key(Rml::Input::KI_END); }, 700 - 1200},
+        {"home", [&] { Key(Rml::Input::KI_HOME); }, 0},
+        {"down within view: no scroll", [&] { for (int i = 0; i < 3; ++i) Key(Rml::Input::KI_DOWN); }, 0},
+        {"one notch: three lines", [&] { rml.context->ProcessMouseMove(10, 100, 0); rml.context->ProcessMouseWheel(1.0f, 0); }, -60},
+        {"back past the start", [&] { rml.context->ProcessMouseWheel(-5.0f, 0); }, 0},
+        {"far past the end", [&] { rml.context->ProcessMouseWheel(100.0f, 0); }, -500},
+        {"down: the chosen option comes back into view", [&] { Key(Rml::Input::KI_DOWN); }, -80},
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_FLOAT_EQ(first_top(), step.first_option_top) << step.what;
+    }
+    EXPECT_EQ(select->GetValue(), "4");  // the wheel chose nothing
+
+    // The list's scroll bar: 700px of 1200 shown, so a thumb of 408.33px travelling 291.67px
+    // for 500px of scrolling; scrolled by 80, it spans 46.67 to 455 in the window.
+    const float thumb = 700.0f * 700.0f / 1200.0f, travel = 700.0f - thumb;
+    rml.context->ProcessMouseMove(197, 100, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);  // on the thumb: held where it was taken
+    rml.context->ProcessMouseMove(197, 200, 0);
+    EXPECT_NEAR(first_top(), -(80.0f + 100.0f / travel * 500.0f), 0.01f);
+    rml.context->ProcessMouseMove(197, 0, 0);
+    EXPECT_FLOAT_EQ(first_top(), 0.0f);
+    rml.context->ProcessMouseMove(197, 1000, 0);
+    EXPECT_FLOAT_EQ(first_top(), -500.0f);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    rml.context->ProcessMouseMove(197, 250, 0);
+    rml.context->ProcessMouseButtonDown(0, 0);  // above the thumb: its middle comes to the pointer
+    EXPECT_NEAR(first_top(), -(250.0f - thumb / 2.0f) / travel * 500.0f, 0.01f);
+    rml.context->ProcessMouseButtonUp(0, 0);
+    EXPECT_TRUE(select->IsSelectBoxVisible());
+    EXPECT_EQ(select->GetValue(), "4");
+
+    // A click on the scrolled list picks the option shown there.
+    rml.context->ProcessMouseWheel(100.0f, 0);
+    ClickAt(10, 105);  // 105 + 500 scrolled: the 31st option
+    EXPECT_FALSE(select->IsSelectBoxVisible());
+    EXPECT_EQ(select->GetValue(), "30");
+}
+
 TEST_F(FormControlTest, PressPlacesTheCaretAndDraggingSelects)
 {
     input->SetValue("a\xC3\xA9"
@@ -180,6 +354,7 @@ TEST_F(FormControlTest, PressPlacesTheCaretAndDraggingSelects)
     const std::pair<int, int> presses[] = {{4, 0}, {6, 1}, {14, 1}, {16, 3}, {26, 4}, {150, 4}};
     for (auto [x, caret] : presses)
     {
+        rml.system.time += 1.0;  // single presses: a second one in time would select a word
         ClickAt(x, 10);
         int start = -1, end = -1;
         input->GetSelection(&start, &end, nullptr);
@@ -188,6 +363,7 @@ TEST_F(FormControlTest, PressPlacesTheCaretAndDraggingSelects)
     }
 
     // Pressed after "a" and dragged past the box's end, then back before the anchor.
+    rml.system.time += 1.0;
     rml.context->ProcessMouseMove(8, 10, 0);
     rml.context->ProcessMouseButtonDown(0, 0);
     rml.context->ProcessMouseMove(400, 50, 0);

@@ -138,6 +138,39 @@ TEST_F(PointerTest, DraggingAnEntryOntoACellSendsTheEventsInOrder)
     EXPECT_TRUE(Only({"drag"}).empty());
 }
 
+TEST_F(PointerTest, APressBecomesADragOnlyPastAFewDpOfTravel)
+{
+    struct Case
+    {
+        float dp_ratio;
+        std::vector<Rml::Vector2i> moves;  // from the press, in window pixels
+        bool drags;
+    };
+    const Case cases[] = {
+        {1.0f, {{1, 0}, {3, 0}}, false},  // a shaking hand: still a click
+        {1.0f, {{2, 2}}, false},
+        {1.0f, {{4, 0}}, true},
+        {1.0f, {{3, 0}, {0, -4}}, true},  // the travel counts from the press, not the last move
+        {2.0f, {{6, 0}}, false},          // 4 dp are 8 pixels here
+        {2.0f, {{6, 6}}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dp_ratio << " dp, " << c.moves.back().x << "," << c.moves.back().y);
+        rml.context->SetDensityIndependentPixelRatio(c.dp_ratio);
+        log.entries.clear();
+        const Rml::Vector2i press{50, 115};  // on e0
+        rml.context->ProcessMouseMove(press.x, press.y, 0);
+        rml.context->ProcessMouseButtonDown(0, 0);
+        for (Rml::Vector2i move : c.moves)
+            rml.context->ProcessMouseMove(press.x + move.x, press.y + move.y, 0);
+        rml.context->ProcessMouseButtonUp(0, 0);
+        const std::vector<std::string> dragged{"dragstart:e0", "dragend:e0<e0"};
+        EXPECT_EQ(Only({"dragstart", "dragend", "click"}), c.drags ? dragged : std::vector<std::string>{"click:e0"});
+        rml.system.time += 1.0;  // no double clicks between the cases
+    }
+}
+
 TEST_F(PointerTest, WheelScrollsAListToItsEnd)
 {
     auto* list = document->GetElementById("list");

@@ -84,9 +84,11 @@ TEST_F(LayoutTest, CardGridFillsTwoRowsOfThreeAtEitherResolution)
                               "<div id='grid'>" + cards + "</div>");
         const float w = (size.x - 20 - 20) / 3.0f;
         const float h = (size.y - 20) * 0.4f;
+        // The two lines stretch to share the grid's height (align-content: stretch).
+        const float line = (size.y - 20 - 10) / 2.0f;
         for (int i = 0; i < 6; ++i)
         {
-            Rect expected{10 + (i % 3) * (w + 10), 10 + (i / 3) * (h + 10), w, h};
+            Rect expected{10 + (i % 3) * (w + 10), 10 + (i / 3) * (line + 10), w, h};
             Rect actual = RectOf(document->GetElementById("card" + std::to_string(i)));
             EXPECT_NEAR(actual.left, expected.left, 0.01) << i;
             EXPECT_NEAR(actual.top, expected.top, 0.01) << i;
@@ -165,7 +167,8 @@ TEST_F(LayoutTest, TextWrapsAtSpacesAndAligns)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(RectOf(text), (Rect{5, 0, 90, 48}));  // "aaaa bbbb" is 90px, centred in 100
     EXPECT_EQ(RectOf(document->GetElementById("nowrap")).height, 24.0f);
-    EXPECT_EQ(RectOf(document->GetElementById("shrink")), (Rect{0, 72, 30, 12}));
+    // On the baseline: its text's baseline (1 + 8) meets the line's (1.2 + 9.6).
+    EXPECT_EQ(RectOf(document->GetElementById("shrink")), (Rect{0, 73.8f, 30, 12}));
 }
 
 TEST_F(LayoutTest, HiddenDocumentHasLayoutStraightAfterShowAndResizeFollowsTheWindow)
