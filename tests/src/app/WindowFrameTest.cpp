@@ -28,7 +28,9 @@ namespace
 class WindowFrame : public CAppTest
 {
 protected:
-    static constexpr int kFirstStep = 1;
+    // Past the distance a press travels before the GUI takes it for a drag, at every window size
+    // these tests use.
+    static constexpr int kFirstStep = 12;
 
     ScopedDesktopScale m_scale{"1.5"};
 
@@ -60,10 +62,10 @@ protected:
         return true;
     }
 
-    // A press at a point of the window, a first step of the pointer one pixel to the right, the
-    // pointer taken to a point of the screen, the release there: as a hand drags. The GUI starts
-    // a drag of an element at the first move after the press, so where that step ends is where
-    // the resize handle measures the pointer's travel from.
+    // A press at a point of the window, a first step of the pointer to the right, the pointer
+    // taken to a point of the screen, the release there: as a hand drags. The GUI starts a drag
+    // of an element at the first move that goes far enough from the press, so where that step
+    // ends is where the resize handle measures the pointer's travel from.
     void Drag(SDL_Point pressAt, SDL_Point releaseOnScreen, Uint8 button = SDL_BUTTON_LEFT)
     {
         const SDL_Point window = WindowPosition();
