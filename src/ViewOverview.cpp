@@ -87,7 +87,16 @@ CViewOverview::CViewOverview()
       LayoutItemListener(CEventListener::CreatePinned([this](Rml::Event& event) { OnLayoutItemClick(event); }))
 {
     FindCards();
+    WireCardButtons();
+    FillDeviceLists();
+    SelectStoredDevices();
+    WireAppControls();
+}
 
+void CViewOverview::SelectStoredDevices()
+{
+    // After the options exist, so that the default audio device (the empty value) is found as
+    // well; before the change listeners, since selecting sends "change".
     CSettings& settings = AppInstance->GetSettings();
     {
         const auto lock = settings.Lock();
@@ -98,11 +107,6 @@ CViewOverview::CViewOverview()
         select->SetValue(std::to_string(settings.Display));
     if (auto* select = Select(*this, "render-device"))
         select->SetValue(std::to_string(settings.RenderDevice));
-
-    WireCardButtons();
-    // Adding the options selects the stored ones, which sends "change": before the listeners.
-    FillDeviceLists();
-    WireAppControls();
 }
 
 CViewOverview::~CViewOverview() = default;

@@ -94,6 +94,7 @@ private:
     Rml::Element* CardPart(int slot, const std::string& className) const;
     void WireCardButtons();
     void FillDeviceLists();
+    void SelectStoredDevices();
     void WireAppControls();
 
     void PlaceDialog(Rml::Element* dialog, int slot);

@@ -1,27 +1,47 @@
 // What the views cost the GUI thread per turn, in the application's own window on a private Xvfb
-// (Mesa's software renderer): the overview with six multiviews whose compositors hand it a new
-// preview picture every turn, and the same overview idle. Rows side by side: the view's own work
-// (Update) with and without new pictures, and a whole turn (input, update, layout, drawing).
+// (Mesa's software renderer), with six multiviews whose compositors hand the GUI a new preview
+// picture every turn. Rows side by side:
+// - the overview: its own work (Update) idle and with new pictures, and a whole turn (input,
+//   update, layout, drawing) idle and with new pictures;
+// - whole turns with the settings dialog or the synchronized-recording dialog open over it;
+// - the source editor in front with 500 sources on the network: idle, while a filter is typed
+//   (each key rebuilds the list), and the list rebuilt, laid out and drawn.
 #include <benchmark/benchmark.h>
 
+#include <Rml/Context.h>
+#include <Rml/ElementDocument.h>
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
 
 #include "App.h"
 #include "Clock.h"
 #include "GuiTestContext.h"
+#include "NDIlib.h"
+#include "NdiFinder.h"
+#include "NdiTestSupport.h"
+#include "Rocket.h"
 #include "SdlHelpers.h"
+#include "SdlInput.h"
 #include "Settings.h"
 #include "TempFolder.h"
 #include "TestCompositors.h"
 #include "VevizerorSettings.h"
 #include "View.h"
+#include "ViewEditVevizerorer.h"
 
 using namespace multiviewer;
 
 namespace
 {
+
+constexpr int kNetworkSources = 500;
 
 // Turns follow each other without waiting for the frame rate.
 class CUnpacedClock : public IClock
@@ -36,19 +56,50 @@ private:
     int64_t m_counter = 0;
 };
 
-// The application at 1920 x 1080 with six 2 x 2 multiviews, the overview in front.
-struct OverviewApp
+// Senders announced on the bench's own registry folder, so that the source list is long.
+class CNetworkSources
+{
+public:
+    explicit CNetworkSources(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+        {
+            char name[16];
+            std::snprintf(name, sizeof name, "CAM %03d", i);
+            if (NDIlib_send_instance_t sender = ndi_test::CreateSender(name))
+                m_senders.push_back(sender);
+        }
+    }
+    ~CNetworkSources()
+    {
+        for (NDIlib_send_instance_t sender : m_senders)
+            NDIlib_send_destroy(sender);
+    }
+    CNetworkSources(const CNetworkSources&) = delete;
+    CNetworkSources& operator=(const CNetworkSources&) = delete;
+
+private:
+    std::vector<NDIlib_send_instance_t> m_senders;
+};
+
+// The application at 1920 x 1080 with six 2 x 2 multiviews, the overview in front. Slot 0 records
+// synchronized into a folder, so its record button opens the synchronized-recording dialog.
+struct ViewsApp
 {
     CTempFolder folder;
+    CTempFolder registry;
+    CTempFolder recordings;
     CSettings settings{folder.Path()};
     CUnpacedClock clock;
     std::unique_ptr<CApp> app;
+    std::unique_ptr<CNetworkSources> sources;
     VideoFrame preview = SolidPreviewFrame(480, 270, 0x30a46c);
 
-    OverviewApp()
+    ViewsApp()
     {
         UseXvfbDisplay(1920, 1080);
         KeepSoftwareGlDriverLoaded();
+        setenv("NDI_LAYER_DIR", registry.Path().c_str(), 1);
         settings.FullScreen = false;
         settings.Window = WindowPlacement{0, 0, 1920, 1080};
         for (int slot = 0; slot < 6; ++slot)
@@ -56,19 +107,20 @@ struct OverviewApp
             settings.Vevizerors[slot] = VevizerorSettings(2);
             settings.Vevizerors[slot].Name = "studio " + std::to_string(slot + 1);
         }
+        // The synchronized-recording dialog lists the cells that name a source.
+        for (int cell = 0; cell < 4; ++cell)
+            settings.Vevizerors[0].Sources[cell].SourceName = "HOST (CAM " + std::to_string(cell + 1) + ")";
+        settings.Vevizerors[0].SynchronizedRecording = true;
+        settings.Vevizerors[0].RecordingDirectory = recordings.Path();
         AppSeams seams;
         seams.MakeCompositor = IdleCompositors();
         seams.Clock = &clock;
         app = std::make_unique<CApp>(settings, seams);
         app->Init();
-        for (int turn = 0; turn < 3; ++turn)
-        {
-            FeedPreviews();
-            app->RunTurn();
-        }
+        Turns(3);
     }
 
-    ~OverviewApp()
+    ~ViewsApp()
     {
         QuitRequested = true;
         app->Run(false);
@@ -81,37 +133,103 @@ struct OverviewApp
             PushPreview(*app->GetTransmitter(slot), preview);
     }
 
-    CView& Overview() { return *app->GetCurrentView(); }
+    void Turns(int count)
+    {
+        for (int turn = 0; turn < count; ++turn)
+        {
+            FeedPreviews();
+            app->RunTurn();
+        }
+    }
+
+    CView& Front() { return *app->GetCurrentView(); }
+
+    // The overview in front with nothing open over it.
+    void ShowOverview()
+    {
+        app->ShowOverview();
+        Turns(2);
+    }
+
+    // Clicks the first element of the class in the front view's document.
+    void ClickFirst(const std::string& className)
+    {
+        Rml::ElementList elements;
+        Front().GetDocument()->GetElementsByClassName(elements, className);
+        elements.at(0)->Click();
+        Turns(2);
+    }
+
+    // Closes the open dialogs of the overview through their first dismiss element.
+    void Dismiss(const std::string& dialogId)
+    {
+        Rml::ElementList dismiss;
+        Front().GetElementById(dialogId)->GetElementsByClassName(dismiss, "dismiss-modal");
+        dismiss.at(0)->Click();
+        Turns(2);
+    }
+
+    // The source editor of slot 0 in front, with the network's 500 sources listed.
+    CViewEditVevizerorer& ShowEditor()
+    {
+        if (!sources)
+        {
+            sources = std::make_unique<CNetworkSources>(kNetworkSources);
+            // Discovery runs on its own thread; the bench waits until it lists every sender.
+            ndi_test::WaitUntil(
+                [] {
+                    std::shared_lock lock(CNdiFinder::Instance()->GetSourcesLock());
+                    return CNdiFinder::Instance()->GetSources().size() >= kNetworkSources;
+                },
+                std::chrono::seconds(60));
+        }
+        app->EditVevizeror(0);
+        Turns(2);
+        auto* editor = dynamic_cast<CViewEditVevizerorer*>(&Front());
+        Rml::Element* filter = editor->GetElementById("source-name-filter");
+        PushClickOn(app->GetWindow(), filter);
+        Turns(1);
+        return *editor;
+    }
+
+    // The number of entries in the editor's list.
+    int ListedSources()
+    {
+        Rml::Element* list = Front().GetElementById("sources");
+        return list ? list->GetNumChildren() : 0;
+    }
 };
 
-OverviewApp& Shared()
+ViewsApp& Shared()
 {
-    static OverviewApp shared;
+    static ViewsApp shared;
     return shared;
 }
 
 void Overview_UpdateIdle(benchmark::State& state)
 {
-    OverviewApp& fixture = Shared();
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
     for (auto _ : state)
-        fixture.Overview().Update();
+        fixture.Front().Update();
 }
 
 void Overview_UpdateSixPreviews(benchmark::State& state)
 {
-    OverviewApp& fixture = Shared();
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
     for (auto _ : state)
     {
         state.PauseTiming();
         fixture.FeedPreviews();
         state.ResumeTiming();
-        fixture.Overview().Update();
+        fixture.Front().Update();
     }
 }
 
-void Overview_TurnSixPreviews(benchmark::State& state)
+// A whole turn of the window in the state the fixture left it, with six new pictures.
+void TurnsWithSixPreviews(benchmark::State& state, ViewsApp& fixture)
 {
-    OverviewApp& fixture = Shared();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -121,9 +239,109 @@ void Overview_TurnSixPreviews(benchmark::State& state)
     }
 }
 
+// A whole turn with nothing new to show: nothing is laid out or drawn.
+void Overview_TurnIdle(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
+    fixture.app->RunTurn();
+    for (auto _ : state)
+        fixture.app->RunTurn();
+}
+
+void Overview_TurnSixPreviews(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
+    TurnsWithSixPreviews(state, fixture);
+}
+
+void SettingsDialog_TurnSixPreviews(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
+    fixture.ClickFirst("btn-menu");
+    TurnsWithSixPreviews(state, fixture);
+    fixture.Dismiss("modal-edit-multiviewer");
+}
+
+void SynchronizedRecordingDialog_TurnSixPreviews(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
+    fixture.ClickFirst("btn-synchronized-record");
+    TurnsWithSixPreviews(state, fixture);
+    fixture.Dismiss("modal-synchronized-recording");
+}
+
+void Editor_TurnIdle500Sources(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowEditor();
+    state.counters["listed"] = fixture.ListedSources();
+    TurnsWithSixPreviews(state, fixture);
+}
+
+// Each turn one key of the filter: "C" (every source still matches) and Backspace in turn, so
+// every turn rebuilds the list of all 500.
+void Editor_TurnTypingFilter500Sources(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowEditor();
+    SDL_Window* window = fixture.app->GetWindow();
+    bool typed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fixture.FeedPreviews();
+        if (typed)
+            PushKey(window, SDLK_BACKSPACE);
+        else
+            PushText(window, "C");
+        typed = !typed;
+        state.ResumeTiming();
+        fixture.app->RunTurn();
+    }
+    state.counters["listed"] = fixture.ListedSources();
+}
+
+// The list rebuilt from the network's 500 sources and laid out, without drawing.
+void Editor_RebuildAndLayOutList500Sources(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    CViewEditVevizerorer& editor = fixture.ShowEditor();
+    for (auto _ : state)
+    {
+        editor.UpdateSourceList();
+        fixture.app->GetRocket()->GetContext()->Update();
+    }
+    state.counters["listed"] = fixture.ListedSources();
+}
+
+// The list rebuilt from the network's 500 sources, then laid out and drawn by a turn.
+void Editor_RebuildList500Sources(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    CViewEditVevizerorer& editor = fixture.ShowEditor();
+    for (auto _ : state)
+    {
+        editor.UpdateSourceList();
+        fixture.app->RunTurn();
+    }
+    state.counters["listed"] = fixture.ListedSources();
+    fixture.ShowOverview();
+}
+
 }  // namespace
 
 BENCHMARK(Overview_UpdateIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_UpdateSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Overview_TurnIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SettingsDialog_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SynchronizedRecordingDialog_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Editor_TurnIdle500Sources)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Editor_TurnTypingFilter500Sources)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Editor_RebuildAndLayOutList500Sources)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Editor_RebuildList500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

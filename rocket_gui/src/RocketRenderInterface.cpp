@@ -281,18 +281,27 @@ Rml::TextureHandle CRocketRenderInterface::VideoTextureUnlocked(int slot) const
 void CRocketRenderInterface::SetVideoTextureMatrix(int slot, const Rml::Matrix4f& matrix)
 {
     const Rml::TextureHandle handle = VideoTextureUnlocked(slot);
-    if (handle != NoVideoTexture && handle != 0)
-    {
-        m_textureMatrices[handle] = matrix;
-        ContentChanged();
-    }
+    if (handle == NoVideoTexture || handle == 0)
+        return;
+    // Views set their crops every turn; only a new crop needs the picture drawn again.
+    auto [stored, added] = m_textureMatrices.try_emplace(handle, matrix);
+    if (!added && stored->second == matrix)
+        return;
+    stored->second = matrix;
+    ContentChanged();
 }
 
 void CRocketRenderInterface::ResetVideoTextureMatrix(int slot)
 {
-    ContentChanged();
-    if (const Rml::TextureHandle* handle = GetVideoTexture(slot))
-        m_textureMatrices.erase(*handle);
+    const Rml::TextureHandle* handle = GetVideoTexture(slot);
+    if (handle && m_textureMatrices.erase(*handle) > 0)
+        ContentChanged();
+}
+
+const Rml::Matrix4f* CRocketRenderInterface::GetVideoTextureMatrix(int slot) const
+{
+    const Rml::TextureHandle* handle = GetVideoTexture(slot);
+    return handle ? TextureMatrix(*handle) : nullptr;
 }
 
 const Rml::Matrix4f* CRocketRenderInterface::TextureMatrix(Rml::TextureHandle handle) const

@@ -72,6 +72,8 @@ public:
     // ignored while the slot has no live texture.
     void SetVideoTextureMatrix(int slot, const Rml::Matrix4f& matrix);
     void ResetVideoTextureMatrix(int slot);
+    // The crop of the slot's current texture; null when it has none.
+    const Rml::Matrix4f* GetVideoTextureMatrix(int slot) const;
     // Uploads a width x height BGRA picture into the slot's texture, reallocating it only when
     // the size changes. False, doing nothing, when the slot has no live texture.
     bool UploadVideoFrame(int slot, const uint8_t* bgra, int width, int height);

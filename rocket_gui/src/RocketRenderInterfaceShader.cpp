@@ -43,6 +43,11 @@ CRocketRenderInterfaceShader::~CRocketRenderInterfaceShader()
 {
     for (Layer& layer : m_layers)
         ReleaseLayer(layer);
+    for (OverrideCopy& copy : m_overrideCopies)
+        if (copy.texture)
+            glDeleteTextures(1, &copy.texture);
+    if (m_copyFramebuffer)
+        glDeleteFramebuffers(1, &m_copyFramebuffer);
 }
 
 void CRocketRenderInterfaceShader::ReleaseLayer(Layer& layer)
@@ -79,8 +84,10 @@ bool CRocketRenderInterfaceShader::PushLayer()
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         {
             ReleaseLayer(layer);
-            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(
-                m_layerDepth == 0 ? m_outerFramebuffer : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
+            glBindFramebuffer(GL_FRAMEBUFFER,
+                              static_cast<GLuint>(m_layerDepth == 0
+                                                      ? m_outerFramebuffer
+                                                      : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
             return false;
         }
     }
@@ -106,8 +113,10 @@ void CRocketRenderInterfaceShader::PopLayer(float opacity)
     if (m_layerDepth == 0)
         return;
     const Layer& layer = m_layers[--m_layerDepth];
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_layerDepth == 0 ? m_outerFramebuffer
-                                                          : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
+    glBindFramebuffer(GL_FRAMEBUFFER,
+                      static_cast<GLuint>(m_layerDepth == 0
+                                              ? m_outerFramebuffer
+                                              : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
     // The layer over the whole window, its weighted colours scaled by the opacity; what it
     // holds was clipped when it was drawn.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -181,13 +190,16 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
     glBindVertexArray(geometry->vertexArray);
 
     GLuint boundTexture = 0;
-    std::optional<int> overrideSlot;
+    // An override texture is drawn only while its writer is not writing it, with what CUDA
+    // wrote into it brought into GL first.
+    std::unique_lock<std::mutex> writeLock;
     if (geometry->texture != 0)
     {
         const Rml::Matrix4f* matrix = TextureMatrix(geometry->texture);
         glUniformMatrix4fv(m_uniforms.textureMatrix, 1, GL_FALSE,
                            matrix ? matrix->data() : Rml::Matrix4f::Identity().data());
         boundTexture = static_cast<GLuint>(geometry->texture);
+        std::optional<int> overrideSlot;
         {
             std::lock_guard lock(m_slotLock);
             if (auto found = m_overrides.find(geometry->texture); found != m_overrides.end())
@@ -197,6 +209,12 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
             }
         }
         glActiveTexture(GL_TEXTURE0);
+        if (overrideSlot)
+        {
+            writeLock = std::unique_lock(m_overrideWriteLocks[static_cast<size_t>(*overrideSlot)]);
+            mvcuda::SyncGraphicsResourcesForGl();
+            boundTexture = MipmappedOverride(*overrideSlot, boundTexture);
+        }
         glBindTexture(GL_TEXTURE_2D, boundTexture);
         glUniform1i(m_uniforms.textureMap, 0);
     }
@@ -206,18 +224,56 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
     glUniformMatrix4fv(m_uniforms.transformation, 1, GL_FALSE,
                        Transform() ? Transform()->data() : Rml::Matrix4f::Identity().data());
     glDepthFunc(GL_ALWAYS);
-    {
-        // An override texture is drawn only while its writer is not writing it, with what CUDA
-        // wrote into it brought into GL first.
-        std::unique_lock<std::mutex> writeLock;
-        if (overrideSlot)
-        {
-            writeLock = std::unique_lock(m_overrideWriteLocks[static_cast<size_t>(*overrideSlot)]);
-            mvcuda::SyncGraphicsResourcesForGl();
-        }
-        glDrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_INT, nullptr);
-    }
+    glDrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
+}
+
+GLuint CRocketRenderInterfaceShader::MipmappedOverride(int slot, GLuint texture)
+{
+    OverrideCopy& copy = m_overrideCopies[static_cast<size_t>(slot)];
+    if (texture == 0)
+        return 0;
+    if (!copy.stale && copy.source == texture)
+        return copy.texture;
+    GLint width = 0, height = 0, magnification = GL_LINEAR;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnification);
+    // The override is read through a framebuffer of its own.
+    GLint drawingTo = 0, readingFrom = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawingTo);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readingFrom);
+    if (!m_copyFramebuffer)
+        glGenFramebuffers(1, &m_copyFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_copyFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool readable =
+        width > 0 && height > 0 && glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (readable)
+    {
+        if (!copy.texture)
+            glGenTextures(1, &copy.texture);
+        glBindTexture(GL_TEXTURE_2D, copy.texture);
+        if (copy.size != Rml::Vector2i(width, height))
+        {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            copy.size = {width, height};
+        }
+        // Shown larger, the picture looks as its writer chose.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnification);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        copy.source = texture;
+        copy.stale = false;
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readingFrom));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawingTo));
+    return readable ? copy.texture : texture;
 }
 
 void CRocketRenderInterfaceShader::ReleaseCompiledGeometry(Rml::CompiledGeometryHandle handle)
@@ -258,7 +314,9 @@ std::unique_lock<std::mutex> CRocketRenderInterfaceShader::LockVideoTextureOverr
     if (slot < 0 || slot >= VideoSlotCount)
         return {};
     ContentChanged();
-    return std::unique_lock(m_overrideWriteLocks[static_cast<size_t>(slot)]);
+    std::unique_lock lock(m_overrideWriteLocks[static_cast<size_t>(slot)]);
+    m_overrideCopies[static_cast<size_t>(slot)].stale = true;
+    return lock;
 }
 
 }  // namespace multiviewer

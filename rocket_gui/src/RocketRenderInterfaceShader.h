@@ -50,6 +50,16 @@ private:
         GLuint texture;
         int slot;
     };
+    // What a slot's override is drawn from: a copy with smaller levels, so that a picture shown
+    // smaller than it is stays smooth. The writer's texture has one level and its storage is
+    // shared with CUDA, so it is copied rather than given levels of its own.
+    struct OverrideCopy
+    {
+        GLuint texture = 0;
+        GLuint source = 0;  // the override texture it was last copied from
+        Rml::Vector2i size;
+        bool stale = true;  // the writer wrote since the copy was made
+    };
     struct UniformLocations
     {
         GLint projection, transformation, translation, textureMatrix, textureMap, useTexture;
@@ -62,6 +72,10 @@ private:
         Rml::Vector2i size;
     };
     void ReleaseLayer(Layer& layer);
+    // The texture to draw for the slot's override `texture`: its copy, made again after the
+    // writer wrote, or the texture itself when it cannot be read. Called under the slot's
+    // write lock, on the GL thread.
+    GLuint MipmappedOverride(int slot, GLuint texture);
 
     std::unique_ptr<CShader> m_shader;
     std::vector<Layer> m_layers;  // kept between frames; the first m_layerDepth are in use
@@ -70,6 +84,8 @@ private:
     UniformLocations m_uniforms{};
     std::unordered_map<Rml::TextureHandle, Override> m_overrides;
     std::array<std::mutex, VideoSlotCount> m_overrideWriteLocks;
+    std::array<OverrideCopy, VideoSlotCount> m_overrideCopies;  // each under its slot's write lock
+    GLuint m_copyFramebuffer = 0;
 };
 
 }  // namespace multiviewer

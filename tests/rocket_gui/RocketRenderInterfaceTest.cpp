@@ -408,18 +408,37 @@ TEST_F(RocketRenderInterfaceTest, ImagesAndVideoShownSmallerAreFilteredNotSample
     ASSERT_TRUE(m_interface->LoadTexture(image, dimensions, "stripes.png"));
     const Rml::TextureHandle video = LoadVideo(2);
     ASSERT_TRUE(m_interface->UploadVideoFrame(2, bgra.data(), size, size));
-    for (Rml::TextureHandle texture : {image, video})
-    {
-        SCOPED_TRACE(texture == image ? "image" : "video");
+    // Slot 3 shows a texture of the GPU compositor's making: one level, filtered linearly.
+    GLuint composed = 0;
+    glGenTextures(1, &composed);
+    glBindTexture(GL_TEXTURE_2D, composed);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const Rml::TextureHandle overridden = LoadVideo(3);
+    m_interface->SetVideoTextureOverride(3, static_cast<int32_t>(composed));
+    auto expectAllPixels = [&](Rml::TextureHandle texture, int level) {
         DrawQuad(0, 0, 10, 10, texture);
         for (int x = 0; x < 10; ++x)
-        {
-            const Rgb pixel = Pixel(x, 5);
-            EXPECT_NEAR(pixel[0], 128, 48) << "x " << x;
-        }
+            EXPECT_NEAR(Pixel(x, 5)[0], level, 48) << "x " << x;
+    };
+    for (Rml::TextureHandle texture : {image, video, overridden})
+    {
+        SCOPED_TRACE(texture == image ? "image" : texture == video ? "video" : "override");
+        expectAllPixels(texture, 128);
     }
+    // What the compositor writes next shows, in the smaller levels too.
+    {
+        const auto writing = m_interface->LockVideoTextureOverride(3);
+        const std::vector<uint8_t> white(rgba.size(), 255);
+        glBindTexture(GL_TEXTURE_2D, composed);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    }
+    expectAllPixels(overridden, 255);
     m_interface->ReleaseTexture(image);
     m_interface->ReleaseTexture(video);
+    m_interface->ReleaseTexture(overridden);
+    glDeleteTextures(1, &composed);
 }
 
 TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)

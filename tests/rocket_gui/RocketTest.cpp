@@ -270,6 +270,13 @@ TEST_F(RocketTest, AFrameIsNeededOnlyAfterADocumentOrATextureChanged)
     const FrameNeedStep steps[] = {
         {"nothing", [] {}, false},
         {"a video frame", [&] { m_renderInterface.UploadVideoFrame(4, bgra, 1, 1); }, true},
+        {"a crop", [&] { m_renderInterface.SetVideoTextureMatrix(4, Rml::Matrix4f::FromScale(0.5f, 1, 1)); }, true},
+        {"the same crop", [&] { m_renderInterface.SetVideoTextureMatrix(4, Rml::Matrix4f::FromScale(0.5f, 1, 1)); },
+         false},
+        {"another crop", [&] { m_renderInterface.SetVideoTextureMatrix(4, Rml::Matrix4f::FromScale(0.25f, 1, 1)); },
+         true},
+        {"no crop", [&] { m_renderInterface.ResetVideoTextureMatrix(4); }, true},
+        {"no crop again", [&] { m_renderInterface.ResetVideoTextureMatrix(4); }, false},
         {"a style", [&] { document->GetElementById("box")->SetProperty("background-color", "#00ff00"); }, true},
         {"a new window size", [&] { m_rocket->Resize(GlTestWindowWidth, GlTestWindowHeight); }, true},
         {"nothing again", [] {}, false},

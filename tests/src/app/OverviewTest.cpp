@@ -12,101 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "AppTest.h"
-#include "FileText.h"
+#include "OverviewFixture.h"
+#include "ViewEditVevizerorer.h"
 #include "RenderDevice.h"
 #include "Rocket.h"
-#include "SdlInput.h"
-#include "TestCompositors.h"
-#include "VevizerorSettings.h"
-#include "ViewOverview.h"
 
 namespace multiviewer
 {
 namespace
 {
-
-class Overview : public CAppTest
-{
-protected:
-    void SetUp() override
-    {
-        CAppTest::SetUp();
-        Seams().MakeCompositor = IdleCompositors();
-    }
-
-    void TearDown() override
-    {
-        HoldShift(false);
-        CAppTest::TearDown();
-    }
-
-    // Starts the application and brings the overview to the front.
-    void StartShown()
-    {
-        Start();
-        Turn(2);
-        ASSERT_NE(View(), nullptr);
-    }
-
-    CViewOverview* View() { return dynamic_cast<CViewOverview*>(App().GetCurrentView()); }
-
-    Rml::Element* Card(int slot)
-    {
-        Rml::ElementList cards;
-        View()->GetElementById("multiviews")->GetElementsByClassName(cards, "card");
-        return cards.at(slot);
-    }
-
-    Rml::Element* Part(int slot, const std::string& className)
-    {
-        Rml::ElementList parts;
-        Card(slot)->GetElementsByClassName(parts, className);
-        return parts.empty() ? nullptr : parts.front();
-    }
-
-    // Visible text of an element: its inner RML (the escaped form of its text).
-    static std::string Inner(Rml::Element* element) { return element->GetInnerRML(); }
-
-    void NameSlot(int slot, const std::string& name, int layout = 2)
-    {
-        VevizerorSettings& record = Settings().Vevizerors[slot];
-        record = VevizerorSettings(layout);
-        record.Name = name;
-    }
-
-    // The message of the box in front, or "" when there is none.
-    std::string BoxMessage()
-    {
-        Rml::Element* box = Find("box");
-        Rml::Element* message = box ? box->GetOwnerDocument()->GetElementById("message") : nullptr;
-        return message ? message->GetInnerRML() : "";
-    }
-
-    Rml::Element* BoxButton(const std::string& text)
-    {
-        Rml::Element* box = Find("box");
-        Rml::Element* buttons = box ? box->GetOwnerDocument()->GetElementById("buttons") : nullptr;
-        if (!buttons)
-            return nullptr;
-        for (int i = 0; i < buttons->GetNumChildren(); ++i)
-        {
-            if (buttons->GetChild(i)->GetInnerRML() == text)
-                return buttons->GetChild(i);
-        }
-        return nullptr;
-    }
-
-    std::string SettingsFile() { return ReadTextFile(Settings().PrefPath + "settings.json"); }
-
-    // The slot's record as the settings file holds it.
-    VevizerorSettings Stored(int slot)
-    {
-        CSettings stored(Settings().PrefPath);
-        stored.Load();
-        return stored.Vevizerors.at(slot);
-    }
-};
 
 // Slots in use show their names (markup characters as text) and switch their previews on; an
 // empty slot shows "empty", its NDI switch off and no preview; a preview picture reaches its
@@ -281,11 +195,11 @@ TEST_F(Overview, CardSwitchAndRestartChangeTheSlot)
     Turn(2);
     EXPECT_FALSE(App().GetVevizerorSettings(3).NdiOutput);
 
-    const CMultiTransmitter* before = App().GetTransmitter(3);
+    const int made = CompositorsMade(3);
     ClickOn(Part(3, "btn-refresh"));
     Turn(2);
     EXPECT_NE(App().GetTransmitter(3), nullptr);
-    EXPECT_NE(App().GetTransmitter(3), before);
+    EXPECT_EQ(CompositorsMade(3), made + 1);
     EXPECT_EQ(App().GetVevizerorSettings(3).Name, "Studio B");
 }
 
@@ -314,6 +228,7 @@ TEST_F(Overview, AppSettingsListDevicesAndStoreTheChoices)
     EXPECT_EQ(display->GetValue(), "1") << "the stored display is selected";
     EXPECT_EQ(Settings().Display, 1) << "filling the list changed the setting";
     ASSERT_EQ(audio->GetNumOptions(), 2);
+    EXPECT_EQ(audio->GetSelection(), 0) << "the default device is stored";
     EXPECT_EQ(audio->GetOption(1)->GetInnerRML(), "Mic &amp; Line");
     EXPECT_EQ(render->GetOption(0)->GetInnerRML(), "CPU");
     EXPECT_EQ(render->GetValue(), "0");
@@ -393,7 +308,9 @@ TEST_F(Overview, CardButtonsOpenTheirSlotsScreensAndLeavingStopsPreviews)
 
     ClickOn(Part(5, "btn-configure-sources"));
     Turn(2);
-    EXPECT_NE(App().GetCurrentView(), overview);
+    const auto* editor = dynamic_cast<CViewEditVevizerorer*>(App().GetCurrentView());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetSlot(), 5);
     App().ShowOverview();
     Turn(2);
 

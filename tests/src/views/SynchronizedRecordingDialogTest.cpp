@@ -8,8 +8,6 @@
 #include <Rml/ElementText.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "App.h"
 #include "DialogFixture.h"
 #include "NdiTestSupport.h"
+#include "RecorderOnPath.h"
 #include "RecordingHandler.h"
 #include "TempFolder.h"
 #include "VevizerorSettings.h"
@@ -165,32 +164,6 @@ TEST_F(SynchronizedRecordingDialog, StopLeavesIdleStoppingAndUnselectedSourcesAl
     EXPECT_EQ(Stored().Sources[2].Recording->State, RecordingState::Recording);
     for (SourceSettings& source : Stored().Sources)
         source.Recording->State = RecordingState::Idle;
-}
-
-// PATH with the stand-in recorder under the recorder's program name in front, for one test.
-class CRecorderOnPath
-{
-public:
-    CRecorderOnPath() : m_savedPath(std::getenv("PATH"))
-    {
-        std::filesystem::create_symlink(std::string(MV_RECORDER_STANDIN),
-                                        m_folder.File(CRecordingHandler::kRecorderProgram));
-        setenv("PATH", (m_folder.Path() + ":" + m_savedPath).c_str(), 1);
-    }
-    ~CRecorderOnPath() { setenv("PATH", m_savedPath.c_str(), 1); }
-
-private:
-    CTempFolder m_folder;
-    std::string m_savedPath;
-};
-
-// Files in the folder whose names start with the prefix.
-int FilesStartingWith(const std::string& folder, const std::string& prefix)
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        count += entry.path().filename().string().rfind(prefix, 0) == 0;
-    return count;
 }
 
 // Two selected sources of four start together through real recorders, with one common start,

@@ -11,9 +11,11 @@
 #include "../Style/ComputedValues.h"
 #include "BoxDecoration.h"
 #include "FontEngine.h"
+#include "Rml/Context.h"
 #include "Rml/ElementFormControlInput.h"
 #include "Rml/ElementFormControlSelect.h"
 #include "TextureCache.h"
+#include "VectorImageSource.h"
 
 namespace Rml
 {
@@ -101,6 +103,25 @@ void AddInputValue(ElementFormControlInput& input, const ComputedValues& style, 
                      Faded(style.colour, opacity));
 }
 
+// The texture an image is drawn with: its source's, or for a vector image shown at another size
+// than its own, the source rasterised at the size shown.
+TextureHandle ImageTexture(ElementImage& image, Vector2f shown, RenderInterface* render_interface)
+{
+    TextureCache& cache = TextureCache::Instance();
+    const String source = image.ResolvedSource();
+    const TextureCache::Texture& own = cache.Get(source, render_interface);
+    Context* context = image.GetContext();
+    if (!own.handle || !context || !IsVectorImage(source))
+        return own.handle;
+    const Vector2i size = SizeInWholeDp(shown, context->GetDensityIndependentPixelRatio());
+    if (size == own.dimensions || size.x < 1 || size.y < 1)
+        return own.handle;
+    const TextureCache::Texture& sized = cache.Get(SourceWithSize(source, size), render_interface);
+    // A texture of another size than asked for is not the image at that size (an interface that
+    // refuses the size gives its missing-image texture): the image's own is drawn instead.
+    return sized.handle && sized.dimensions == size ? sized.handle : own.handle;
+}
+
 void AddScrollBars(Element& element, ElementGeometry& geometry, float opacity)
 {
     for (ScrollAxis axis : {ScrollAxis::X, ScrollAxis::Y})
@@ -140,9 +161,8 @@ void BuildElementGeometry(Element& element, ElementGeometry& geometry, RenderInt
     const Vector2f content_origin{box.border[3] + box.padding[3], box.border[0] + box.padding[0]};
     if (auto* image = dynamic_cast<ElementImage*>(&element))
     {
-        const TextureCache::Texture& texture = TextureCache::Instance().Get(image->ResolvedSource(), render_interface);
-        if (texture.handle)
-            geometry.Batch(geometry.under, texture.handle)
+        if (const TextureHandle texture = ImageTexture(*image, box.ContentSize(), render_interface))
+            geometry.Batch(geometry.under, texture)
                 .AddQuad(content_origin, content_origin + box.ContentSize(), Faded(style.image_colour, opacity), {0, 0},
                          {1, 1});
     }

@@ -64,6 +64,60 @@ TEST_F(RenderTest, ImageSizedByItsTextureAndSharedBetweenDocuments)
     EXPECT_EQ(render.Pixel(115, 115), Rml::Colourb(0, 0, 0, 255));
 }
 
+// Vector images are drawn from a texture rasterised at the size they are shown, in whole dp,
+// asked for through the source's "w" and "h" query; the plain texture gives the layout size.
+TEST_F(RenderTest, VectorImagesAreRasterisedAtTheSizeTheyAreShown)
+{
+    auto solid = [](int width, int height, Rml::byte red, Rml::byte green) {
+        MemoryRenderInterface::Image image{width, height, {}};
+        for (int i = 0; i < width * height; ++i)
+            image.rgba.insert(image.rgba.end(), {red, green, 0, 255});
+        return image;
+    };
+    // Red for the image at its own size, green at the size asked for; a render interface
+    // reports an SVG's size in dp, whatever its pixels.
+    const Rml::Colourb plain(255, 0, 0, 255), sized(0, 255, 0, 255);
+    render.sources["icon.svg"] = solid(16, 8, 255, 0);
+    render.sources["icon.svg?w=32&h=16"] = solid(32, 16, 0, 255);
+    render.sources["icon.svg?w=8"] = solid(8, 4, 255, 0);
+    render.sources["icon.svg?w=8&w=24&h=12"] = solid(24, 12, 0, 255);
+    // What the program's render interface gives for a size it refuses: its 4 x 4 missing image.
+    render.sources["icon.svg?w=64&h=32"] = solid(4, 4, 0, 255);
+    render.sources["photo.png"] = solid(16, 8, 255, 0);
+    struct Case
+    {
+        const char* src;
+        const char* style;
+        float dp_ratio;
+        const char* sized_source;  // loaded for the drawing; none when the plain one fits
+        Rml::Colourb shown;
+    };
+    const Case cases[] = {
+        {"icon.svg", "width: 32dp", 2.0f, "icon.svg?w=32&h=16", sized},
+        {"icon.svg?w=8", "width: 24dp", 1.5f, "icon.svg?w=8&w=24&h=12", sized},
+        {"icon.svg", "", 2.0f, nullptr, plain},
+        {"icon.svg", "width: 64dp", 1.0f, "icon.svg?w=64&h=32", plain},
+        {"icon.svg", "width: 40dp", 1.0f, "icon.svg?w=40&h=20", plain},
+        {"photo.png", "width: 32dp", 2.0f, nullptr, plain},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.src) + " " + c.style + " at " + std::to_string(c.dp_ratio));
+        Rml::ReleaseTextures();
+        render.loaded_sources.clear();
+        rml.context->UnloadAllDocuments();
+        rml.context->SetDensityIndependentPixelRatio(c.dp_ratio);
+        Show("", std::string("<img src='") + c.src + "' style='" + c.style + "'/>", "");
+        Frame();
+        EXPECT_EQ(render.loaded_sources.front(), c.src);
+        if (c.sized_source)
+            EXPECT_EQ(render.loaded_sources, (std::vector<std::string>{c.src, c.sized_source}));
+        else
+            EXPECT_EQ(render.loaded_sources.size(), 1u);
+        EXPECT_EQ(render.Pixel(2, 2), c.shown);
+    }
+}
+
 TEST_F(RenderTest, OpacityAndScaledTransform)
 {
     Show("#half { position: absolute; left: 0; top: 0; width: 10px; height: 10px; background-color: #ffffff; "
