@@ -25,8 +25,12 @@
 #include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
 #include "ViewOverview.h"
+<<<<<<< HEAD
 #include "ViewResize.h"
 #include "ViewTitlebar.h"
+=======
+#include "ViewSessionManager.h"
+>>>>>>> main
 #include "WindowPlacementFit.h"
 
 namespace multiviewer
@@ -142,7 +146,7 @@ void CApp::CreateViews()
     m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewNotBuilt>("The full-screen view", NotBuiltPlacement::Screen);
     m_overview = std::make_unique<CViewOverview>();
-    m_sessionManager = std::make_unique<CViewNotBuilt>("The session manager", NotBuiltPlacement::Over);
+    m_sessionManager = std::make_unique<CViewSessionManager>();
 }
 
 void CApp::CreateWindow()
@@ -387,9 +391,12 @@ void CApp::ShowFullscreen(int /*slot*/)
     SetPendingView(m_fullscreen.get());
 }
 
-void CApp::ShowSessionManager(bool /*load*/)
+void CApp::ShowSessionManager(bool load)
 {
-    m_sessionManager->Show();
+    if (load)
+        m_sessionManager->ShowLoad();
+    else
+        m_sessionManager->ShowSave();
 }
 
 bool CApp::IsFullscreenViewActive() const

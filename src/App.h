@@ -25,6 +25,7 @@ class IVideoTextureOverrides;
 class CSettings;
 class CView;
 class CViewEditVevizerorer;
+class CViewSessionManager;
 
 // The one application object, set first by CApp::Init; views and dialogs reach it through this.
 extern CApp* AppInstance;
@@ -166,7 +167,7 @@ private:
     std::unique_ptr<CViewEditVevizerorer> m_sourceEditor;
     std::unique_ptr<CView> m_fullscreen;
     std::unique_ptr<CView> m_overview;
-    std::unique_ptr<CView> m_sessionManager;
+    std::unique_ptr<CViewSessionManager> m_sessionManager;
     CVevizerorSlots m_slots;
 };
 

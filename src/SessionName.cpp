@@ -5,10 +5,16 @@
 namespace multiviewer
 {
 
+std::string TidySessionName(const std::string& typed)
+{
+    std::string tidy = typed;
+    return ReplaceChars(Trim(tidy), '_', "\\/:?\"<>|*");
+}
+
 std::optional<std::string> CleanSessionName(const std::string& name)
 {
-    std::string cleaned = name;
-    ToLower(ReplaceChars(Trim(cleaned), '_', "\\/:?\"<>|*"));
+    std::string cleaned = TidySessionName(name);
+    ToLower(cleaned);
     if (cleaned.empty() || cleaned == "." || cleaned == "..")
         return std::nullopt;
     return cleaned;

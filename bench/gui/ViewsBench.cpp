@@ -3,7 +3,8 @@
 // picture every turn. Rows side by side:
 // - the overview: its own work (Update) idle and with new pictures, and a whole turn (input,
 //   update, layout, drawing) idle and with new pictures;
-// - whole turns with the settings dialog or the synchronized-recording dialog open over it;
+// - whole turns with the settings dialog or the synchronized-recording dialog open over it, and
+//   with the session manager open over it listing a dozen sessions;
 // - the source editor in front with 500 sources on the network: idle, while a filter is typed
 //   (each key rebuilds the list), and the list rebuilt, laid out and drawn.
 #include <benchmark/benchmark.h>
@@ -256,6 +257,26 @@ void Overview_TurnSixPreviews(benchmark::State& state)
     TurnsWithSixPreviews(state, fixture);
 }
 
+// The session manager in load mode over the overview, then left by its cancel button.
+void SessionManager_TurnSixPreviews(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
+    for (int i = 1; i <= 12; ++i)
+        fixture.settings.SaveSession("studio day " + std::to_string(i));
+    fixture.app->ShowSessionManager(true);
+    fixture.Turns(2);
+    TurnsWithSixPreviews(state, fixture);
+    Rml::Context* context = fixture.app->GetRocket()->GetContext();
+    for (int i = 0; i < context->GetNumDocuments(); ++i)
+    {
+        Rml::ElementDocument* document = context->GetDocument(i);
+        if (document->IsVisible() && document->GetElementById("session-list"))
+            document->GetElementById("btn-cancel")->Click();
+    }
+    fixture.Turns(2);
+}
+
 void SettingsDialog_TurnSixPreviews(benchmark::State& state)
 {
     ViewsApp& fixture = Shared();
@@ -340,6 +361,7 @@ BENCHMARK(Overview_TurnIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SettingsDialog_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SynchronizedRecordingDialog_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SessionManager_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_TurnIdle500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_TurnTypingFilter500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_RebuildAndLayOutList500Sources)->Unit(benchmark::kMicrosecond);

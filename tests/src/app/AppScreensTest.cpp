@@ -162,8 +162,13 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
     });
     steps.push_back([&](const ScreenPicture& shown) {
         SaveArtefact(shown, "app-session-manager.png");
-        EXPECT_TRUE(shown.IsNear(kWidth / 4 + 10, kHeight * 35 / 100 + 10, 0x272b30)) << "no box";
-        EXPECT_TRUE(shown.IsNear(5, 200, 0x15171a)) << "page background beside the box";
+        // The dialog over the overview: the page behind it dimmed, its panel in the middle.
+        const auto brightness = [](const ScreenPicture& picture, int x, int y) {
+            const uint8_t* pixel = picture.At(x, y);
+            return pixel[0] + pixel[1] + pixel[2];
+        };
+        EXPECT_LT(brightness(shown, 5, 200), brightness(overview, 5, 200)) << "page behind not dimmed";
+        EXPECT_GT(brightness(shown, kWidth / 2, kHeight / 2), brightness(shown, 5, 200)) << "no dialog";
         EXPECT_FALSE(AppInstance->IsFullscreenViewActive());
         QuitRequested = true;
     });

@@ -1,0 +1,342 @@
+// A user's tour of the program from its first start, in its window on a private X server at
+// 1920x1080: four test-pattern sources with audio and tally on the network, the stand-in
+// recorder first on PATH, sound into SDL's disk driver. Every click aims at an element found by
+// its id or class, as a user aims at what they see. Each step keeps a numbered picture of the
+// window (test-artefacts/tour-NN-*.png) and checks what the step did.
+#include <gtest/gtest.h>
+
+#include <Rml/Context.h>
+#include <Rml/ElementDocument.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <shared_mutex>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "AppTest.h"
+#include "FileText.h"
+#include "LogLines.h"
+#include "NdiFinder.h"
+#include "NdiTestSupport.h"
+#include "RecordingFile.h"
+#include "RecordingHandler.h"
+#include "Rocket.h"
+#include "SdlInput.h"
+#include "TestPattern.h"
+#include "ViewEditVevizerorer.h"
+
+namespace multiviewer
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const char* const kSourceNames[] = {"TOUR CAM 1", "TOUR CAM 2", "TOUR CAM 3", "TOUR CAM 4"};
+
+class Tour : public CAppTest
+{
+protected:
+    void SetUp() override
+    {
+        CAppTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", m_folder.File("audio.raw").c_str(), 1);
+        const char* binaryDir = std::getenv("MV_TEST_BINARY_DIR");
+        ASSERT_NE(binaryDir, nullptr);
+        fs::create_directory(m_folder.File("bin"));
+        fs::create_symlink(std::string(binaryDir) + "/tools/recorder-standin/recorder-standin",
+                           m_folder.File("bin/" + std::string(CRecordingHandler::kRecorderProgram)));
+        m_savedPath = std::getenv("PATH");
+        setenv("PATH", (m_folder.File("bin") + ":" + m_savedPath).c_str(), 1);
+
+        std::vector<std::string> arguments = {"--width", "320", "--height", "180", "--fps", "10", "--audio",
+                                              "--tally", "0=program,100=preview"};
+        for (const char* name : kSourceNames)
+        {
+            arguments.push_back("-n");
+            arguments.push_back(name);
+        }
+        m_sources = StartTestSource(arguments);
+        for (const char* name : kSourceNames)
+        {
+            const std::string ready = m_sources->WaitForLine("ready ", 30s);
+            ASSERT_FALSE(ready.empty()) << name << " was not published";
+            m_full.push_back(ready.substr(6));
+        }
+    }
+    void TearDown() override
+    {
+        CAppTest::TearDown();
+        setenv("PATH", m_savedPath.c_str(), 1);
+    }
+
+    // Elements of the screen in front (the topmost shown document that has any).
+    Rml::ElementList OfClass(const std::string& className) const
+    {
+        Rml::ElementList found;
+        Rml::Context* context = const_cast<Tour*>(this)->App().GetRocket()->GetContext();
+        for (int i = context->GetNumDocuments() - 1; i >= 0 && found.empty(); --i)
+        {
+            if (context->GetDocument(i)->IsVisible())
+                context->GetDocument(i)->GetElementsByClassName(found, className);
+        }
+        return found;
+    }
+    Rml::Element* Part(int slot, const std::string& className) const
+    {
+        const Rml::ElementList parts = OfClass(className);
+        return static_cast<size_t>(slot) < parts.size() ? parts[static_cast<size_t>(slot)] : nullptr;
+    }
+    // A click delivered, and a turn for what it starts.
+    void Click(Rml::Element* element)
+    {
+        ASSERT_NE(element, nullptr);
+        ClickOn(element);
+        Turn(2);
+    }
+    void Click(const std::string& id) { Click(Find(id)); }
+    // Turns until the condition holds; false after a minute, which only a fault takes.
+    bool TurnUntil(const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            Turn();
+        }
+        return true;
+    }
+    void Shot(const std::string& name) { SaveArtefact(Grab(), "tour-" + name + ".png"); }
+    VevizerorSettings& Slot(int slot) { return App().GetVevizerorSettings(slot); }
+    CViewEditVevizerorer* Editor() { return dynamic_cast<CViewEditVevizerorer*>(App().GetCurrentView()); }
+    // The editor's list entry of a source.
+    Rml::Element* Entry(const std::string& name)
+    {
+        Rml::Element* sources = Find("sources");
+        for (int i = 0; sources && i < sources->GetNumChildren(); ++i)
+        {
+            Rml::Element* radio = sources->GetChild(i)->GetFirstChild();
+            if (radio && radio->GetAttribute<Rml::String>("value", "") == name)
+                return sources->GetChild(i);
+        }
+        return nullptr;
+    }
+    // Presses on an element, moves in steps of a turn each and lets go over another.
+    void Drag(Rml::Element* from, Rml::Element* to)
+    {
+        ASSERT_TRUE(from && to);
+        const SDL_Point a = ElementCentre(from), b = ElementCentre(to);
+        PushMouseMove(Window(), a.x, a.y);
+        PushMouseButton(Window(), a.x, a.y, SDL_BUTTON_LEFT, true);
+        Turn();
+        for (int i = 1; i <= 6; ++i)
+        {
+            MoveTo(a.x + (b.x - a.x) * i / 6, a.y + (b.y - a.y) * i / 6);
+            Turn();
+        }
+        PushMouseButton(Window(), b.x, b.y, SDL_BUTTON_LEFT, false);
+        Turn(2);
+    }
+    // The colour the card's live picture shows at a point given as shares of its width and height;
+    // nothing while the card shows no picture.
+    std::optional<std::array<int, 3>> CardColour(int slot, double x, double y)
+    {
+        Rml::Element* picture = Part(slot, "vevizeror-img");
+        if (!picture || !picture->IsVisible())
+            return std::nullopt;
+        const ScreenPicture shown = Grab();
+        const uint8_t* pixel = shown.At(static_cast<int>(picture->GetAbsoluteLeft() + picture->GetOffsetWidth() * x),
+                                        static_cast<int>(picture->GetAbsoluteTop() + picture->GetOffsetHeight() * y));
+        return std::array<int, 3>{pixel[0], pixel[1], pixel[2]};
+    }
+    // Whether a cell of the 2x2 on the card shows its source's test pattern: the grey bar at the
+    // cell's left edge, where a cell without pictures stays black.
+    bool CellShowsPattern(int slot, int cell)
+    {
+        const auto colour = CardColour(slot, (cell % 2) * 0.5 + 0.03, (cell / 2) * 0.5 + 0.25);
+        return colour && (*colour)[0] > 120 && (*colour)[1] > 120 && (*colour)[2] > 120;
+    }
+    bool Logged(const std::string& line) const
+    {
+        const std::vector<std::string> lines = m_log.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    CTempFolder m_folder;
+    std::string m_savedPath;
+    std::unique_ptr<ndi_test::ToolProcess> m_sources;
+    std::vector<std::string> m_full;
+    CLogLines m_log;
+};
+
+TEST_F(Tour, ThroughTheProgram)
+{
+    const std::string settingsFile = Settings().PrefPath + "settings.json";
+    ASSERT_FALSE(fs::exists(settingsFile)) << "a first start has no settings";
+    Start();
+    // Source discovery has found the four sources.
+    ASSERT_TRUE(TurnUntil([&] {
+        CNdiFinder* finder = CNdiFinder::Instance();
+        std::shared_lock lock(finder->GetSourcesLock());
+        return std::all_of(m_full.begin(), m_full.end(),
+                           [&](const std::string& name) { return finder->GetSources().contains(name); });
+    }));
+    Turn(2);
+
+    // 01: the overview of six empty slots.
+    ASSERT_EQ(OfClass("card").size(), 6u);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_TRUE(Part(slot, "card")->IsClassSet("empty")) << slot;
+    Shot("01-six-empty-cards");
+
+    // 02: a 2x2 multiview made from the first card's placeholder, live in its card.
+    Click(Part(0, "placeholder"));
+    Rml::Element* twoByTwo = nullptr;
+    for (Rml::Element* choice : OfClass("aspect-item"))
+    {
+        if (choice->GetAttribute<int>("data-layout", 0) == 2)
+            twoByTwo = choice;
+    }
+    Click(twoByTwo);
+    EXPECT_EQ(Slot(0).Layout, 2);
+    ASSERT_NE(App().GetTransmitter(0), nullptr);
+    EXPECT_FALSE(Part(0, "card")->IsClassSet("empty"));
+    // Its cells have no sources yet: the composed picture shows them as blue fields.
+    EXPECT_TRUE(TurnUntil([&] {
+        const auto colour = CardColour(0, 0.25, 0.25);
+        return colour && (*colour)[2] > (*colour)[0] + 80;
+    })) << "no composed picture in the card";
+    Shot("02-two-by-two");
+
+    // 03: the editor: two sources dragged into the first cells, a clock clicked into the third,
+    // saved.
+    Click(Part(0, "btn-configure-sources"));
+    ASSERT_NE(Editor(), nullptr);
+    Rml::Element* preview = OfClass("aspect-item").at(0);
+    Drag(Entry(m_full[0]), preview->GetChild(0));
+    Drag(Entry(m_full[1]), preview->GetChild(1));
+    Click(preview->GetChild(2));
+    Click(Entry("CLOCK 24h"));
+    Shot("03-editor");
+    Click("btn-save");
+    Turn();
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(Slot(0).Sources[0].SourceName, m_full[0]);
+    EXPECT_EQ(Slot(0).Sources[1].SourceName, m_full[1]);
+    EXPECT_EQ(Slot(0).Sources[2].SourceName, "CLOCK 24h");
+    EXPECT_EQ(Slot(0).Sources[3].SourceName, "");
+    EXPECT_TRUE(TurnUntil([&] { return CellShowsPattern(0, 0) && CellShowsPattern(0, 1); }))
+        << "the saved multiview does not show its sources";
+
+    // 04: a recording folder set in the multiview's settings dialog, with synchronized recording.
+    const std::string recordings = m_folder.File("recordings");
+    fs::create_directory(recordings);
+    Click(Part(0, "btn-menu"));
+    Click("btn-toggle-synchronized-recording");
+    Click("recording-directory");
+    Type(recordings);
+    Turn();
+    Shot("04-settings-dialog");
+    Rml::ElementList done;
+    Find("modal-edit-multiviewer")->GetElementsByClassName(done, "dismiss-modal");
+    Click(done.at(0));
+    EXPECT_EQ(Slot(0).RecordingDirectory, recordings);
+    EXPECT_TRUE(Slot(0).SynchronizedRecording);
+
+    // 07: the first source recorded for three seconds through the synchronized recording of the
+    // card, then stopped: the recorder's file holds consecutive frames of the source.
+    Click(Part(0, "btn-synchronized-record"));
+    Rml::ElementList switches;
+    Find("source-list")->GetElementsByTagName(switches, "switch");
+    ASSERT_FALSE(switches.empty());
+    Click(switches[0]);
+    Click("btn-start-synchronized-recording");
+    SourceRecording& recording = *Slot(0).Sources[0].Recording;
+    ASSERT_TRUE(TurnUntil([&] { return recording.State == RecordingState::Recording; }));
+    ASSERT_TRUE(TurnUntil([&] { return recording.SecondsRecorded >= 3.0; }));
+    Shot("07-recording");
+    Click(Part(0, "btn-synchronized-record-stop"));
+    ASSERT_TRUE(TurnUntil([&] { return recording.State == RecordingState::Idle; }));
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(recordings))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).extension(), recorder_standin::kRecordingExtension);
+    const auto frames = recorder_standin::ReadRecording(files[0]);
+    ASSERT_TRUE(frames.has_value());
+    EXPECT_GE(frames->size(), 25u) << "three seconds at 10 frames a second";
+    std::optional<uint32_t> previous;
+    for (const recorder_standin::RecordedFrame& frame : *frames)
+    {
+        const auto number =
+            ndi_pattern::ReadFrameNumber(frame.picture.data(), frame.width, frame.height, frame.stride, false);
+        ASSERT_TRUE(number.has_value());
+        if (previous)
+        {
+            EXPECT_EQ(*number, *previous + 1);
+        }
+        previous = number;
+    }
+
+    // 08: the slots saved as a session under a typed name.
+    Click("btn-save-session");
+    Type("Tour Day 1");
+    Turn();
+    Shot("08-save-session");
+    Click("btn-save-load");
+    EXPECT_TRUE(fs::exists(Settings().SessionsPath + "/tour day 1.json"));
+    EXPECT_TRUE(Logged("INFO Saved session tour day 1"));
+
+    // 09: the multiview removed with Shift held: no question.
+    HoldShift(true);
+    Click(Part(0, "btn-remove"));
+    HoldShift(false);
+    EXPECT_EQ(Find("buttons"), nullptr) << "a question was asked";
+    EXPECT_EQ(Slot(0).Layout, 0);
+    EXPECT_EQ(App().GetTransmitter(0), nullptr);
+    EXPECT_TRUE(Part(0, "card")->IsClassSet("empty"));
+    Shot("09-removed");
+
+    // 10: the session loaded by a double-click on its row: the multiview live again.
+    Click("btn-load-session");
+    Rml::Element* list = Find("session-list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumChildren(), 1);
+    ClickOn(list->GetChild(0));
+    ClickOn(list->GetChild(0));
+    Turn(2);
+    EXPECT_TRUE(Logged("INFO Loaded session tour day 1"));
+    EXPECT_EQ(Slot(0).Layout, 2);
+    EXPECT_EQ(Slot(0).Sources[1].SourceName, m_full[1]);
+    EXPECT_EQ(Slot(0).RecordingDirectory, recordings);
+    ASSERT_NE(App().GetTransmitter(0), nullptr);
+    EXPECT_TRUE(TurnUntil([&] { return CellShowsPattern(0, 0) && CellShowsPattern(0, 1); }))
+        << "the loaded multiview does not show its sources";
+    Shot("10-loaded");
+
+    // The settings file holds what the tour left.
+    const nlohmann::json saved = nlohmann::json::parse(ReadTextFile(settingsFile));
+    const nlohmann::json& first = saved["Vevizerors"][0];
+    EXPECT_EQ(first["Layout"], 2);
+    EXPECT_EQ(first["RecordingDirectory"], recordings);
+    EXPECT_EQ(first["Sources"][0]["SourceName"], m_full[0]);
+    EXPECT_EQ(first["Sources"][2]["SourceName"], "CLOCK 24h");
+    for (int slot = 1; slot < 6; ++slot)
+        EXPECT_EQ(saved["Vevizerors"][slot]["Layout"], 0) << slot;
+}
+
+}  // namespace
+}  // namespace multiviewer
