@@ -25,12 +25,9 @@
 #include "ViewEditVevizerorer.h"
 #include "ViewNotBuilt.h"
 #include "ViewOverview.h"
-<<<<<<< HEAD
 #include "ViewResize.h"
-#include "ViewTitlebar.h"
-=======
 #include "ViewSessionManager.h"
->>>>>>> main
+#include "ViewTitlebar.h"
 #include "WindowPlacementFit.h"
 
 namespace multiviewer
