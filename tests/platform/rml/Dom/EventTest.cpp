@@ -204,4 +204,25 @@ TEST_F(EventTest, KeysGoToTheFocusedElementAndBubbleToItsDocument)
     EXPECT_FALSE(inner->IsPseudoClassSet("focus"));
 }
 
+// A view shows a box over itself; a handle pulled to the front every turn never had the focus.
+// When the box goes, the keys must reach the view again, not the handle.
+TEST_F(EventTest, AHiddenDocumentGivesTheFocusBackToTheOneThatHadItBefore)
+{
+    document->Show();
+    Rml::ElementDocument* handle = rml.Load(R"(<rml><body id="handle"/></rml>)");
+    handle->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
+    Rml::ElementDocument* box = rml.Load(R"(<rml><body id="box"/></rml>)");
+    box->Show();
+    ASSERT_EQ(rml.context->GetFocusElement(), box);
+    handle->PullToFront();
+
+    box->Hide();
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+    // With nothing focused before it that is still shown, the front document takes the focus.
+    box->Show();
+    document->Hide();
+    box->Close();
+    EXPECT_EQ(rml.context->GetFocusElement(), handle);
+}
+
 }  // namespace
