@@ -28,7 +28,9 @@
 #include "ViewFullscreen.h"
 #include "ViewNotBuilt.h"
 #include "ViewOverview.h"
+#include "ViewResize.h"
 #include "ViewSessionManager.h"
+#include "ViewTitlebar.h"
 #include "WindowPlacementFit.h"
 
 namespace multiviewer
@@ -138,10 +140,9 @@ void CApp::ChooseRenderDevice()
 
 void CApp::CreateViews()
 {
-    m_titlebar = std::make_unique<CViewNotBuilt>("The title bar", NotBuiltPlacement::TopStrip);
-    // The title bar stands from the start and never joins the shown views.
-    m_titlebar->GetDocument()->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
-    m_resizeHandle = std::make_unique<CViewNotBuilt>("The resize handle", NotBuiltPlacement::Corner);
+    // Both show their documents themselves; the title bar never joins the shown views.
+    m_titlebar = std::make_unique<CViewTitlebar>();
+    m_resizeHandle = std::make_unique<CViewResize>();
     m_sourceEditor = std::make_unique<CViewEditVevizerorer>();
     m_fullscreen = std::make_unique<CViewFullscreen>(m_seams.Seconds ? m_seams.Seconds : GetSeconds,
                                                      m_seams.MonitorOutputs ? m_seams.MonitorOutputs
@@ -254,6 +255,7 @@ void CApp::RunTurn()
     // Saves that other threads asked for (the audio output forgetting a device).
     m_settings.SaveIfRequested();
     ProcessSdlEvents();
+    LockMaximisedSize();
     UpdateViews();
     Render();
 }
@@ -451,6 +453,9 @@ void CApp::SetMaximised(bool maximise)
     {
         SaveWindowPlacement();
         SDL_MaximizeWindow(m_window);
+        // A window manager maximises in its own time, and making the window not resizable
+        // pins it to the size it has then: the size is locked once the maximise shows.
+        m_lockSizeWhenMaximised = true;
     }
     else
     {
@@ -458,10 +463,28 @@ void CApp::SetMaximised(bool maximise)
         SDL_RestoreWindow(m_window);
         SDL_SetWindowSize(m_window, placement.Right - placement.Left, placement.Bottom - placement.Top);
         SDL_SetWindowPosition(m_window, placement.Left, placement.Top);
+        m_lockSizeWhenMaximised = false;
+        SDL_SetWindowResizable(m_window, SDL_FALSE);
     }
-    SDL_SetWindowResizable(m_window, SDL_FALSE);
     m_settings.FullScreen = maximise;
     m_settings.Save();
+}
+
+void CApp::LockMaximisedSize()
+{
+    if (!m_lockSizeWhenMaximised)
+        return;
+    // The restored placement was stored just before the maximise; a window of another size has
+    // been maximised. One that filled its display already keeps the resizable style until it
+    // is restored, which does no harm to a window without a frame.
+    const WindowPlacement& restored = m_settings.Window;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    if (width == restored.Right - restored.Left && height == restored.Bottom - restored.Top)
+        return;
+    SDL_SetWindowResizable(m_window, SDL_FALSE);
+    m_lockSizeWhenMaximised = false;
 }
 
 }  // namespace multiviewer

@@ -142,6 +142,8 @@ private:
     // is drawn and shown.
     void SwitchView();
     void DeleteClosedViews();
+    // Takes the resizable style off a maximised window once the window manager has sized it.
+    void LockMaximisedSize();
     void UpdateViews();
     void Render();
     void Shutdown(bool restartDue, bool noCrashHandler);
@@ -153,6 +155,8 @@ private:
     std::unique_ptr<CFramePacer> m_pacer;
     bool m_restartDue = false;
     SDL_Window* m_window = nullptr;
+    // A maximise was asked for and the window stays resizable until its size shows it was done.
+    bool m_lockSizeWhenMaximised = false;
     float m_scale = 1.0f;
     std::unordered_map<int, std::string> m_audioPlaybackDevices;
     std::unordered_map<int, std::string> m_displays;

@@ -16,10 +16,6 @@ const char* PlacementClass(NotBuiltPlacement placement)
     {
     case NotBuiltPlacement::Screen:
         return "screen";
-    case NotBuiltPlacement::TopStrip:
-        return "top-strip";
-    case NotBuiltPlacement::Corner:
-        return "corner";
     case NotBuiltPlacement::Over:
         return "over";
     }

@@ -10,10 +10,8 @@ namespace multiviewer
 // Where a not-built screen stands in the window.
 enum class NotBuiltPlacement
 {
-    Screen,    // the whole window, as the screen in front
-    TopStrip,  // a strip along the top, over every screen
-    Corner,    // the lower right corner, over every screen
-    Over,      // a box over the screen in front
+    Screen,  // the whole window, as the screen in front
+    Over,    // a box over the screen in front
 };
 
 // A screen whose work is not written yet. Its document says so in plain words ("The overview is

@@ -57,6 +57,21 @@ std::optional<std::pair<int, int>> CentreSentence(const ScreenPicture& picture)
     return TextColumns(picture, kHeight / 2 - 20, kHeight / 2 + 20);
 }
 
+// Whether the resize handle's grip stands in the window's lower right corner: pixels there that
+// are not the page's background.
+bool CornerHasGrip(const ScreenPicture& picture)
+{
+    for (int y = kHeight - 12; y < kHeight; ++y)
+    {
+        for (int x = kWidth - 12; x < kWidth; ++x)
+        {
+            if (!picture.IsNear(x, y, 0x15171a, 8))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The light text of the overview's tool bar below the title bar (heading and buttons), if drawn.
 std::optional<std::pair<int, int>> OverviewToolbar(const ScreenPicture& picture)
 {
@@ -143,9 +158,9 @@ TEST_F(AppScreens, EachTurnSwitchesUpdatesAndDrawsTheScreens)
         overviewView = AppInstance->GetCurrentView();
         ASSERT_NE(overviewView, nullptr);
         SaveArtefact(shown, "app-overview.png");
-        EXPECT_TRUE(shown.IsNear(5, 200, 0x1b1d21)) << "page background";
-        EXPECT_TRUE(shown.IsNear(5, 5, 0x2a2d33)) << "title bar strip";
-        EXPECT_TRUE(shown.IsNear(kWidth - 5, kHeight - 5, 0x2a2d33)) << "resize handle corner";
+        EXPECT_TRUE(shown.IsNear(5, 200, 0x15171a)) << "page background";
+        EXPECT_TRUE(shown.IsNear(5, 5, 0x1f2226)) << "title bar strip";
+        EXPECT_TRUE(CornerHasGrip(shown)) << "resize handle corner";
         ASSERT_TRUE(OverviewToolbar(shown).has_value()) << "no overview tool bar";
 
         AppInstance->ShowFullscreen(0);

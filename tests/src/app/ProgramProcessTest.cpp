@@ -259,7 +259,7 @@ bool OverviewShown(const ScreenPicture& screen)
         for (int x = 10; x < screen.width; ++x)
             textPixels += screen.At(x, y)[0] > 150;
     }
-    return screen.IsNear(5, 5, 0x000000) && screen.IsNear(15, 25, 0x2a2d33) && screen.IsNear(13, 220, 0x1b1d21) &&
+    return screen.IsNear(5, 5, 0x000000) && screen.IsNear(15, 25, 0x1f2226) && screen.IsNear(13, 220, 0x15171a) &&
            textPixels > 100;
 }
 

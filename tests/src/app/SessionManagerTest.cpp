@@ -171,9 +171,17 @@ protected:
     }
 
     // The message of the box in front, when one is open.
+    // The open message box's button row: the title bar has a row of buttons of the same id, so
+    // the row is looked for in the document that shows a message.
+    Rml::Element* BoxButtonRow() const
+    {
+        Rml::Element* message = Find("message");
+        return message ? message->GetOwnerDocument()->GetElementById("buttons") : nullptr;
+    }
+
     std::optional<std::string> Box() const
     {
-        Rml::Element* buttons = Find("buttons");
+        Rml::Element* buttons = BoxButtonRow();
         if (!buttons)
             return std::nullopt;
         return TextOf(buttons->GetOwnerDocument()->GetElementById("message"));
@@ -181,14 +189,14 @@ protected:
     std::vector<std::string> BoxButtons() const
     {
         std::vector<std::string> captions;
-        Rml::Element* buttons = Find("buttons");
+        Rml::Element* buttons = BoxButtonRow();
         for (int i = 0; buttons && i < buttons->GetNumChildren(); ++i)
             captions.push_back(TextOf(buttons->GetChild(i)));
         return captions;
     }
     void PressBoxButton(const std::string& caption)
     {
-        Rml::Element* buttons = Find("buttons");
+        Rml::Element* buttons = BoxButtonRow();
         ASSERT_NE(buttons, nullptr) << "no box open";
         for (int i = 0; i < buttons->GetNumChildren(); ++i)
         {
@@ -550,7 +558,7 @@ TEST_F(SessionManager, DeletingSessions)
     Click(Icon("r&d"));
     EXPECT_EQ(Box(), "Are you sure you want to delete session R&D?");
     EXPECT_EQ(BoxButtons(), (std::vector<std::string>{"yes", "no"}));
-    EXPECT_TRUE(Find("buttons")->GetChild(0)->IsClassSet("accent")) << "yes is the default";
+    EXPECT_TRUE(BoxButtonRow()->GetChild(0)->IsClassSet("accent")) << "yes is the default";
     EXPECT_EQ(Find("title"), nullptr) << "a question has no title";
     PressBoxButton("no");
     EXPECT_TRUE(fs::exists(SessionFile("r&d")));

@@ -89,13 +89,12 @@ void CAppTest::SaveArtefact(const ScreenPicture& picture, const std::string& nam
 Rml::Element* CAppTest::Find(const std::string& id) const
 {
     Rml::Context* context = m_app->GetRocket()->GetContext();
-    // Documents are kept back to front.
+    // Documents are kept back to front. A document's page may be invisible while the element
+    // is not (the resize handle's grip): the element's own visibility decides.
     for (int i = context->GetNumDocuments() - 1; i >= 0; --i)
     {
-        Rml::ElementDocument* document = context->GetDocument(i);
-        if (!document->IsVisible())
-            continue;
-        if (Rml::Element* element = document->GetElementById(id))
+        Rml::Element* element = context->GetDocument(i)->GetElementById(id);
+        if (element && element->IsVisible())
             return element;
     }
     return nullptr;

@@ -82,7 +82,8 @@ protected:
     // A PNG under test-artefacts in the build folder.
     static void SaveArtefact(const ScreenPicture& picture, const std::string& name);
 
-    // The element with the id in the shown documents, the front one first; null when none has it.
+    // The visible element with the id in the shown documents, the front one first; null when none
+    // has it.
     Rml::Element* Find(const std::string& id) const;
     // Queued input, delivered by the next turn.
     void ClickOn(const std::string& id, Uint8 button = SDL_BUTTON_LEFT);

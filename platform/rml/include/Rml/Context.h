@@ -110,6 +110,10 @@ private:
     // The select whose list is open: drawn and hit above everything else.
     ElementFormControlSelect* open_select_ = nullptr;
     Element* focus_ = nullptr;
+    // Documents in the order they last held the focus, the latest last: when the focused one
+    // hides, the focus goes back to the one before it, as on a desktop when a window closes,
+    // not to whatever document happens to be drawn in front.
+    std::vector<ElementDocument*> focus_order_;
     Element* hover_ = nullptr;
     Element* active_ = nullptr;
     Vector2i mouse_position_{-1, -1};

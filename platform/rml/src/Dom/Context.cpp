@@ -29,6 +29,9 @@ Context::~Context()
     ReleaseDragClone();
     unloaded_.clear();
     documents_.clear();
+    // Elements that handlers released during the last dispatch wait for the next update; a
+    // context removed before that update must not leave them waiting for ever.
+    ReleasePendingElements();
 }
 
 void Context::SetDimensions(const Vector2i& dimensions)
@@ -142,6 +145,7 @@ void Context::UnloadDocument(ElementDocument* document)
     document->DispatchEvent(EventId::Unload, Dictionary());
     OnDocumentHidden(document);
     OnElementDetached(document);
+    std::erase(focus_order_, document);
     // The search runs again: an unload handler may have changed the list.
     it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
     if (it == documents_.end())
@@ -205,8 +209,15 @@ void Context::OnElementDetached(Element* element)
 
 void Context::OnDocumentHidden(ElementDocument* document)
 {
-    if (focus_ && focus_->GetOwnerDocument() == document)
-        SetFocus(FrontShownDocument());
+    if (!focus_ || focus_->GetOwnerDocument() != document)
+        return;
+    for (auto it = focus_order_.rbegin(); it != focus_order_.rend(); ++it)
+        if (*it != document && ElementTreeAccess::IsShown(**it))
+        {
+            SetFocus(*it);
+            return;
+        }
+    SetFocus(FrontShownDocument());
 }
 
 ElementDocument* Context::FrontShownDocument() const
@@ -247,6 +258,11 @@ bool Context::SetFocus(Element* element)
     // A blur handler may have moved the focus elsewhere; that choice stands.
     if (focus_ == element && element)
     {
+        if (ElementDocument* document = element->GetOwnerDocument())
+        {
+            std::erase(focus_order_, document);
+            focus_order_.push_back(document);
+        }
         element->SetPseudoClass("focus", true);
         element->DispatchEvent(EventId::Focus, Dictionary());
     }

@@ -164,6 +164,26 @@ TEST_F(EventTest, DocumentUnloadedInItsOwnClickHandlerDiesAtTheNextUpdate)
     EXPECT_EQ(detaches_seen, 1);
 }
 
+TEST_F(EventTest, ElementsRemovedInAHandlerGoWithTheContextWhenNoUpdateFollows)
+{
+    int detaches_seen = 0;
+    struct Tracker : Rml::EventListener
+    {
+        int& detaches;
+        explicit Tracker(int& d) : detaches(d) {}
+        void ProcessEvent(Rml::Event&) override {}
+        void OnDetach(Rml::Element*) override { ++detaches; }
+    } tracker(detaches_seen);
+    inner->AddEventListener("focus", &tracker);
+    Recorder& emptier = Listen([&](Rml::Event&) { outer->SetInnerRML(""); });
+    outer->AddEventListener("click", &emptier);
+
+    inner->Click();
+    EXPECT_EQ(detaches_seen, 0) << "the clicked element outlives the dispatch";
+    ASSERT_TRUE(Rml::RemoveContext("test"));
+    EXPECT_EQ(detaches_seen, 1);
+}
+
 TEST_F(EventTest, KeysGoToTheFocusedElementAndBubbleToItsDocument)
 {
     document->Show();
@@ -182,6 +202,27 @@ TEST_F(EventTest, KeysGoToTheFocusedElementAndBubbleToItsDocument)
     auto removed = document->RemoveChild(outer);
     EXPECT_EQ(rml.context->GetFocusElement(), nullptr);
     EXPECT_FALSE(inner->IsPseudoClassSet("focus"));
+}
+
+// A view shows a box over itself; a handle pulled to the front every turn never had the focus.
+// When the box goes, the keys must reach the view again, not the handle.
+TEST_F(EventTest, AHiddenDocumentGivesTheFocusBackToTheOneThatHadItBefore)
+{
+    document->Show();
+    Rml::ElementDocument* handle = rml.Load(R"(<rml><body id="handle"/></rml>)");
+    handle->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
+    Rml::ElementDocument* box = rml.Load(R"(<rml><body id="box"/></rml>)");
+    box->Show();
+    ASSERT_EQ(rml.context->GetFocusElement(), box);
+    handle->PullToFront();
+
+    box->Hide();
+    EXPECT_EQ(rml.context->GetFocusElement(), document);
+    // With nothing focused before it that is still shown, the front document takes the focus.
+    box->Show();
+    document->Hide();
+    box->Close();
+    EXPECT_EQ(rml.context->GetFocusElement(), handle);
 }
 
 }  // namespace
