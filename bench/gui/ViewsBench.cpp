@@ -7,6 +7,8 @@
 //   with the session manager open over it listing a dozen sessions;
 // - the source editor in front with 500 sources on the network: idle, while a filter is typed
 //   (each key rebuilds the list), and the list rebuilt, laid out and drawn.
+// - whole turns with a message box over the overview, and with one slot full screen while four
+//   of its sources are monitored on the local audio output.
 #include <benchmark/benchmark.h>
 
 #include <Rml/Context.h>
@@ -36,6 +38,8 @@
 #include "VevizerorSettings.h"
 #include "View.h"
 #include "ViewEditVevizerorer.h"
+#include "ViewFullscreen.h"
+#include "ViewMessagebox.h"
 
 using namespace multiviewer;
 
@@ -353,6 +357,45 @@ void Editor_RebuildList500Sources(benchmark::State& state)
     fixture.ShowOverview();
 }
 
+// A message box over the overview, answered by Return afterwards.
+void Messagebox_TurnSixPreviews(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    fixture.ShowOverview();
+    CViewMessagebox::Open("Error", "The recording could not be started: the folder /srv/recordings is not writable.",
+                          {"retry", "cancel"}, 0, [](int) {});
+    fixture.Turns(2);
+    TurnsWithSixPreviews(state, fixture);
+    PushKey(fixture.app->GetWindow(), SDLK_RETURN);
+    fixture.Turns(2);
+}
+
+// Slot 0 full screen: its four cells show test sources that send eight channels of audio, all
+// four monitored on the local output (SDL's dummy driver), while the six compositors hand out
+// previews. It runs last: it changes slot 0's cells.
+void Fullscreen_TurnFourMonitoredSixPreviews(benchmark::State& state)
+{
+    ViewsApp& fixture = Shared();
+    setenv("MV_TEST_BINARY_DIR", MV_BINARY_DIR, 0);
+    ndi_test::ToolProcess sources("ndi-testsrc",
+                                  {"-n", "MON 1", "-n", "MON 2", "-n", "MON 3", "-n", "MON 4", "--width", "64",
+                                   "--height", "36", "--fps", "25", "--audio", "--levels",
+                                   "-20,-20,-20,-20,-20,-20,-20,-20"});
+    VevizerorSettings record = fixture.app->GetVevizerorSettings(0);
+    for (int cell = 0; cell < 4; ++cell)
+        record.Sources[cell].SourceName = sources.WaitForLine("ready ", std::chrono::seconds(60)).substr(6);
+    record.AudioSource = record.Sources[0].SourceName;
+    fixture.app->SetVevizeror(0, record);
+    fixture.app->ShowFullscreen(0);
+    fixture.Turns(2);
+    auto& view = dynamic_cast<CViewFullscreen&>(fixture.Front());
+    for (int cell = 1; cell < 4; ++cell)
+        view.PlayAudio(cell, record.NdiMode, false);
+    TurnsWithSixPreviews(state, fixture);
+    state.counters["monitored"] = static_cast<double>(view.GetMonitoredSources().size());
+    fixture.ShowOverview();
+}
+
 }  // namespace
 
 BENCHMARK(Overview_UpdateIdle)->Unit(benchmark::kMicrosecond);
@@ -366,4 +409,6 @@ BENCHMARK(Editor_TurnIdle500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_TurnTypingFilter500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_RebuildAndLayOutList500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_RebuildList500Sources)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Messagebox_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Fullscreen_TurnFourMonitoredSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

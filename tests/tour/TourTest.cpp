@@ -304,7 +304,7 @@ TEST_F(Tour, ThroughTheProgram)
     HoldShift(true);
     Click(Part(0, "btn-remove"));
     HoldShift(false);
-    EXPECT_EQ(Find("buttons"), nullptr) << "a question was asked";
+    EXPECT_EQ(Find("box"), nullptr) << "a question was asked";
     EXPECT_EQ(Slot(0).Layout, 0);
     EXPECT_EQ(App().GetTransmitter(0), nullptr);
     EXPECT_TRUE(Part(0, "card")->IsClassSet("empty"));

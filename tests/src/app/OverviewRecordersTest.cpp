@@ -136,8 +136,9 @@ TEST_F(OverviewRecorders, SynchronizedStartAndStopFromTheCard)
     EXPECT_EQ(FilesStartingWith(m_recordings.Path(), ""), 2);
 }
 
-// Recorders that die after two timecodes leave the card as it was before the start, without a
-// message of the overview's own.
+// Recorders that die after two timecodes leave the card as it was before the start. The overview
+// adds no message of its own: the one box is the full-screen view's report, which tells of every
+// slot's failed recorders even while the overview is in front.
 TEST_F(OverviewRecorders, RecordersThatDieRestoreTheButtons)
 {
     const ScopedRecorderFaults faults("die-after=2");
@@ -150,7 +151,7 @@ TEST_F(OverviewRecorders, RecordersThatDieRestoreTheButtons)
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));
     EXPECT_FALSE(Blinks("btn-synchronized-record"));
     EXPECT_EQ(Status(), "");
-    EXPECT_EQ(BoxMessage(), "");
+    EXPECT_EQ(BoxMessage().rfind("Recording terminated unexpectedly:\n", 0), 0u) << BoxMessage();
 }
 
 }  // namespace

@@ -211,13 +211,23 @@ void Context::OnDocumentHidden(ElementDocument* document)
 {
     if (!focus_ || focus_->GetOwnerDocument() != document)
         return;
+    // A closed document is still counted as shown while it goes, so it is passed over by name.
+    const auto takesFocus = [document](ElementDocument* other) {
+        return other != document && ElementTreeAccess::IsShown(*other);
+    };
     for (auto it = focus_order_.rbegin(); it != focus_order_.rend(); ++it)
-        if (*it != document && ElementTreeAccess::IsShown(**it))
+        if (takesFocus(*it))
         {
             SetFocus(*it);
             return;
         }
-    SetFocus(FrontShownDocument());
+    for (auto it = documents_.rbegin(); it != documents_.rend(); ++it)
+        if (takesFocus(it->get()))
+        {
+            SetFocus(it->get());
+            return;
+        }
+    SetFocus(nullptr);
 }
 
 ElementDocument* Context::FrontShownDocument() const
