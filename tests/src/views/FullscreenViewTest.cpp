@@ -467,7 +467,12 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
     Click(Control("btn-record", 0));
     EXPECT_FALSE(Has("btn-record", 0, "hidden"));
     EXPECT_TRUE(Has("btn-record", 0, "btn-blink"));
-    ASSERT_TRUE(TurnUntil([&] { return TextOf(Control("timer-record", 0)) == "00:00:02"; }));
+    // The time counts up by whole seconds; a slow turn on a busy machine may step past one, so
+    // the wait is for two seconds or more ("HH:MM:SS" sorts as it counts).
+    ASSERT_TRUE(TurnUntil([&] {
+        const std::string shown = TextOf(Control("timer-record", 0));
+        return shown.size() == 8 && shown >= "00:00:02";
+    })) << TextOf(Control("timer-record", 0));
     EXPECT_TRUE(Has("btn-record", 0, "hidden"));
     EXPECT_FALSE(Has("btn-stop", 0, "hidden"));
     EXPECT_FALSE(Has("btn-stop", 0, "btn-blink"));
