@@ -277,14 +277,6 @@ class WindowPictures : public WindowFrame, public ::testing::WithParamInterface<
 protected:
     SDL_Point ScreenSize() const override { return GetParam().size; }
 
-    ScreenPicture Keep(const std::string& name)
-    {
-        ScreenPicture picture = Grab();
-        SaveArtefact(picture, name + "-" + std::to_string(GetParam().size.x) + "x" +
-                                  std::to_string(GetParam().size.y) + ".png");
-        return picture;
-    }
-
     // The brightest channel value in the rectangle.
     static int Brightest(const ScreenPicture& picture, int left, int top, int width, int height)
     {

@@ -24,13 +24,6 @@ class FullscreenPictures : public CFullscreenTest, public ::testing::WithParamIn
 protected:
     SDL_Point ScreenSize() const override { return GetParam(); }
 
-    ScreenPicture Keep(const std::string& name)
-    {
-        ScreenPicture picture = Grab();
-        SaveArtefact(picture, name + "-" + std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y) + ".png");
-        return picture;
-    }
-
     static void ExpectInside(const ScreenPicture& picture, Rml::Element* element, const std::string& what)
     {
         EXPECT_GE(element->GetAbsoluteLeft(), 0) << what;

@@ -86,6 +86,14 @@ void CAppTest::SaveArtefact(const ScreenPicture& picture, const std::string& nam
             picture.height);
 }
 
+ScreenPicture CAppTest::Keep(const std::string& name) const
+{
+    ScreenPicture picture = Grab();
+    const SDL_Point size = ScreenSize();
+    SaveArtefact(picture, name + "-" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
+    return picture;
+}
+
 Rml::Element* CAppTest::Find(const std::string& id) const
 {
     Rml::Context* context = m_app->GetRocket()->GetContext();

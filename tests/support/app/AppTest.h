@@ -81,6 +81,9 @@ protected:
     ScreenPicture Grab() const;
     // A PNG under test-artefacts in the build folder.
     static void SaveArtefact(const ScreenPicture& picture, const std::string& name);
+    // Grabs the window and keeps it as an artefact named after the screen size too
+    // ("name-1920x1080.png"), for pictures taken at several sizes; the grabbed picture.
+    ScreenPicture Keep(const std::string& name) const;
 
     // The visible element with the id in the shown documents, the front one first; null when none
     // has it.
