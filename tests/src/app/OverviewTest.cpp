@@ -392,11 +392,8 @@ TEST_P(OverviewPictures, CardsAndDialogs)
     Keep("overview-app-settings");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, OverviewPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, OverviewPictures, ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}),
+                         ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

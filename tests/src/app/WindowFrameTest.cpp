@@ -6,7 +6,6 @@
 #include <Rml/ElementDocument.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,20 +45,6 @@ protected:
         SDL_Point size{};
         SDL_GetWindowSize(Window(), &size.x, &size.y);
         return size;
-    }
-
-    // Turns until the condition holds: the window manager places and sizes windows in its own
-    // time. The condition's last value.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Turn();
-        }
-        return true;
     }
 
     // A press at a point of the window, a first step of the pointer to the right, the pointer

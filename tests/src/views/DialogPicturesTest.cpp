@@ -70,11 +70,7 @@ TEST_P(DialogPictures, DialogsStandWholeInTheWindow)
     ExpectWholeAndRaised(Keep("dialog-synchronized"), Element("modal-synchronized-recording"), "synchronized dialog");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

@@ -84,11 +84,7 @@ TEST_P(FullscreenPictures, LiveCellsRecordingAndTheAudioDialogs)
     ASSERT_TRUE(TurnUntil([&] { return Live().Sources[1].Recording->State == RecordingState::Idle; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FullscreenPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, FullscreenPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

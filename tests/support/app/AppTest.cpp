@@ -3,6 +3,7 @@
 #include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -67,6 +68,18 @@ void CAppTest::Turn(int count)
 {
     for (int i = 0; i < count; ++i)
         m_app->RunTurn();
+}
+
+bool CAppTest::TurnUntil(const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        Turn();
+    }
+    return true;
 }
 
 SDL_Window* CAppTest::Window() const
@@ -142,6 +155,11 @@ std::unique_ptr<ndi_test::ToolProcess> CAppTest::StartTestSource(const std::vect
 {
     setenv("NDI_LAYER_DIR", ProcessRegistry().Path().c_str(), 1);
     return std::make_unique<ndi_test::ToolProcess>("ndi-testsrc", arguments);
+}
+
+std::string ScreenSizeName(const ::testing::TestParamInfo<SDL_Point>& info)
+{
+    return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
 }
 
 ScopedDesktopScale::ScopedDesktopScale(const std::string& scale)
