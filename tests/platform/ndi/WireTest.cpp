@@ -117,12 +117,12 @@ TEST(WireTallyHelloAndReleaseArea, RejectUnknownValues)
 {
     EXPECT_TRUE(CheckTally(TallyBody{1, 0, {}}, sizeof(TallyBody)).has_value());
     EXPECT_FALSE(CheckTally(TallyBody{2, 0, {}}, sizeof(TallyBody)).has_value());
-    EXPECT_TRUE(CheckHello(HelloBody{kWireVersion, NDIlib_recv_bandwidth_lowest}, sizeof(HelloBody)).has_value());
-    EXPECT_FALSE(CheckHello(HelloBody{kWireVersion, 55}, sizeof(HelloBody)).has_value());
-    EXPECT_FALSE(CheckHello(HelloBody{kWireVersion + 1, NDIlib_recv_bandwidth_highest}, sizeof(HelloBody)).has_value());
+    EXPECT_TRUE(CheckHello(HelloBody{kWireVersion, NDIlib_recv_bandwidth_lowest, 0, 0}, sizeof(HelloBody)).has_value());
+    EXPECT_FALSE(CheckHello(HelloBody{kWireVersion, 55, 0, 0}, sizeof(HelloBody)).has_value());
+    EXPECT_FALSE(CheckHello(HelloBody{kWireVersion + 1, NDIlib_recv_bandwidth_highest, 0, 0}, sizeof(HelloBody)).has_value());
     const uint32_t known = kFeatureSharedVideo | kFeatureReleaseArea;
-    EXPECT_TRUE(CheckHello(HelloBody{kWireVersion, NDIlib_recv_bandwidth_highest, known}, sizeof(HelloBody)));
-    EXPECT_FALSE(CheckHello(HelloBody{kWireVersion, NDIlib_recv_bandwidth_highest, known << 1}, sizeof(HelloBody)));
+    EXPECT_TRUE(CheckHello(HelloBody{kWireVersion, NDIlib_recv_bandwidth_highest, known, 0}, sizeof(HelloBody)));
+    EXPECT_FALSE(CheckHello(HelloBody{kWireVersion, NDIlib_recv_bandwidth_highest, known << 1, 0}, sizeof(HelloBody)));
     EXPECT_TRUE(CheckReleaseArea(ReleaseAreaBody{kMaxReleaseAreaWords, 0}, sizeof(ReleaseAreaBody)));
     EXPECT_FALSE(CheckReleaseArea(ReleaseAreaBody{0, 0}, sizeof(ReleaseAreaBody))) << "no word to give back in";
     EXPECT_FALSE(CheckReleaseArea(ReleaseAreaBody{kMaxReleaseAreaWords + 1, 0}, sizeof(ReleaseAreaBody)));
