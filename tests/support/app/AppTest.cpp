@@ -49,7 +49,8 @@ void CAppTest::TearDown()
     if (!m_app)
         return;
     QuitRequested = true;
-    m_app->Run(false);
+    if (!m_ended)
+        m_app->Run(false);
     m_app.reset();
     QuitRequested = false;
 }
@@ -67,6 +68,12 @@ void CAppTest::Turn(int count)
 {
     for (int i = 0; i < count; ++i)
         m_app->RunTurn();
+}
+
+void CAppTest::RunToEnd()
+{
+    m_app->Run(false);
+    m_ended = true;
 }
 
 SDL_Window* CAppTest::Window() const

@@ -23,6 +23,9 @@
 //       SaveArtefact(shown, "my-view-closing.png");  // build/<tree>/test-artefacts/
 //   }
 //
+// TearDown ends the run as the program does; a test that reads what the end leaves behind ends
+// it itself with RunToEnd once it asked to quit (QuitRequested).
+//
 // Input (SdlInput.h has the lower-level forms): ClickOn, Type, PressKey (Return, Escape...),
 // HoldShift, WarpPointer (the system's pointer, read by window moves and resizes), MoveTo.
 // Scale: set MV_DESKTOP_SCALE before Start (ScopedDesktopScale). Test documents: put them in a
@@ -74,6 +77,9 @@ protected:
     void Start();
     // Turns of the frame loop; each ends with the picture on screen.
     void Turn(int count = 1);
+    // The program's run from here to its end: turns until something asked to quit (the title
+    // bar's close, a quit event), then the shut-down. The test reads what is left after it.
+    void RunToEnd();
     CApp& App() { return *m_app; }
     SDL_Window* Window() const;
 
@@ -101,6 +107,7 @@ private:
     CSettings m_settings;
     AppSeams m_seams;
     std::unique_ptr<CApp> m_app;
+    bool m_ended = false;  // the run and its shut-down are over
 };
 
 // MV_DESKTOP_SCALE for the scope, the desktop scale the application reads at start.
