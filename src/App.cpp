@@ -26,7 +26,6 @@
 #include "Utils.h"
 #include "ViewEditVevizerorer.h"
 #include "ViewFullscreen.h"
-#include "ViewNotBuilt.h"
 #include "ViewOverview.h"
 #include "ViewResize.h"
 #include "ViewSessionManager.h"

@@ -107,7 +107,7 @@ public:
     void ShowOverview();
     // The source editor for a slot's multiview, or for a new multiview of a layout; the
     // full-screen view for a slot, and the session manager over the screen in front for loading
-    // or saving. Screens not built yet show only that they are not.
+    // or saving.
     void EditVevizeror(int slot);
     void EditNewVevizeror(int slot, int layout);
     void ShowFullscreen(int slot);

@@ -89,9 +89,9 @@ CViewFullscreen::CViewFullscreen(std::function<double()> seconds, MonitorOutputF
                            "synchronized-record-status", "modal"})
         element(id);
 
-    m_settingsDialog = std::make_unique<CModalEditVevizerorer>(this, &m_settingsHost);
+    m_settingsDialog = std::make_unique<CModalEditVevizerorer>(this, m_dialogHosts.Settings());
     m_settingsDialog->RegisterOpenButtons({element("btn-menu")});
-    m_recordingDialog = std::make_unique<CModalSynchronizedRecording>(this, &m_recordingHost);
+    m_recordingDialog = std::make_unique<CModalSynchronizedRecording>(this, m_dialogHosts.Recording());
     m_recordingDialog->RegisterButtons({element("btn-synchronized-record")}, {element("btn-synchronized-record-stop")});
 
     Document->AddEventListener(Rml::EventId::Keydown, MakeListener(this, &CViewFullscreen::OnKeyDown));
@@ -434,40 +434,25 @@ void CViewFullscreen::OnWindowSizeChanged(void* self, const MessageHeader* messa
     }
 }
 
-VevizerorSettings* CViewFullscreen::SettingsHost::GetSettings()
+void CViewFullscreen::ApplyDialogSettings(const VevizerorSettings& settings)
 {
-    return &View.LiveSettings();
-}
-
-void CViewFullscreen::SettingsHost::ApplySettings(const VevizerorSettings& settings)
-{
-    AppInstance->SetVevizeror(View.m_slot, settings);
-    const VevizerorSettings& live = View.LiveSettings();
-    SetHidden(View.GetElementById("btn-synchronized-record"),
+    AppInstance->SetVevizeror(m_slot, settings);
+    const VevizerorSettings& live = LiveSettings();
+    SetHidden(GetElementById("btn-synchronized-record"),
               !(live.SynchronizedRecording && !live.RecordingDirectory.empty()));
-    View.SetRecordButtonsFromState(live);
-    View.ApplyRoutes();
+    SetRecordButtonsFromState(live);
+    ApplyRoutes();
 }
 
-void CViewFullscreen::SettingsHost::PlaceModal(Rml::Element* dialog, int /*slot*/)
+void CViewFullscreen::PlaceDialog(Rml::Element* dialog, int /*slot*/)
 {
     dialog->SetClass("top", true);
     dialog->SetClass("right", true);
 }
 
-float CViewFullscreen::SettingsHost::GetModalLeft()
+float CViewFullscreen::DialogLeft()
 {
     return AppInstance->GetRocket()->GetContext()->GetDensityIndependentPixelRatio() * kSettingsDialogLeft;
-}
-
-VevizerorSettings& CViewFullscreen::RecordingHost::GetSettings()
-{
-    return View.LiveSettings();
-}
-
-void CViewFullscreen::RecordingHost::PlaceModal(Rml::Element* dialog, int slot)
-{
-    View.m_settingsHost.PlaceModal(dialog, slot);
 }
 
 }  // namespace multiviewer

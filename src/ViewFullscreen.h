@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioMonitor.h"
+#include "DialogHostAdapter.h"
 #include "ModalEditVevizerorer.h"
 #include "ModalSynchronizedRecording.h"
 #include "RecordingHandler.h"
@@ -63,26 +64,7 @@ public:
     bool IsAudioRunning() const { return m_audio.IsRunning(); }
 
 private:
-    // Both dialog host interfaces name an operation GetSettings, with different results: each is
-    // implemented by a member of its own.
-    struct SettingsHost final : CModalEditVevizerorer::IModalEditVevizerorerHost
-    {
-        explicit SettingsHost(CViewFullscreen& view) : View(view) {}
-        VevizerorSettings* GetSettings() override;
-        void ApplySettings(const VevizerorSettings& settings) override;
-        void PlaceModal(Rml::Element* dialog, int slot) override;
-        void Refresh() override {}
-        float GetModalLeft() override;
-        CViewFullscreen& View;
-    };
-    struct RecordingHost final : CModalSynchronizedRecording::IModalSynchronizedRecordingHost
-    {
-        explicit RecordingHost(CViewFullscreen& view) : View(view) {}
-        VevizerorSettings& GetSettings() override;
-        void PlaceModal(Rml::Element* dialog, int slot) override;
-        bool IsFullscreen() override { return true; }
-        CViewFullscreen& View;
-    };
+    friend class CDialogHostAdapter<CViewFullscreen>;
 
     VevizerorSettings& LiveSettings() const;
     // The cell index in a clicked element's "data-source", or -1 when it names no cell of the
@@ -98,6 +80,15 @@ private:
     void FadeOutWhenIdle();
     // Whether the settings or the synchronized-recording dialog is shown: the fade-out waits.
     bool IsDialogOpen() const;
+
+    // What the dialogs ask of their host (CDialogHostAdapter): they edit the shown slot and open
+    // at the top right.
+    VevizerorSettings& DialogSettings() const { return LiveSettings(); }
+    void ApplyDialogSettings(const VevizerorSettings& settings);
+    static void PlaceDialog(Rml::Element* dialog, int slot);
+    static void RefreshAfterDialog() {}
+    static float DialogLeft();
+    static bool IsDialogFullscreen() { return true; }
 
     void OnKeyDown(Rml::Event& event);
     void OnMouseMove(Rml::Event& event);
@@ -123,8 +114,7 @@ private:
 
     int m_slot = 0;
     std::function<double()> m_seconds;
-    SettingsHost m_settingsHost{*this};
-    RecordingHost m_recordingHost{*this};
+    CDialogHostAdapter<CViewFullscreen> m_dialogHosts{*this};
     std::unique_ptr<CModalEditVevizerorer> m_settingsDialog;
     std::unique_ptr<CModalSynchronizedRecording> m_recordingDialog;
     CAudioMonitor m_audio;

@@ -225,7 +225,7 @@ void CViewFullscreen::OnAudioSwapChange(Rml::Event& /*event*/)
         return;
     VevizerorSettings edited = live;
     edited.Sources[source].CustomAudioSourceName = value;
-    m_settingsHost.ApplySettings(edited);
+    ApplyDialogSettings(edited);
 }
 
 void CViewFullscreen::OnAudioModalHidden(Rml::Event& /*event*/)

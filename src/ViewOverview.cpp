@@ -83,7 +83,8 @@ float ModalLeft(float dpRatio, int slot)
 }
 
 CViewOverview::CViewOverview()
-    : CView("gui/view/overview.rml"), EditModal(this, &m_settingsHost), SyncModal(this, &m_recordingHost),
+    : CView("gui/view/overview.rml"), EditModal(this, m_dialogHosts.Settings()),
+      SyncModal(this, m_dialogHosts.Recording()),
       LayoutItemListener(CEventListener::CreatePinned([this](Rml::Event& event) { OnLayoutItemClick(event); }))
 {
     FindCards();
@@ -315,45 +316,20 @@ void CViewOverview::PlaceDialog(Rml::Element* dialog, int slot)
     dialog->SetClass("right", slot % 3 == 2);
 }
 
-VevizerorSettings* CViewOverview::SettingsDialogHost::GetSettings()
+VevizerorSettings& CViewOverview::DialogSettings()
 {
-    return &AppInstance->GetVevizerorSettings(View.ModalSlot);
+    return AppInstance->GetVevizerorSettings(ModalSlot);
 }
 
-void CViewOverview::SettingsDialogHost::ApplySettings(const VevizerorSettings& settings)
+void CViewOverview::ApplyDialogSettings(const VevizerorSettings& settings)
 {
-    AppInstance->SetVevizeror(View.ModalSlot, settings);
-    View.UpdateRecordButtonVisibility(View.ModalSlot, settings);
+    AppInstance->SetVevizeror(ModalSlot, settings);
+    UpdateRecordButtonVisibility(ModalSlot, settings);
 }
 
-void CViewOverview::SettingsDialogHost::PlaceModal(Rml::Element* dialog, int slot)
+float CViewOverview::DialogLeft()
 {
-    View.PlaceDialog(dialog, slot);
-}
-
-void CViewOverview::SettingsDialogHost::Refresh()
-{
-    View.RefreshCards();
-}
-
-float CViewOverview::SettingsDialogHost::GetModalLeft()
-{
-    return ModalLeft(AppInstance->GetRocket()->GetContext()->GetDensityIndependentPixelRatio(), View.ModalSlot);
-}
-
-VevizerorSettings& CViewOverview::RecordingDialogHost::GetSettings()
-{
-    return AppInstance->GetVevizerorSettings(View.ModalSlot);
-}
-
-void CViewOverview::RecordingDialogHost::PlaceModal(Rml::Element* dialog, int slot)
-{
-    View.PlaceDialog(dialog, slot);
-}
-
-bool CViewOverview::RecordingDialogHost::IsFullscreen()
-{
-    return false;
+    return ModalLeft(AppInstance->GetRocket()->GetContext()->GetDensityIndependentPixelRatio(), ModalSlot);
 }
 
 void CViewOverview::ShowNewVevizerorModal(Rml::Event& event)

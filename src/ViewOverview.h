@@ -6,6 +6,7 @@
 
 #include <Rml/Types.h>
 
+#include "DialogHostAdapter.h"
 #include "ModalEditVevizerorer.h"
 #include "ModalSynchronizedRecording.h"
 #include "RecordingHandler.h"
@@ -55,26 +56,7 @@ public:
     int GetModalSlot() const { return ModalSlot; }
 
 private:
-    // The two dialogs ask their host for settings under the same name with different results,
-    // so each host interface is a member of its own.
-    struct SettingsDialogHost final : CModalEditVevizerorer::IModalEditVevizerorerHost
-    {
-        explicit SettingsDialogHost(CViewOverview& view) : View(view) {}
-        VevizerorSettings* GetSettings() override;
-        void ApplySettings(const VevizerorSettings& settings) override;
-        void PlaceModal(Rml::Element* dialog, int slot) override;
-        void Refresh() override;
-        float GetModalLeft() override;
-        CViewOverview& View;
-    };
-    struct RecordingDialogHost final : CModalSynchronizedRecording::IModalSynchronizedRecordingHost
-    {
-        explicit RecordingDialogHost(CViewOverview& view) : View(view) {}
-        VevizerorSettings& GetSettings() override;
-        void PlaceModal(Rml::Element* dialog, int slot) override;
-        bool IsFullscreen() override;
-        CViewOverview& View;
-    };
+    friend class CDialogHostAdapter<CViewOverview>;
 
     // The elements of one card, found once: the card they sit in is their slot.
     struct Card
@@ -97,7 +79,14 @@ private:
     void SelectStoredDevices();
     void WireAppControls();
 
+    // What the dialogs ask of their host (CDialogHostAdapter): the slot last opened is edited.
+    VevizerorSettings& DialogSettings();
+    void ApplyDialogSettings(const VevizerorSettings& settings);
     void PlaceDialog(Rml::Element* dialog, int slot);
+    void RefreshAfterDialog() { RefreshCards(); }
+    float DialogLeft();
+    bool IsDialogFullscreen() const { return false; }
+
     void ShowNewVevizerorModal(Rml::Event& event);
     void FillLayoutItems();
     void OnLayoutItemClick(Rml::Event& event);
@@ -119,8 +108,7 @@ private:
     void UpdateRecordingStatus(int slot);
     void UpdateThumbnailCrop(int slot);
 
-    SettingsDialogHost m_settingsHost{*this};
-    RecordingDialogHost m_recordingHost{*this};
+    CDialogHostAdapter<CViewOverview> m_dialogHosts{*this};
     int32_t ModalSlot = -1;
     CModalEditVevizerorer EditModal;
     CModalSynchronizedRecording SyncModal;

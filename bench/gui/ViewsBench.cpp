@@ -281,22 +281,15 @@ void SessionManager_TurnSixPreviews(benchmark::State& state)
     fixture.Turns(2);
 }
 
-void SettingsDialog_TurnSixPreviews(benchmark::State& state)
+// A dialog of the first card over the overview, opened by the first button of its class and
+// dismissed afterwards.
+void CardDialog_TurnSixPreviews(benchmark::State& state, const char* openButtonClass, const char* dialogId)
 {
     ViewsApp& fixture = Shared();
     fixture.ShowOverview();
-    fixture.ClickFirst("btn-menu");
+    fixture.ClickFirst(openButtonClass);
     TurnsWithSixPreviews(state, fixture);
-    fixture.Dismiss("modal-edit-multiviewer");
-}
-
-void SynchronizedRecordingDialog_TurnSixPreviews(benchmark::State& state)
-{
-    ViewsApp& fixture = Shared();
-    fixture.ShowOverview();
-    fixture.ClickFirst("btn-synchronized-record");
-    TurnsWithSixPreviews(state, fixture);
-    fixture.Dismiss("modal-synchronized-recording");
+    fixture.Dismiss(dialogId);
 }
 
 void Editor_TurnIdle500Sources(benchmark::State& state)
@@ -402,8 +395,16 @@ BENCHMARK(Overview_UpdateIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_UpdateSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_TurnIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SettingsDialog_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SynchronizedRecordingDialog_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+// The two dialog rows run one function with their own button and dialog, registered by name in
+// their place among the rows.
+[[maybe_unused]] const benchmark::internal::Benchmark* const settingsDialogRow =
+    benchmark::RegisterBenchmark("SettingsDialog_TurnSixPreviews", CardDialog_TurnSixPreviews, "btn-menu",
+                                 "modal-edit-multiviewer")
+        ->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const benchmark::internal::Benchmark* const synchronizedRecordingDialogRow =
+    benchmark::RegisterBenchmark("SynchronizedRecordingDialog_TurnSixPreviews", CardDialog_TurnSixPreviews,
+                                 "btn-synchronized-record", "modal-synchronized-recording")
+        ->Unit(benchmark::kMicrosecond);
 BENCHMARK(SessionManager_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_TurnIdle500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_TurnTypingFilter500Sources)->Unit(benchmark::kMicrosecond);

@@ -1,15 +1,14 @@
-#include "CascadingVfs.h"
-#include "FileSystemVfs.h"
 #include "GuiTestContext.h"
 #include "Rocket.h"
 #include "RocketRenderInterface.h"
+#include "ThemeDocumentFixture.h"
 
 #include <GL/glew.h>
 #include <Rml/Core.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
 using namespace multiviewer;
 
@@ -20,26 +19,12 @@ namespace
 // program runs at: a long recording folder in a box too narrow for it, and a list of
 // resolution presets opened near the window's bottom. Drawn through the program's render
 // interface into a framebuffer of each size; the pictures are kept as artefacts.
-class ControlsAtSizeTest : public CGlTest
+class ControlsAtSizeTest : public CThemeDocumentTest
 {
 protected:
-    void SetUp() override
-    {
-        CGlTest::SetUp();
-        m_data = std::make_unique<CFileSystemVfs>(std::string(MV_DATA_FOLDER) + "/");
-        m_documents = std::make_unique<CFileSystemVfs>(std::string(MV_GUI_TEST_DATA) + "/");
-        auto cascade = std::make_unique<CCascadingVfs>();
-        cascade->Add(m_data.get());
-        cascade->Add(m_documents.get());
-        m_previous = CVirtualFileSystem::ExchangeInstance(std::move(cascade));
-        m_rocket =
-            std::make_unique<CRocket>(Window(), std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
-    }
-
     void TearDown() override
     {
-        m_rocket.reset();
-        CVirtualFileSystem::ExchangeInstance(std::move(m_previous));
+        CThemeDocumentTest::TearDown();
         MakeGlTestContextCurrent();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, GlTestWindowWidth, GlTestWindowHeight);
@@ -69,11 +54,6 @@ protected:
         glDeleteFramebuffers(1, &framebuffer);
         return top_down;
     }
-
-    std::unique_ptr<CVirtualFileSystem> m_data;
-    std::unique_ptr<CVirtualFileSystem> m_documents;
-    std::unique_ptr<CVirtualFileSystem> m_previous;
-    std::unique_ptr<CRocket> m_rocket;
 };
 
 TEST_F(ControlsAtSizeTest, LongPathStaysInItsInputAndPresetsOpenUpwardsNearTheBottom)

@@ -1,10 +1,9 @@
-#include "CascadingVfs.h"
-#include "FileSystemVfs.h"
 #include "GuiTestContext.h"
 #include "Rocket.h"
 #include "RocketRenderInterface.h"
 #include "SdlHelpers.h"
 #include "SdlInput.h"
+#include "ThemeDocumentFixture.h"
 
 #include <Rml/Core.h>
 #include <SDL.h>
@@ -22,30 +21,16 @@ namespace
 
 // The base theme's controls in a document of their own, driven by SDL events through the
 // event pump, the bus and the GUI context, as a user's clicks and typing arrive.
-class GalleryTest : public CGlTest
+class GalleryTest : public CThemeDocumentTest
 {
 protected:
     void SetUp() override
     {
-        CGlTest::SetUp();
-        m_data = std::make_unique<CFileSystemVfs>(std::string(MV_DATA_FOLDER) + "/");
-        m_documents = std::make_unique<CFileSystemVfs>(std::string(MV_GUI_TEST_DATA) + "/");
-        auto cascade = std::make_unique<CCascadingVfs>();
-        cascade->Add(m_data.get());
-        cascade->Add(m_documents.get());
-        m_previous = CVirtualFileSystem::ExchangeInstance(std::move(cascade));
-        m_rocket =
-            std::make_unique<CRocket>(Window(), std::vector<FontFaceEntry>{{"gui/font/Lato-Bold.ttf", true}}, nullptr);
+        CThemeDocumentTest::SetUp();
         m_document = m_rocket->GetContext()->LoadDocument("gallery.rml");
         ASSERT_NE(m_document, nullptr);
         m_document->Show();
         Render();
-    }
-
-    void TearDown() override
-    {
-        m_rocket.reset();
-        CVirtualFileSystem::ExchangeInstance(std::move(m_previous));
     }
 
     void Render()
@@ -73,10 +58,6 @@ protected:
 
     bool IsOn(const char* id) { return m_document->GetElementById(id)->IsClassSet("on"); }
 
-    std::unique_ptr<CVirtualFileSystem> m_data;
-    std::unique_ptr<CVirtualFileSystem> m_documents;
-    std::unique_ptr<CVirtualFileSystem> m_previous;
-    std::unique_ptr<CRocket> m_rocket;
     Rml::ElementDocument* m_document = nullptr;
 };
 

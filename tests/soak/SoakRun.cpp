@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,57 @@ protected:
         Publish(name);
     }
 
+    // The editor of a slot opened, its source list refreshed and the editor left.
+    void RefreshEditor(int slot)
+    {
+        App().EditVevizeror(slot);
+        Turn();
+        ClickOn("btn-refresh");
+        Turn();
+        ClickOn("btn-cancel");
+        Turn();
+        App().ShowOverview();
+    }
+
+    // Every screen of the run once before the clock starts, so that what a screen makes on its
+    // first showing (textures, glyphs at its sizes, audio buffers) is in the baseline and not
+    // taken for growth.
+    void WarmUp()
+    {
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            App().ShowFullscreen(slot);
+            Turn(25);
+            App().ShowOverview();
+            Turn();
+            RefreshEditor(slot);
+        }
+    }
+
+    // The sources running now back to the set that ran then: those started since stop, those
+    // stopped since start again under their names.
+    void RestoreSources(const std::set<std::string>& names)
+    {
+        for (auto it = m_running.begin(); it != m_running.end();)
+            it = names.contains(it->first) ? std::next(it) : m_running.erase(it);
+        for (const std::string& name : names)
+        {
+            if (!m_running.contains(name))
+            {
+                std::erase(m_stopped, name);
+                Publish(name);
+            }
+        }
+    }
+
+    std::set<std::string> RunningNames() const
+    {
+        std::set<std::string> names;
+        for (const auto& [name, source] : m_running)
+            names.insert(name);
+        return names;
+    }
+
     // Six multiviews of every layout with sources, clocks, empty cells and a source that never
     // appears.
     void SetMultiviews(const std::vector<std::string>& full)
@@ -147,23 +199,32 @@ TEST_F(Soak, RunsSteady)
     }
     SetMultiviews(full);
     Start();
+    WarmUp();
 
     std::ofstream csv(csvPath && *csvPath ? csvPath : "soak.csv");
     csv << "seconds,resident_mib,threads,open_files\n";
     std::vector<SoakSample> samples;
+    const auto record = [&](double seconds) {
+        samples.push_back(SampleProcess(seconds));
+        const SoakSample& s = samples.back();
+        csv << s.Seconds << "," << s.ResidentMiB << "," << s.Threads << "," << s.OpenFiles << std::endl;
+    };
+    const SoakLimits limits;
+    std::set<std::string> baselineSources;
     const Clock::time_point begin = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
     double nextSample = 0, nextChurn = kChurnSeconds / 2;
     int editedMinute = -1;
     for (;;)
     {
-        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        const double seconds = elapsed();
         if (seconds >= minutes * 60.0 + 1)
             break;
         if (seconds >= nextSample)
         {
-            samples.push_back(SampleProcess(seconds));
-            const SoakSample& s = samples.back();
-            csv << s.Seconds << "," << s.ResidentMiB << "," << s.Threads << "," << s.OpenFiles << std::endl;
+            record(seconds);
+            if (baselineSources.empty() && seconds >= limits.BaselineSeconds)
+                baselineSources = RunningNames();
             // A turn that took long (start-up, a source's start) skips the samples it missed.
             nextSample = (std::floor(seconds / kSampleSeconds) + 1) * kSampleSeconds;
         }
@@ -183,13 +244,7 @@ TEST_F(Soak, RunsSteady)
         if (second >= 45 && editedMinute != minute)
         {
             editedMinute = minute;
-            App().EditVevizeror(minute % 6);
-            Turn();
-            ClickOn("btn-refresh");
-            Turn();
-            ClickOn("btn-cancel");
-            Turn();
-            App().ShowOverview();
+            RefreshEditor(minute % 6);
         }
         Turn();
     }
@@ -199,7 +254,16 @@ TEST_F(Soak, RunsSteady)
         std::cout << "A run of " << minutes << " minutes is not judged; the samples are in the CSV.\n";
         return;
     }
-    const SoakVerdict verdict = JudgeSoak(samples);
+    // The churn leaves another set of sources running than at the baseline, and the connections
+    // to them are open files. With the baseline's sources back and connected again, the program
+    // must hold what it held then.
+    if (App().IsFullscreenViewActive())
+        App().ShowOverview();
+    RestoreSources(baselineSources);
+    for (const double settled = elapsed() + kChurnSeconds; elapsed() < settled;)
+        Turn();
+    record(elapsed());
+    const SoakVerdict verdict = JudgeSoak(samples, limits);
     for (const std::string& failure : verdict.Failures)
         ADD_FAILURE() << failure;
     std::cout << (verdict.Passed ? "The run held steady.\n" : "The run did not hold steady.\n");

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <shared_mutex>
 #include <memory>
 #include <optional>
@@ -155,18 +154,6 @@ protected:
         Turn(2);
     }
     void Click(const std::string& id) { Click(Find(id)); }
-    // Turns until the condition holds; false after a minute, which only a fault takes.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            Turn();
-        }
-        return true;
-    }
     void Shot(const std::string& name) { SaveArtefact(Grab(), "tour-" + name + ".png"); }
     VevizerorSettings& Slot(int slot) { return App().GetVevizerorSettings(slot); }
     CViewEditVevizerorer* Editor() { return dynamic_cast<CViewEditVevizerorer*>(App().GetCurrentView()); }

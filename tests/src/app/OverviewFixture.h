@@ -7,8 +7,6 @@
 #include <Rml/ElementDocument.h>
 
 #include <array>
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include "AppTest.h"
@@ -102,19 +100,6 @@ protected:
     }
 
     std::string SettingsFile() { return ReadTextFile(Settings().PrefPath + "settings.json"); }
-
-    // Turns until the condition holds; false after a minute, which only a fault takes.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            Turn();
-        }
-        return true;
-    }
 
     // The slot's record as the settings file holds it.
     VevizerorSettings Stored(int slot)

@@ -341,10 +341,6 @@ class OverviewPictures : public CAppTest, public ::testing::WithParamInterface<S
 {
 protected:
     SDL_Point ScreenSize() const override { return GetParam(); }
-    std::string Name(const std::string& what) const
-    {
-        return "overview-" + what + "-" + std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y) + ".png";
-    }
 };
 
 TEST_P(OverviewPictures, CardsAndDialogs)
@@ -367,7 +363,7 @@ TEST_P(OverviewPictures, CardsAndDialogs)
     for (int slot : {0, 1, 3, 5})
         PushPreview(*App().GetTransmitter(slot), SolidPreviewFrame(320, 180, colours[slot]));
     Turn(2);
-    SaveArtefact(Grab(), Name("cards"));
+    Keep("overview-cards");
 
     auto* view = dynamic_cast<CViewOverview*>(App().GetCurrentView());
     ASSERT_NE(view, nullptr);
@@ -388,19 +384,16 @@ TEST_P(OverviewPictures, CardsAndDialogs)
     view->GetDocument()->GetElementsByClassName(placeholders, "placeholder");
     ClickOn(placeholders.at(2));
     Turn(2);
-    SaveArtefact(Grab(), Name("new-multiviewer"));
+    Keep("overview-new-multiviewer");
     ClickOn(view->GetElementById("modal"));
     Turn(2);
     ClickOn("btn-app-settings");
     Turn(2);
-    SaveArtefact(Grab(), Name("app-settings"));
+    Keep("overview-app-settings");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, OverviewPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, OverviewPictures, ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}),
+                         ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

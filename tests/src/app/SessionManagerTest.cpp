@@ -604,11 +604,6 @@ class SessionManagerPictures : public SessionManager, public ::testing::WithPara
 protected:
     SDL_Point ScreenSize() const override { return GetParam(); }
 
-    void Keep(const std::string& name)
-    {
-        SaveArtefact(Grab(), "session-manager-" + name + "-" + std::to_string(GetParam().x) + "x" +
-                                 std::to_string(GetParam().y) + ".png");
-    }
     void ExpectWholeInWindow(const std::string& id)
     {
         Rml::Element* element = Find(id);
@@ -635,23 +630,19 @@ TEST_P(SessionManagerPictures, BothModesAndTheQuestion)
     Open(false);
     TypeName("Evening News");
     ExpectWholeInWindow("dialog");
-    Keep("save");
+    Keep("session-manager-save");
     Click(Find("btn-cancel"));
 
     Open(true);
     Click(Row("tour day 1"));
     ExpectWholeInWindow("dialog");
-    Keep("load");
+    Keep("session-manager-load");
     Click(Icon("studio a_b_ live_"));
     ASSERT_TRUE(Box().has_value());
-    Keep("question");
+    Keep("session-manager-question");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SessionManagerPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, SessionManagerPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

@@ -84,19 +84,6 @@ protected:
         ASSERT_TRUE(TurnUntil([&] { return AllFound(); }));
     }
 
-    // Turns until the condition holds; false when it never does.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        // Generous: only reached when something is broken.
-        for (int turn = 0; turn < 60 * 60; ++turn)
-        {
-            if (condition())
-                return true;
-            Turn();
-        }
-        return condition();
-    }
-
     bool AllFound() const
     {
         CNdiFinder* finder = CNdiFinder::Instance();

@@ -287,7 +287,9 @@ TEST_F(ViewBase, QueuedPreviewsAreUploadedOneATurnOldestFirst)
         EXPECT_EQ(TextureColour(0), colours[turn]) << "turn " << turn;
         EXPECT_TRUE(pictures[turn].expired()) << "the uploaded picture is given back";
         if (turn + 1 < colours.size())
+        {
             EXPECT_FALSE(pictures[turn + 1].expired()) << "only one a turn";
+        }
     }
     EXPECT_TRUE(Grab().IsNear(320, 180, 0x0000ff)) << "the last picture on screen";
     view->Hide();

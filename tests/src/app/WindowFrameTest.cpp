@@ -6,7 +6,6 @@
 #include <Rml/ElementDocument.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,20 +45,6 @@ protected:
         SDL_Point size{};
         SDL_GetWindowSize(Window(), &size.x, &size.y);
         return size;
-    }
-
-    // Turns until the condition holds: the window manager places and sizes windows in its own
-    // time. The condition's last value.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Turn();
-        }
-        return true;
     }
 
     // A press at a point of the window, a first step of the pointer to the right, the pointer
@@ -276,14 +261,6 @@ class WindowPictures : public WindowFrame, public ::testing::WithParamInterface<
 {
 protected:
     SDL_Point ScreenSize() const override { return GetParam().size; }
-
-    ScreenPicture Keep(const std::string& name)
-    {
-        ScreenPicture picture = Grab();
-        SaveArtefact(picture, name + "-" + std::to_string(GetParam().size.x) + "x" +
-                                  std::to_string(GetParam().size.y) + ".png");
-        return picture;
-    }
 
     // The brightest channel value in the rectangle.
     static int Brightest(const ScreenPicture& picture, int left, int top, int width, int height)

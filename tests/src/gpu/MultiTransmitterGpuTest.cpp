@@ -271,7 +271,9 @@ TEST_P(GpuSharedSource, IsCapturedOncePerTick)
         for (int i = 1; i < 4; ++i)
             EXPECT_EQ(PixelOf(frame, 320 + 640 * (i % 2), 180 + 360 * (i / 2)), first) << "tile " << i;
         if (shared.sources.empty())
+        {
             EXPECT_TRUE(Near(first, kEmptyCellBlue, 2)) << int{first.y} << " " << int{first.cb} << " " << int{first.cr};
+        }
         return ++pictures == 4;
     }));
     const std::vector<int> captures = feed.Captures();
@@ -323,7 +325,9 @@ TEST_P(GpuFrameTiming, EachPictureShowsItsTicksFrameAtItsSizeWithItsTimecode)
         if (!timed && *timedFrom < 0)
             *timedFrom = feed.Captures().at(0) + 1;
         if (timed)
+        {
             EXPECT_GE(frame.timecode, kFirstTime + *timedFrom);
+        }
         return timed && ++timedPictures == 3;
     }));
     bool empty = false;

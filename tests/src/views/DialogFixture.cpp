@@ -4,8 +4,6 @@
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementText.h>
 
-#include <chrono>
-
 #include "Rocket.h"
 #include "VevizerorSettings.h"
 
@@ -57,18 +55,6 @@ void CDialogTest::TypeText(const std::string& text)
 {
     Type(text);
     Turn();
-}
-
-bool CDialogTest::TurnUntil(const std::function<bool()>& condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        Turn();
-    }
-    return true;
 }
 
 Rml::ElementDocument* CDialogTest::FrontBox()

@@ -1,7 +1,6 @@
 // The two modal dialogs in a host view, in the application's window on a private X server.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +32,6 @@ protected:
     void Click(Rml::Element* element);
     void Click(const std::string& id) { Click(Element(id)); }
     void TypeText(const std::string& text);
-    // Turns until the condition holds; false after a minute, which only a fault takes.
-    bool TurnUntil(const std::function<bool()>& condition);
     // The message of the message box in front, "" when none is open.
     std::string BoxMessage();
     // Presses the first button of the message box in front.

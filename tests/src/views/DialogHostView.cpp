@@ -24,9 +24,9 @@ Rml::ElementList ElementsOfClass(Rml::ElementDocument& document, const char* cla
 CDialogHostView::CDialogHostView(bool fullscreen)
     : CView("test/dialog-host.rml"), m_fullscreen(fullscreen)
 {
-    m_settingsDialog = std::make_unique<CModalEditVevizerorer>(this, &m_settingsHost);
+    m_settingsDialog = std::make_unique<CModalEditVevizerorer>(this, m_dialogHosts.Settings());
     m_settingsDialog->RegisterOpenButtons(ElementsOfClass(*Document, "btn-menu"));
-    m_recordingDialog = std::make_unique<CModalSynchronizedRecording>(this, &m_recordingHost);
+    m_recordingDialog = std::make_unique<CModalSynchronizedRecording>(this, m_dialogHosts.Recording());
     m_recordingDialog->RegisterButtons(ElementsOfClass(*Document, "btn-synchronized-record"),
                                        ElementsOfClass(*Document, "btn-synchronized-record-stop"));
 }
@@ -38,45 +38,20 @@ void CDialogHostView::Update()
     m_recordingDialog->Update();
 }
 
-VevizerorSettings* CDialogHostView::SettingsHost::GetSettings()
+VevizerorSettings& CDialogHostView::DialogSettings()
 {
-    return &AppInstance->GetVevizerorSettings(View.m_slot);
+    return AppInstance->GetVevizerorSettings(m_slot);
 }
 
-void CDialogHostView::SettingsHost::ApplySettings(const VevizerorSettings& settings)
+void CDialogHostView::ApplyDialogSettings(const VevizerorSettings& settings)
 {
-    ++View.m_applyCount;
-    AppInstance->SetVevizeror(View.m_slot, settings);
+    ++m_applyCount;
+    AppInstance->SetVevizeror(m_slot, settings);
 }
 
-void CDialogHostView::SettingsHost::PlaceModal(Rml::Element*, int slot)
+float CDialogHostView::DialogLeft()
 {
-    View.m_slot = slot;
-}
-
-void CDialogHostView::SettingsHost::Refresh()
-{
-    ++View.m_refreshCount;
-}
-
-float CDialogHostView::SettingsHost::GetModalLeft()
-{
-    return View.GetElementById("modal-edit-multiviewer")->GetAbsoluteLeft();
-}
-
-VevizerorSettings& CDialogHostView::RecordingHost::GetSettings()
-{
-    return AppInstance->GetVevizerorSettings(View.m_slot);
-}
-
-void CDialogHostView::RecordingHost::PlaceModal(Rml::Element*, int slot)
-{
-    View.m_slot = slot;
-}
-
-bool CDialogHostView::RecordingHost::IsFullscreen()
-{
-    return View.m_fullscreen;
+    return GetElementById("modal-edit-multiviewer")->GetAbsoluteLeft();
 }
 
 }  // namespace multiviewer

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "DialogHostAdapter.h"
 #include "ModalEditVevizerorer.h"
 #include "ModalSynchronizedRecording.h"
 #include "View.h"
@@ -27,29 +28,18 @@ public:
     void SetFullscreen(bool fullscreen) { m_fullscreen = fullscreen; }
 
 private:
-    // Both host interfaces name an operation GetSettings, with different results: each is
-    // implemented by a member of its own.
-    struct SettingsHost final : CModalEditVevizerorer::IModalEditVevizerorerHost
-    {
-        explicit SettingsHost(CDialogHostView& view) : View(view) {}
-        VevizerorSettings* GetSettings() override;
-        void ApplySettings(const VevizerorSettings& settings) override;
-        void PlaceModal(Rml::Element* dialog, int slot) override;
-        void Refresh() override;
-        float GetModalLeft() override;
-        CDialogHostView& View;
-    };
-    struct RecordingHost final : CModalSynchronizedRecording::IModalSynchronizedRecordingHost
-    {
-        explicit RecordingHost(CDialogHostView& view) : View(view) {}
-        VevizerorSettings& GetSettings() override;
-        void PlaceModal(Rml::Element* dialog, int slot) override;
-        bool IsFullscreen() override;
-        CDialogHostView& View;
-    };
+    friend class CDialogHostAdapter<CDialogHostView>;
 
-    SettingsHost m_settingsHost{*this};
-    RecordingHost m_recordingHost{*this};
+    // What the dialogs ask of their host: the slot of the last opening button is edited; applied
+    // settings and refreshes are counted.
+    VevizerorSettings& DialogSettings();
+    void ApplyDialogSettings(const VevizerorSettings& settings);
+    void PlaceDialog(Rml::Element* /*dialog*/, int slot) { m_slot = slot; }
+    void RefreshAfterDialog() { ++m_refreshCount; }
+    float DialogLeft();
+    bool IsDialogFullscreen() const { return m_fullscreen; }
+
+    CDialogHostAdapter<CDialogHostView> m_dialogHosts{*this};
     std::unique_ptr<CModalEditVevizerorer> m_settingsDialog;
     std::unique_ptr<CModalSynchronizedRecording> m_recordingDialog;
     bool m_fullscreen;

@@ -37,14 +37,6 @@ class DialogPictures : public CDialogTest, public ::testing::WithParamInterface<
 protected:
     SDL_Point ScreenSize() const override { return GetParam(); }
 
-    // Keeps what the window shows under the name, with the screen size after it.
-    ScreenPicture Keep(const std::string& name)
-    {
-        ScreenPicture picture = Grab();
-        SaveArtefact(picture, name + "-" + std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y) + ".png");
-        return picture;
-    }
-
     // The element's box lies inside the picture, and its inside differs from the dimmed page
     // beside it.
     static void ExpectWholeAndRaised(const ScreenPicture& picture, Rml::Element* element, const std::string& what)
@@ -78,11 +70,7 @@ TEST_P(DialogPictures, DialogsStandWholeInTheWindow)
     ExpectWholeAndRaised(Keep("dialog-synchronized"), Element("modal-synchronized-recording"), "synchronized dialog");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

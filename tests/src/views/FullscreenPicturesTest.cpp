@@ -24,13 +24,6 @@ class FullscreenPictures : public CFullscreenTest, public ::testing::WithParamIn
 protected:
     SDL_Point ScreenSize() const override { return GetParam(); }
 
-    ScreenPicture Keep(const std::string& name)
-    {
-        ScreenPicture picture = Grab();
-        SaveArtefact(picture, name + "-" + std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y) + ".png");
-        return picture;
-    }
-
     static void ExpectInside(const ScreenPicture& picture, Rml::Element* element, const std::string& what)
     {
         EXPECT_GE(element->GetAbsoluteLeft(), 0) << what;
@@ -91,11 +84,7 @@ TEST_P(FullscreenPictures, LiveCellsRecordingAndTheAudioDialogs)
     ASSERT_TRUE(TurnUntil([&] { return Live().Sources[1].Recording->State == RecordingState::Idle; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FullscreenPictures,
-                         ::testing::Values(SDL_Point{1280, 720}, SDL_Point{1920, 1080}, SDL_Point{3840, 2160}),
-                         [](const ::testing::TestParamInfo<SDL_Point>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, FullscreenPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer

@@ -8,7 +8,6 @@
 #include <Rml/ElementText.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,18 +66,6 @@ protected:
     }
     void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
     VevizerorSettings& Stored() { return Slot(1); }
-    // Turns until the condition holds; false after a minute, which only a fault takes.
-    bool TurnUntil(const std::function<bool()>& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            Turn();
-        }
-        return true;
-    }
 };
 
 // The dialog lists the real sources under their shown names, each switch carrying its source's

@@ -3,6 +3,7 @@
 #include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -70,6 +71,18 @@ void CAppTest::Turn(int count)
         m_app->RunTurn();
 }
 
+bool CAppTest::TurnUntil(const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        Turn();
+    }
+    return true;
+}
+
 void CAppTest::RunToEnd()
 {
     m_app->Run(false);
@@ -91,6 +104,14 @@ void CAppTest::SaveArtefact(const ScreenPicture& picture, const std::string& nam
     const char* binaryDir = std::getenv("MV_TEST_BINARY_DIR");
     SavePng(std::string(binaryDir ? binaryDir : ".") + "/test-artefacts/" + name, picture.rgba, picture.width,
             picture.height);
+}
+
+ScreenPicture CAppTest::Keep(const std::string& name) const
+{
+    ScreenPicture picture = Grab();
+    const SDL_Point size = ScreenSize();
+    SaveArtefact(picture, name + "-" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
+    return picture;
 }
 
 Rml::Element* CAppTest::Find(const std::string& id) const
@@ -141,6 +162,11 @@ std::unique_ptr<ndi_test::ToolProcess> CAppTest::StartTestSource(const std::vect
 {
     setenv("NDI_LAYER_DIR", ProcessRegistry().Path().c_str(), 1);
     return std::make_unique<ndi_test::ToolProcess>("ndi-testsrc", arguments);
+}
+
+std::string ScreenSizeName(const ::testing::TestParamInfo<SDL_Point>& info)
+{
+    return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
 }
 
 ScopedDesktopScale::ScopedDesktopScale(const std::string& scale)

@@ -38,6 +38,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ protected:
     void Start();
     // Turns of the frame loop; each ends with the picture on screen.
     void Turn(int count = 1);
+    // Turns until the condition holds; false after a minute, which only a fault takes.
+    bool TurnUntil(const std::function<bool()>& condition);
     // The program's run from here to its end: turns until something asked to quit (the title
     // bar's close, a quit event), then the shut-down. The test reads what is left after it.
     void RunToEnd();
@@ -87,6 +90,9 @@ protected:
     ScreenPicture Grab() const;
     // A PNG under test-artefacts in the build folder.
     static void SaveArtefact(const ScreenPicture& picture, const std::string& name);
+    // Grabs the window and keeps it as an artefact named after the screen size too
+    // ("name-1920x1080.png"), for pictures taken at several sizes; the grabbed picture.
+    ScreenPicture Keep(const std::string& name) const;
 
     // The visible element with the id in the shown documents, the front one first; null when none
     // has it.
@@ -109,6 +115,11 @@ private:
     std::unique_ptr<CApp> m_app;
     bool m_ended = false;  // the run and its shut-down are over
 };
+
+// The screens an operator uses, for tests that take pictures at each size (a TEST_P whose
+// fixture returns GetParam() as ScreenSize), and the name of each case: its size, "1920x1080".
+inline constexpr SDL_Point kOperatorScreens[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+std::string ScreenSizeName(const ::testing::TestParamInfo<SDL_Point>& info);
 
 // MV_DESKTOP_SCALE for the scope, the desktop scale the application reads at start.
 class ScopedDesktopScale

@@ -57,7 +57,9 @@ TEST_F(FontFaceTest, FamilyWeightAndSlantChooseTheFace)
     for (const auto& [a, width_a] : faces)
         for (const auto& [b, width_b] : faces)
             if (a < b)
+            {
                 EXPECT_NE(width_a, width_b) << a << " and " << b;
+            }
     struct Case
     {
         const char* style;

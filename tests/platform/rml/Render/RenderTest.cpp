@@ -189,7 +189,9 @@ TEST_F(RenderTest, FocusedInputCaretBlinksAndShowsAgainAfterEachEdit)
         Frame();
         EXPECT_EQ(render.Pixel(10, 20), at.shown ? green : black) << at.time;
         if (at.time == 10.2 || at.time == 10.9)
+        {
             EXPECT_EQ(render.counts.compile, compiles) << "nothing to rebuild within one half of the blink";
+        }
     }
     // An edit moves the caret one character on and shows it at once.
     rml.context->ProcessTextInput("x");
