@@ -2,10 +2,29 @@
 
 #include <Rml/ElementFormControlSelect.h>
 
+#include <stdexcept>
+
 #include "VevizerorSettings.h"
 
 namespace multiviewer
 {
+
+Rml::ElementPtr ReadDialogFragment(const CView& view, const std::string& path)
+{
+    Rml::ElementPtr fragment = view.CreateElementFromRmlFile(path);
+    if (!fragment)
+        throw std::runtime_error("The dialog fragment " + path + " could not be read");
+    return fragment;
+}
+
+void RequireFragmentIds(const CView& view, const std::string& path, std::span<const char* const> ids)
+{
+    for (const char* id : ids)
+    {
+        if (!view.GetElementById(id))
+            throw std::runtime_error("The dialog fragment " + path + " lacks \"" + id + "\"");
+    }
+}
 
 Rml::ElementPtr TakeFirstElement(Rml::Element& fragment)
 {

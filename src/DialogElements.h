@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include <Rml/Element.h>
@@ -27,6 +28,12 @@ Rml::EventListener* MakeListener(Object* object, void (Object::*handler)(Rml::Ev
 {
     return CView::CEventListener::Create([object, handler](Rml::Event& event) { (object->*handler)(event); });
 }
+
+// The dialog fragment at path, read by the view; throws when it cannot be read.
+Rml::ElementPtr ReadDialogFragment(const CView& view, const std::string& path);
+
+// Throws, naming the fragment at path, when the view lacks one of the ids a dialog relies on.
+void RequireFragmentIds(const CView& view, const std::string& path, std::span<const char* const> ids);
 
 // Takes the first element (not a text node) out of a fragment; null when it has none.
 Rml::ElementPtr TakeFirstElement(Rml::Element& fragment);

@@ -78,9 +78,7 @@ Rml::String AttributeText(const Rml::Element* element, const Rml::String& name, 
 CModalEditVevizerorer::CModalEditVevizerorer(CView* view, IModalEditVevizerorerHost* host)
     : View(view), Host(host)
 {
-    Rml::ElementPtr fragment = view->CreateElementFromRmlFile(kFragmentPath);
-    if (!fragment)
-        throw std::runtime_error(std::string("The dialog fragment ") + kFragmentPath + " could not be read");
+    Rml::ElementPtr fragment = ReadDialogFragment(*view, kFragmentPath);
     Rml::Element* modal = view->GetElementById("modal");
     Rml::Element* modal2 = view->GetElementById("modal2");
     if (!modal || !modal->GetFirstChild() || !modal2)
@@ -88,11 +86,7 @@ CModalEditVevizerorer::CModalEditVevizerorer(CView* view, IModalEditVevizerorerH
     // The editor stands in a container of its own: a dismiss inside it must not reach the dialog.
     modal->GetFirstChild()->AppendChild(TakeFirstElement(*fragment));
     modal2->AppendChild(TakeFirstElement(*fragment));
-    for (const char* id : kRequiredIds)
-    {
-        if (!view->GetElementById(id))
-            throw std::runtime_error(std::string("The dialog fragment ") + kFragmentPath + " lacks \"" + id + "\"");
-    }
+    RequireFragmentIds(*view, kFragmentPath, kRequiredIds);
 
     auto* resolution = dynamic_cast<Rml::ElementFormControlSelect*>(view->GetElementById("vevizeror-resolution"));
     if (!resolution)

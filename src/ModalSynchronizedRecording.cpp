@@ -50,18 +50,14 @@ bool SynchronizedChangeUnderWay(const VevizerorSettings& settings)
 CModalSynchronizedRecording::CModalSynchronizedRecording(CView* view, IModalSynchronizedRecordingHost* host)
     : View(view), Host(host)
 {
-    Rml::ElementPtr fragment = view->CreateElementFromRmlFile(kFragmentPath);
-    if (!fragment)
-        throw std::runtime_error(std::string("The dialog fragment ") + kFragmentPath + " could not be read");
+    Rml::ElementPtr fragment = ReadDialogFragment(*view, kFragmentPath);
     Rml::Element* modal = view->GetElementById("modal");
     if (!modal || !modal->GetFirstChild())
         throw std::runtime_error("The synchronized-recording dialog's host has no \"modal\" with a first child");
     modal->GetFirstChild()->AppendChild(TakeFirstElement(*fragment));
-    for (const char* id : {"modal-synchronized-recording", "source-list", "btn-start-synchronized-recording"})
-    {
-        if (!view->GetElementById(id))
-            throw std::runtime_error(std::string("The dialog fragment ") + kFragmentPath + " lacks \"" + id + "\"");
-    }
+    const char* const requiredIds[] = {"modal-synchronized-recording", "source-list",
+                                       "btn-start-synchronized-recording"};
+    RequireFragmentIds(*view, kFragmentPath, requiredIds);
     view->GetElementById("btn-start-synchronized-recording")
         ->AddEventListener(Rml::EventId::Click, MakeListener(this, &CModalSynchronizedRecording::OnStart));
 }

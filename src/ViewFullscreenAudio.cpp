@@ -34,6 +34,18 @@ AudioRoute RouteOf(const SourceSettings& source)
     return {source.AudioMixLeft, source.AudioMixRight};
 }
 
+// Moves an audio dialog beside its cell: the sizer gives the dialog its width, the arrow points
+// at the cell's button.
+void PlaceAudioDialog(const CView& view, const AudioDialogPlacement& place, const std::string& dialogId,
+                      const std::string& sizerId, const std::string& arrowId)
+{
+    view.GetElementById(sizerId)->SetProperty("width", Dp(place.Width));
+    Rml::Element* dialog = view.GetElementById(dialogId);
+    dialog->SetProperty("left", Dp(place.Left));
+    dialog->SetProperty("top", Dp(place.Top));
+    view.GetElementById(arrowId)->SetProperty("left", Dp(place.ArrowLeft));
+}
+
 Rml::ElementPtr TextDiv(Rml::ElementDocument& document, const std::string& text)
 {
     Rml::ElementPtr div = MakeElement(document, "div", {});
@@ -116,12 +128,9 @@ void CViewFullscreen::ShowMixingMatrix(Rml::Event& event)
         return;
     const VevizerorSettings& settings = LiveSettings();
     FillMixingMatrix(settings.Sources[source]);
-    const AudioDialogPlacement place = MixerPlacement(ReferenceCell(settings.Layout, source), settings.Sources[source].AudioChannelCount);
-    GetElementById("modal-mixing-sizer")->SetProperty("width", Dp(place.Width));
-    Rml::Element* dialog = GetElementById("modal-mixing-matrix");
-    dialog->SetProperty("left", Dp(place.Left));
-    dialog->SetProperty("top", Dp(place.Top));
-    GetElementById("modal-mixing-arrow")->SetProperty("left", Dp(place.ArrowLeft));
+    PlaceAudioDialog(*this,
+                     MixerPlacement(ReferenceCell(settings.Layout, source), settings.Sources[source].AudioChannelCount),
+                     "modal-mixing-matrix", "modal-mixing-sizer", "modal-mixing-arrow");
 }
 
 void CViewFullscreen::FillMixingMatrix(const SourceSettings& source)
@@ -189,12 +198,8 @@ void CViewFullscreen::ShowAudioSwap(Rml::Event& event)
         return;
     const VevizerorSettings& settings = LiveSettings();
     FillAudioSwapSources(settings.Sources[source].CustomAudioSourceName);
-    const AudioDialogPlacement place = AudioSwapPlacement(ReferenceCell(settings.Layout, source));
-    GetElementById("modal-audio-swap-sizer")->SetProperty("width", Dp(place.Width));
-    Rml::Element* dialog = GetElementById("modal-audio-swap");
-    dialog->SetProperty("left", Dp(place.Left));
-    dialog->SetProperty("top", Dp(place.Top));
-    GetElementById("modal-audio-swap-arrow")->SetProperty("left", Dp(place.ArrowLeft));
+    PlaceAudioDialog(*this, AudioSwapPlacement(ReferenceCell(settings.Layout, source)), "modal-audio-swap",
+                     "modal-audio-swap-sizer", "modal-audio-swap-arrow");
 }
 
 void CViewFullscreen::FillAudioSwapSources(const std::string& selected)
