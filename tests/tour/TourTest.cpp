@@ -17,8 +17,11 @@
 #include <shared_mutex>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +30,15 @@
 #include "LogLines.h"
 #include "NdiFinder.h"
 #include "NdiTestSupport.h"
+#include "PlayedSound.h"
 #include "RecordingFile.h"
 #include "RecordingHandler.h"
 #include "Rocket.h"
+#include "SdlHelpers.h"
 #include "SdlInput.h"
 #include "TestPattern.h"
 #include "ViewEditVevizerorer.h"
+#include "ViewFullscreen.h"
 
 namespace multiviewer
 {
@@ -43,6 +49,48 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const char* const kSourceNames[] = {"TOUR CAM 1", "TOUR CAM 2", "TOUR CAM 3", "TOUR CAM 4"};
+
+// Sides of the played sound, and the test source's tones of its first two channels (kTones).
+constexpr int kLeft = 0, kRight = 1;
+constexpr int k250Hz = 0, k500Hz = 1;
+
+// The sockets this process holds, as their descriptors name them ("socket:[inode]"): the
+// transport's connections to the sources among them.
+std::set<std::string> OpenSockets()
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error))
+    {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("socket:", 0) == 0)
+            sockets.insert(target);
+    }
+    return sockets;
+}
+
+// Child processes of this process that run the recorder, finished ones not yet waited for
+// included. The kernel keeps the first 15 bytes of a program's name.
+int RecorderProcesses()
+{
+    const std::string recorder = std::string(CRecordingHandler::kRecorderProgram).substr(0, 15);
+    int count = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error))
+    {
+        const std::string stat = ReadTextFile(entry.path().string() + "/stat");
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, so it ends at the
+        // last ')'.
+        const size_t close = stat.rfind(')');
+        const size_t open = stat.find('(');
+        if (close == std::string::npos || open == std::string::npos)
+            continue;
+        const std::string name = stat.substr(open + 1, close - open - 1);
+        const int parent = std::atoi(stat.c_str() + std::min(stat.size(), close + 4));
+        count += parent == getpid() && name == recorder;
+    }
+    return count;
+}
 
 class Tour : public CAppTest
 {
@@ -156,6 +204,16 @@ protected:
         const auto colour = CardColour(slot, (cell % 2) * 0.5 + 0.03, (cell / 2) * 0.5 + 0.25);
         return colour && (*colour)[0] > 120 && (*colour)[1] > 120 && (*colour)[2] > 120;
     }
+    // The control of a class that belongs to a cell of the full-screen view.
+    Rml::Element* CellControl(const std::string& className, int cell) const
+    {
+        for (Rml::Element* control : OfClass(className))
+        {
+            if (control->GetAttribute<int>("data-source", -1) == cell)
+                return control;
+        }
+        return nullptr;
+    }
     bool Logged(const std::string& line) const
     {
         const std::vector<std::string> lines = m_log.Lines();
@@ -173,6 +231,7 @@ TEST_F(Tour, ThroughTheProgram)
 {
     const std::string settingsFile = Settings().PrefPath + "settings.json";
     ASSERT_FALSE(fs::exists(settingsFile)) << "a first start has no settings";
+    const std::set<std::string> socketsBefore = OpenSockets();
     Start();
     // Source discovery has found the four sources.
     ASSERT_TRUE(TurnUntil([&] {
@@ -243,6 +302,56 @@ TEST_F(Tour, ThroughTheProgram)
     EXPECT_EQ(Slot(0).RecordingDirectory, recordings);
     EXPECT_TRUE(Slot(0).SynchronizedRecording);
 
+    // 05: the multiview full screen from its card, and the first cell's sound monitored by its
+    // speaker: the source's first channel (250 Hz) plays left and its second (500 Hz) right, each
+    // at the source's -20 dBFS less the monitor's 20 dB.
+    Click(Part(0, "btn-fullscreen"));
+    auto* fullscreen = dynamic_cast<CViewFullscreen*>(App().GetCurrentView());
+    ASSERT_NE(fullscreen, nullptr);
+    Rml::Element* speaker = CellControl("btn-speaker", 0);
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_FALSE(speaker->IsClassSet("active")) << "the multiview has no audio source";
+    Click(speaker);
+    EXPECT_TRUE(speaker->IsClassSet("active"));
+    const std::string played = m_folder.File("audio.raw");
+    std::optional<ToneLevels> levels;
+    ASSERT_TRUE(TurnUntil([&] { return (levels = LastSecondLevels(PlayedSamples(played))).has_value(); }));
+    EXPECT_NEAR(levels->present[kLeft][k250Hz], -40.0, 0.5) << "channel 1 left";
+    EXPECT_NEAR(levels->present[kRight][k500Hz], -40.0, 0.5) << "channel 2 right";
+    EXPECT_LT(levels->median[kLeft][k500Hz], -60.0);
+    EXPECT_LT(levels->median[kRight][k250Hz], -60.0);
+    Shot("05-full-screen");
+
+    // 06: the cell's mixer: the second channel moved to the left, so the left output plays both
+    // tones and the right output nothing.
+    ASSERT_TRUE(TurnUntil([&] { return Slot(0).Sources[0].AudioChannelCount == 2; }));
+    Click(CellControl("btn-mixer", 0));
+    Rml::ElementList columns;
+    Find("mixing-matrix")->GetElementsByClassName(columns, "col");
+    ASSERT_EQ(columns.size(), 2u) << "a column per channel of the source";
+    Click(columns[1]->GetChild(1));
+    EXPECT_TRUE(columns[1]->GetChild(1)->IsClassSet("active"));
+    EXPECT_FALSE(columns[1]->GetChild(2)->IsClassSet("active"));
+    // Sound mixed before the click may still be queued (a few tenths of a second): two seconds
+    // played after it, the last of them all of the new routing.
+    const size_t clickedAt = PlayedSamples(played).size();
+    ASSERT_TRUE(TurnUntil([&] { return PlayedSamples(played).size() > clickedAt + 2 * 2 * 48000; }));
+    Shot("06-mixer");
+    const std::vector<float> mixed = PlayedSamples(played);
+    levels = LastSecondLevels(mixed);
+    EXPECT_NEAR(levels->present[kLeft][k250Hz], -40.0, 0.5) << "channel 1 left";
+    EXPECT_NEAR(levels->present[kLeft][k500Hz], -40.0, 0.5) << "channel 2 left";
+    EXPECT_LT(LastSecondPeakDb(mixed, kRight), -90.0) << "the right output is silent";
+
+    // Back to the overview: the mixer dismissed by a click beside it, the view left by its
+    // overview button; monitoring ends with the view.
+    Click(Find("modal"));
+    EXPECT_EQ(Find("modal-mixing-matrix"), nullptr);
+    Click("btn-exit");
+    EXPECT_FALSE(App().IsFullscreenViewActive());
+    EXPECT_EQ(OfClass("card").size(), 6u) << "the overview in front";
+    EXPECT_FALSE(fullscreen->IsAudioRunning());
+
     // 07: the first source recorded for three seconds through the synchronized recording of the
     // card, then stopped: the recorder's file holds consecutive frames of the source.
     Click(Part(0, "btn-synchronized-record"));
@@ -254,6 +363,7 @@ TEST_F(Tour, ThroughTheProgram)
     SourceRecording& recording = *Slot(0).Sources[0].Recording;
     ASSERT_TRUE(TurnUntil([&] { return recording.State == RecordingState::Recording; }));
     ASSERT_TRUE(TurnUntil([&] { return recording.SecondsRecorded >= 3.0; }));
+    EXPECT_EQ(RecorderProcesses(), 1);
     Shot("07-recording");
     Click(Part(0, "btn-synchronized-record-stop"));
     ASSERT_TRUE(TurnUntil([&] { return recording.State == RecordingState::Idle; }));
@@ -313,6 +423,26 @@ TEST_F(Tour, ThroughTheProgram)
     EXPECT_TRUE(TurnUntil([&] { return CellShowsPattern(0, 0) && CellShowsPattern(0, 1); }))
         << "the loaded multiview does not show its sources";
     Shot("10-loaded");
+
+    // 11: the title bar's close button ends the run. Until then the program is connected to its
+    // sources; after it no recorder runs and every connection is closed.
+    EXPECT_GT(OpenSockets().size(), socketsBefore.size()) << "the multiview receives its sources";
+    const SDL_Point close = ElementCentre(Find("btn-close"));
+    MoveTo(close.x, close.y);
+    Turn();
+    Shot("11-close");
+    Click("btn-close");
+    ASSERT_TRUE(QuitRequested);
+    RunToEnd();
+    EXPECT_EQ(RecorderProcesses(), 0);
+    std::set<std::string> left;
+    const bool closed = ndi_test::WaitUntil([&] {
+        left = OpenSockets();
+        return std::includes(socketsBefore.begin(), socketsBefore.end(), left.begin(), left.end());
+    });
+    EXPECT_TRUE(closed) << left.size() << " sockets open, " << socketsBefore.size() << " before the start";
+    EXPECT_EQ(m_log.LinesWith("session tour day 1"),
+              (std::vector<std::string>{"INFO Saved session tour day 1", "INFO Loaded session tour day 1"}));
 
     // The settings file holds what the tour left.
     const nlohmann::json saved = nlohmann::json::parse(ReadTextFile(settingsFile));

@@ -11,11 +11,8 @@
 #include <Rml/Event.h>
 
 #include <chrono>
-#include <cmath>
 #include <algorithm>
-#include <complex>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <set>
@@ -31,6 +28,7 @@
 #include "MessageDispatcher.h"
 #include "MultiTransmitter.h"
 #include "NdiTestSupport.h"
+#include "PlayedSound.h"
 #include "RecordingHandler.h"
 #include "SdlInput.h"
 #include "Settings.h"
@@ -517,61 +515,6 @@ TEST_F(FullscreenView, RecorderFailuresOfAnySlotShowAnErrorBox)
     EXPECT_TRUE(boxAppears()) << "over the overview";
     AnswerBox();
     unsetenv("RECORDER_STANDIN_FAULTS");
-}
-
-// Samples of the disk driver's file, stereo interleaved.
-std::vector<float> PlayedSamples(const std::string& file)
-{
-    const std::string bytes = ReadTextFile(file);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
-// Level in dB full scale of one frequency on one side of a window of stereo samples.
-double ToneDb(const std::vector<float>& samples, size_t firstFrame, size_t frames, int side, double frequency)
-{
-    std::complex<double> sum;
-    for (size_t n = 0; n < frames; ++n)
-    {
-        const double phase = 2 * M_PI * frequency * static_cast<double>(n) / 48000.0;
-        sum += static_cast<double>(samples[2 * (firstFrame + n) + side]) * std::polar(1.0, -phase);
-    }
-    return 20 * std::log10(2 * std::abs(sum) / static_cast<double>(frames) + 1e-12);
-}
-
-// Levels of the tones on both sides over the last second of the file, in windows of 20 ms (whole
-// periods of every tone). The device's queue may skip a block now and then, and a window across
-// the seam reads low: a tone's level is its highest over the windows, and a tone that is absent
-// stays low in most of them (its median).
-struct ToneLevels
-{
-    double present[2][3];  // side, tone
-    double median[2][3];
-};
-constexpr double kTones[3] = {250.0, 500.0, 1000.0};
-
-std::optional<ToneLevels> LastSecondLevels(const std::vector<float>& samples)
-{
-    constexpr size_t kWindow = 960;
-    constexpr size_t kSecond = 48000;
-    const size_t total = samples.size() / 2;
-    if (total < 2 * kSecond)
-        return std::nullopt;  // the first second holds the start-up
-    ToneLevels levels{};
-    for (int side = 0; side < 2; ++side)
-    {
-        for (int tone = 0; tone < 3; ++tone)
-        {
-            std::vector<double> windows;
-            for (size_t first = total - kSecond; first + kWindow <= total; first += kWindow / 2)
-                windows.push_back(ToneDb(samples, first, kWindow, side, kTones[tone]));
-            std::sort(windows.begin(), windows.end());
-            levels.present[side][tone] = windows.back();
-            levels.median[side][tone] = windows[windows.size() / 2];
-        }
-    }
-    return levels;
 }
 
 // Eight channels at -20 dBFS (channel c at 250 Hz x (c + 1)) monitored on SDL's disk driver: by

@@ -50,7 +50,8 @@ void CAppTest::TearDown()
     if (!m_app)
         return;
     QuitRequested = true;
-    m_app->Run(false);
+    if (!m_ended)
+        m_app->Run(false);
     m_app.reset();
     QuitRequested = false;
 }
@@ -80,6 +81,12 @@ bool CAppTest::TurnUntil(const std::function<bool()>& condition)
         Turn();
     }
     return true;
+}
+
+void CAppTest::RunToEnd()
+{
+    m_app->Run(false);
+    m_ended = true;
 }
 
 SDL_Window* CAppTest::Window() const

@@ -23,6 +23,9 @@
 //       SaveArtefact(shown, "my-view-closing.png");  // build/<tree>/test-artefacts/
 //   }
 //
+// TearDown ends the run as the program does; a test that reads what the end leaves behind ends
+// it itself with RunToEnd once it asked to quit (QuitRequested).
+//
 // Input (SdlInput.h has the lower-level forms): ClickOn, Type, PressKey (Return, Escape...),
 // HoldShift, WarpPointer (the system's pointer, read by window moves and resizes), MoveTo.
 // Scale: set MV_DESKTOP_SCALE before Start (ScopedDesktopScale). Test documents: put them in a
@@ -77,6 +80,9 @@ protected:
     void Turn(int count = 1);
     // Turns until the condition holds; false after a minute, which only a fault takes.
     bool TurnUntil(const std::function<bool()>& condition);
+    // The program's run from here to its end: turns until something asked to quit (the title
+    // bar's close, a quit event), then the shut-down. The test reads what is left after it.
+    void RunToEnd();
     CApp& App() { return *m_app; }
     SDL_Window* Window() const;
 
@@ -107,6 +113,7 @@ private:
     CSettings m_settings;
     AppSeams m_seams;
     std::unique_ptr<CApp> m_app;
+    bool m_ended = false;  // the run and its shut-down are over
 };
 
 // The screens an operator uses, for tests that take pictures at each size (a TEST_P whose
