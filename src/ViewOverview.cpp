@@ -521,10 +521,7 @@ void CViewOverview::UpdateRecordingStatus(int slot)
 {
     const int recording = CountRecordingSources(AppInstance->GetVevizerorSettings(slot));
     Card& card = m_cards[slot];
-    // Rewritten only when the count changes, so an idle overview lays nothing out.
-    if (recording == card.ShownRecordingCount)
-        return;
-    card.ShownRecordingCount = recording;
+    // The same class and text written again change nothing, so an idle overview lays nothing out.
     card.RecordingStatus->SetClass("hidden", recording == 0);
     card.RecordingStatus->SetInnerRML(RecordingStatusText(recording));
 }

@@ -67,8 +67,7 @@ private:
         Rml::Element* RecordingStatus = nullptr;
         Rml::Element* Record = nullptr;
         Rml::Element* RecordStop = nullptr;
-        // What Update last wrote, so that an unchanged turn writes nothing.
-        int ShownRecordingCount = -1;
+        // Whether Update last set a crop, so that an unchanged turn sets nothing.
         bool HasCrop = false;
     };
 

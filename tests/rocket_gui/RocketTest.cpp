@@ -265,7 +265,9 @@ TEST(RocketSystemInterfaceTest, LogsAtTheLevelOfEachMessageType)
 TEST_F(RocketTest, AFrameIsNeededOnlyAfterADocumentOrATextureChanged)
 {
     Rml::ElementDocument* document = Load("<div id='box' style='width: 20px; height: 20px; background-color: #ff0000'/>"
-                                          "<img src='video://4' style='width: 16px; height: 9px'/>");
+                                          "<img src='video://4' style='width: 16px; height: 9px'/>"
+                                          "<span id='timer'>00:00:00</span>");
+    Rml::Element* timer = document->GetElementById("timer");
     const uint8_t bgra[4] = {0, 0, 255, 255};
     const FrameNeedStep steps[] = {
         {"nothing", [] {}, false},
@@ -278,6 +280,10 @@ TEST_F(RocketTest, AFrameIsNeededOnlyAfterADocumentOrATextureChanged)
         {"no crop", [&] { m_renderInterface.ResetVideoTextureMatrix(4); }, true},
         {"no crop again", [&] { m_renderInterface.ResetVideoTextureMatrix(4); }, false},
         {"a style", [&] { document->GetElementById("box")->SetProperty("background-color", "#00ff00"); }, true},
+        {"a caption", [&] { timer->SetInnerRML("00:00:01"); }, true},
+        {"the same caption", [&] { timer->SetInnerRML("00:00:01"); }, false},
+        {"the same words as markup", [&] { timer->SetInnerRML("<b>00:00:01</b>"); }, true},
+        {"the caption again", [&] { timer->SetInnerRML("00:00:01"); }, true},
         {"a new window size", [&] { m_rocket->Resize(GlTestWindowWidth, GlTestWindowHeight); }, true},
         {"nothing again", [] {}, false},
     };

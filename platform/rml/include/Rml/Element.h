@@ -55,7 +55,8 @@ public:
     ElementPtr Clone() const;
 
     // Replaces the children with the parsed fragment; markup errors are logged and what could
-    // be read is kept.
+    // be read is kept. Plain text equal to the text the element already holds changes nothing,
+    // so a caption written again each frame lays nothing out and draws nothing again.
     void SetInnerRML(const String& rml);
     String GetInnerRML() const;
     void GetInnerRML(String& content) const;
@@ -163,6 +164,8 @@ private:
     void SetOwnerDocumentRecursive(ElementDocument* document);
     int ChildIndex(const Element* child) const;
     void ReleaseListeners();
+    // Whether the only child is a text node holding rml, itself free of markup and entities.
+    bool HoldsPlainText(const String& rml) const;
 
     String tag_;
     String id_;

@@ -202,10 +202,19 @@ ElementPtr Element::Clone() const
 
 void Element::SetInnerRML(const String& rml)
 {
+    if (HoldsPlainText(rml))
+        return;
     while (!children_.empty())
         DetachChild(children_.size() - 1);
     if (!rml.empty())
         RmlParser::ParseFragment(*this, rml);
+}
+
+bool Element::HoldsPlainText(const String& rml) const
+{
+    if (children_.size() != 1 || !children_[0]->is_text_ || rml.find_first_of("<&") != String::npos)
+        return false;
+    return static_cast<const ElementText&>(*children_[0]).GetText() == rml;
 }
 
 String Element::GetInnerRML() const
