@@ -11,6 +11,7 @@
 #include "ModalSynchronizedRecording.h"
 #include "RecordingHandler.h"
 #include "View.h"
+#include "VevizerorLayout.h"
 
 namespace multiviewer
 {
@@ -72,6 +73,9 @@ private:
     int ClickedSource(Rml::Element* element) const;
     // The first element of a class whose "data-source" is source; null when none.
     Rml::Element* CellElement(const std::string& className, int source) const;
+    // Puts the picture and the controls over it below the title bar in a window of that size;
+    // the picture's place.
+    Rectangle PlacePicture(int width, int height);
     void BuildCells(const VevizerorSettings& settings);
     void AddCellControls(Rml::Element& cell, const SourceSettings& source, const std::string& audioSource, int index);
     // Controls by the state the recording is in now: Show, and after settings change.
@@ -87,7 +91,7 @@ private:
     void ApplyDialogSettings(const VevizerorSettings& settings);
     static void PlaceDialog(Rml::Element* dialog, int slot);
     static void RefreshAfterDialog() {}
-    static float DialogLeft();
+    float DialogLeft() const;
     static bool IsDialogFullscreen() { return true; }
 
     void OnKeyDown(Rml::Event& event);

@@ -221,14 +221,6 @@ TEST_F(FullscreenView, RecordButtonsByFolderSynchronizedRecordingAndState)
     }
 }
 
-// The handler's clock, to make up recording states it does not give up on at once.
-int64_t HandlerNowMs()
-{
-    IClock& clock = SystemClock();
-    const int64_t counter = clock.Counter();
-    return counter / clock.Frequency() * 1000 + counter % clock.Frequency() * 1000 / clock.Frequency();
-}
-
 // The controls follow each single-source state the record enters, at the next turn; entering
 // Idle resets the recording, also when it ended while the overview was in front.
 TEST_F(FullscreenView, UpdateFollowsTheRecordingStatesItSees)
