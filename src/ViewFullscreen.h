@@ -23,8 +23,9 @@ struct VevizerorSettings;
 // One multiview slot over the whole window: its live picture, a box per layout cell with that
 // cell's recording controls (record, stop, elapsed time, indicator) and audio controls (speaker,
 // mixer, audio swap), the slot's synchronized-recording buttons, timer and status, a menu button
-// for the settings dialog and an exit button back to the overview. The controls fade out 5 s after
-// the mouse last moved, unless a dialog is open.
+// for the settings dialog and an exit button back to the overview. The picture stands whole below
+// the title bar, at 16:9. The controls fade out 5 s after the mouse last moved, unless a dialog is
+// open; the signs of a running recording stay.
 //
 // The view is the program's only player of local audio: while it is shown it monitors the sources
 // whose speakers are on through an audio monitor, with each source's channels routed left and
