@@ -345,7 +345,9 @@ TEST_F(Tour, ThroughTheProgram)
 
     // Back to the overview: the mixer dismissed by a click beside it, the view left by its
     // overview button; monitoring ends with the view.
-    Click(Find("modal"));
+    // The dimmed page's lower left corner: the mixer opens at its button, near the middle.
+    PushClick(Window(), 10, ScreenSize().y - 10);
+    Turn(2);
     EXPECT_EQ(Find("modal-mixing-matrix"), nullptr);
     Click("btn-exit");
     EXPECT_FALSE(App().IsFullscreenViewActive());

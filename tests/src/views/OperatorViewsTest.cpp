@@ -173,7 +173,7 @@ protected:
 // The pencil of a source row opens the custom-name editor 18 dp right of the settings dialog's
 // left edge, centred on the pencil's row: in the overview for a card of each column, and in the
 // full-screen view.
-TEST_P(OperatorViews, NameEditorOpensBesideItsDialog)
+TEST_P(OperatorViews, NameEditorOpensBesideTheOverviewsDialog)
 {
     for (int slot = 0; slot < 3; ++slot)
         Settings().Vevizerors[slot] = Multiview(2, {"CAM 1", "CAM 2", "CAM 3", "CAM 4"});
@@ -190,12 +190,12 @@ TEST_P(OperatorViews, NameEditorOpensBesideItsDialog)
         SCOPED_TRACE("overview slot " + std::to_string(slot));
         ExpectEditorBesideDialog(*overview, menus[slot], "name-editor-overview-slot" + std::to_string(slot));
     }
+}
 
-    ShowSlot(0);
-    auto* fullscreen = dynamic_cast<CViewFullscreen*>(App().GetCurrentView());
-    ASSERT_NE(fullscreen, nullptr);
-    SCOPED_TRACE("full-screen view");
-    ExpectEditorBesideDialog(*fullscreen, fullscreen->GetElementById("btn-menu"), "name-editor-fullscreen");
+TEST_P(OperatorViews, NameEditorOpensBesideTheFullScreenViewsDialog)
+{
+    StartWith(Multiview(2, {"CAM 1", "CAM 2", "CAM 3", "CAM 4"}));
+    ExpectEditorBesideDialog(View(), El("btn-menu"), "name-editor-fullscreen");
 }
 
 // The picture stands whole below the title bar: the cells, a top-row cell's recording sign and the
