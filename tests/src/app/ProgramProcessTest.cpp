@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -319,6 +320,32 @@ TEST_F(ProgramWindow, StoredPlacementThatDoesNotFitTheDisplaysGivesWayToTheDefau
         EXPECT_NE(Settings().find(R"("Window":{"Bottom":720,"Left":0,"Right":1280,"Top":0})"), std::string::npos)
             << c.window << ": " << Settings();
     }
+}
+
+// A multiview name of 10 MB in the settings file (left there by a tool or a mistake): the
+// overview lays out only the start of it, so the program shows its window and ends on SIGTERM as
+// it does with a short name, and writes the name back whole. The wait is a guard against a hang:
+// laying out the whole name took minutes.
+TEST_F(ProgramWindow, HugeStoredNameIsShownCutAndStoredWhole)
+{
+    const std::string name = "huge " + std::string(size_t{10} << 20, 'n');
+    WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":1290,"Bottom":740},)"
+                  R"("Vevizerors":[{"Layout":2,"Name":")" +
+                  name + R"("}]})");
+    CProgram program(m_home, {}, m_display.Name());
+    ASSERT_TRUE(WaitFor([&] { return OverviewShown(GrabScreen(m_display.Name(), 0, 0, 1280, 720)); }))
+        << program.Err();
+    const auto asked = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(60s), 0)) << program.Err();
+    std::cout << "ended " << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
+              << " s after SIGTERM\n";
+
+    const std::string stored = Settings();
+    const std::string key = R"("Name":")";
+    const size_t at = stored.find(key + "huge ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(stored.compare(at + key.size(), name.size() + 1, name + "\""), 0);
 }
 
 // With its standard output a pipe that nobody reads any more, every log line fails to be
