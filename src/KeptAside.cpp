@@ -64,7 +64,8 @@ std::optional<std::string> MoveToKeptName(const std::string& from, const std::st
 std::optional<std::string> MoveAside(const std::string& path)
 {
     bool moved = false;
-    return MoveToKeptName(path, path, [](const std::string&) { return false; }, moved);
+    return MoveToKeptName(
+        path, path, [](const std::string&) { return false; }, moved);
 }
 
 std::optional<std::string> KeepCopyAside(const std::string& path, const std::string& content)

@@ -46,7 +46,8 @@ bool IsPartialFileName(const std::string& name);
 
 // Removes the partial files in the folder that no writer holds: those of a writer that was
 // killed mid-write. One that another running program is writing is held under its lock and
-// stays. Returns how many were removed.
+// stays. Those of the form earlier versions wrote ("settings.json.Ab12Cd"), which no lock
+// guarded, go once they have not been written for ten minutes. Returns how many were removed.
 int RemoveAbandonedPartialFiles(const std::string& folder);
 
 }  // namespace multiviewer

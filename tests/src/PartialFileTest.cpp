@@ -5,12 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
+#include <ctime>
 #include <thread>
 
 using multiviewer::CPartialFile;
@@ -21,21 +25,23 @@ using multiviewer::RemoveAbandonedPartialFiles;
 namespace
 {
 
-std::vector<std::string> PartialFilesIn(const std::string& folder)
+std::set<std::string> PartialFilesIn(const std::vector<std::string>& folders)
 {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    std::set<std::string> found;
+    for (const std::string& folder : folders)
     {
-        if (IsPartialFileName(it->path().filename().string()))
-            found.push_back(it->path().string());
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        {
+            if (IsPartialFileName(it->path().filename().string()))
+                found.insert(it->path().string());
+        }
     }
     return found;
 }
 
 class PartialFiles : public SettingsFolder
-{
-};
+{};
 
 // A partial file being written is held; one whose writer died is not. Only the latter goes, and
 // nothing that merely looks alike.
@@ -48,15 +54,24 @@ TEST_F(PartialFiles, OnlyThoseOfOurFormThatNobodyHoldsAreRemoved)
     EXPECT_EQ(name.size(), 15u) << "short, whatever the final name";
 
     WriteFile(".partial-Ab12Cd", "left by a writer that died");
-    const char* lookAlikes[] = {".partial-Ab12C", ".partial-Ab12Cde", ".partial-Ab12C_", "settings.json.Ab12Cd",
-                                "partial-Ab12Cd", ".partial-Ab12Cd.json"};
+    // Earlier versions' partial files had no lock: only one untouched for long is abandoned.
+    const timespec elevenMinutesAgo[2] = {{time(nullptr) - 11 * 60, 0}, {time(nullptr) - 11 * 60, 0}};
+    WriteFile("settings.json.Ef34Gh", "left by an earlier version");
+    ASSERT_EQ(utimensat(AT_FDCWD, (Folder() + "settings.json.Ef34Gh").c_str(), elevenMinutesAgo, 0), 0);
+    const char* lookAlikes[] = {
+        ".partial-Ab12C",       ".partial-Ab12Cde",
+        ".partial-Ab12C_",      "partial-Ab12Cd",
+        ".partial-Ab12Cd.json", "settings.json.Ab12Cd" /* an earlier version's save in progress */,
+        "settings.txt.Ab12Cd",  "settings.json.Ab12C"};
     for (const char* other : lookAlikes)
         WriteFile(other, "not ours");
+    ASSERT_EQ(utimensat(AT_FDCWD, (Folder() + "settings.txt.Ab12Cd").c_str(), elevenMinutesAgo, 0), 0);
     std::filesystem::create_directory(Folder() + ".partial-Dir123");
     std::filesystem::create_symlink(writing.Path(), Folder() + ".partial-Lnk123");
 
-    EXPECT_EQ(RemoveAbandonedPartialFiles(Folder()), 1);
+    EXPECT_EQ(RemoveAbandonedPartialFiles(Folder()), 2);
     EXPECT_FALSE(Exists(".partial-Ab12Cd"));
+    EXPECT_FALSE(Exists("settings.json.Ef34Gh"));
     EXPECT_TRUE(Exists(name));
     for (const char* other : lookAlikes)
         EXPECT_TRUE(Exists(other)) << other;
@@ -77,10 +92,11 @@ TEST_F(PartialFiles, SavesKilledMidWayLeaveNothingAfterTheNextStart)
 {
     constexpr int kRounds = 30;
     constexpr size_t kNameBytes = size_t{256} << 10;  // a save long enough to be caught in the act
-    const std::string sessions = Folder() + "sessions";
-    int caughtMidWay = 0;
+    const std::vector<std::string> folders{Folder(), Folder() + "sessions"};
+    int cutShort = 0;
     for (int round = 0; round < kRounds; ++round)
     {
+        const std::set<std::string> before = PartialFilesIn(folders);
         int savedOnce[2];
         ASSERT_EQ(pipe(savedOnce), 0);
         const pid_t child = fork();
@@ -104,28 +120,26 @@ TEST_F(PartialFiles, SavesKilledMidWayLeaveNothingAfterTheNextStart)
         char ignored;
         ASSERT_EQ(read(savedOnce[0], &ignored, 1), 0);
         close(savedOnce[0]);
+        // Then as soon as that save has a partial file of its own.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (PartialFilesIn(Folder()).empty() && PartialFilesIn(sessions).empty() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (PartialFilesIn(folders).size() == before.size() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, nullptr, 0), child);
-        caughtMidWay += !PartialFilesIn(Folder()).empty() || !PartialFilesIn(sessions).empty();
+        cutShort += PartialFilesIn(folders).size() > before.size();
     }
     // Without a save cut short the checks below would prove nothing.
-    ASSERT_GT(caughtMidWay, 0);
-    RecordProperty("rounds that left partial files", caughtMidWay);
+    ASSERT_GT(cutShort, 0);
+    RecordProperty("saves cut short", cutShort);
 
     CSettings next(Folder());
     next.Load();
-    EXPECT_TRUE(PartialFilesIn(Folder()).empty());
-    EXPECT_TRUE(PartialFilesIn(sessions).empty());
+    EXPECT_TRUE(PartialFilesIn(folders).empty());
     EXPECT_EQ(next.Vevizerors[0].Name.size(), kNameBytes);
     EXPECT_FALSE(Exists("settings.json.bad")) << "the settings file was torn";
-    if (Exists("sessions/cut short.json"))
-    {
-        ASSERT_EQ(next.LoadSession("cut short").size(), 6u);
-    }
+    const std::vector<multiviewer::VevizerorSettings> session = next.LoadSession("cut short");
+    ASSERT_EQ(session.size(), 6u) << "the session file was torn";
+    EXPECT_EQ(session[0].Name.size(), kNameBytes);
 }
 
 }  // namespace

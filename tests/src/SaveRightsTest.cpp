@@ -49,14 +49,13 @@ int RunUnprivileged(const std::string& folder, const std::function<int()>& steps
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat status{};
+    struct stat status = {};
     stat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
 
 class SaveRights : public SettingsFolder
-{
-};
+{};
 
 TEST_F(SaveRights, ReadOnlyFilesStayAndALinkedSessionReplacesItsTarget)
 {
