@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -396,6 +397,28 @@ TEST_F(ProgramWindow, StartUpSessionFillsItsSlotsAndAMissingOneKeepsTheSavedSlot
         log.find("WARNING RenderDevice.cpp: Render device 1 needs CUDA, which did not start; composing on the CPU"),
         std::string::npos)
         << log;
+}
+
+// A session named on the command line whose file is a named pipe that nobody writes: the load
+// fails at once, and the program shows its first screen and ends on SIGTERM.
+TEST_F(ProgramWindow, StartUpSessionThatIsANamedPipeFailsAndTheWindowAnswers)
+{
+    WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":1290,"Bottom":740}})");
+    std::filesystem::create_directories(DataFolder(m_home) + "/sessions");
+    ASSERT_EQ(mkfifo((DataFolder(m_home) + "/sessions/piped.json").c_str(), 0600), 0);
+    CProgram program(m_home, {"--session", "piped"}, m_display.Name());
+    ASSERT_TRUE(WaitFor([&] {
+        return LogText(m_home).find("Loading of session piped failed.") != std::string::npos || program.Wait(0s);
+    })) << program.Err();
+    ScreenPicture screen;
+    EXPECT_TRUE(WaitFor([&] {
+        screen = GrabScreen(m_display.Name(), 0, 0, 1280, 720);
+        return OverviewShown(screen);
+    })) << program.Err();
+    if (!screen.Empty())
+        SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-session-pipe.png", screen.rgba, screen.width, screen.height);
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
 }
 
 // With a CUDA device the GPU render device kept in the settings takes effect: the device is

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementFormControlSelect.h>
 #include <Rml/ElementText.h>
 #include <Rml/Event.h>
 
+#include <atomic>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "Clock.h"
 #include "FullscreenFixture.h"
 #include "FileText.h"
+#include "LogLines.h"
 #include "Messages.h"
 #include "MessageDispatcher.h"
 #include "MultiTransmitter.h"
@@ -31,6 +38,7 @@
 #include "PlayedSound.h"
 #include "RecordingHandler.h"
 #include "SdlInput.h"
+#include "SdlMonitorOutput.h"
 #include "Settings.h"
 #include "TempFolder.h"
 #include "TestCompositors.h"
@@ -561,6 +569,53 @@ TEST_F(FullscreenView, MonitoredAudioPlaysOnTheDeviceByItsRouting)
     Turn();
     EXPECT_FALSE(View().IsAudioRunning());
     EXPECT_EQ(MonitorThreads(), 0);
+}
+
+// SDL keeps the text of its last error per thread, and frees it on its own only on threads it
+// started. The monitor's thread, started again at each showing, meets an error at each start
+// when its device is refused (the dummy driver has one device, held here): twenty starts leave
+// nothing behind.
+TEST_F(FullscreenView, MonitorThreadsWhoseDeviceIsRefusedLeaveNothingBehind)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::atomic<int> opened = 0;
+    Seams().MonitorOutputs = [&opened, outputs = SdlMonitorOutputs(Settings())](int channels, int rate) {
+        std::unique_ptr<IMonitorOutput> output = outputs(channels, rate);
+        ++opened;
+        return output;
+    };
+    const auto source = StartTestSource({"-n", "cam a", "--width", "64", "--height", "36", "--fps", "25", "--audio"});
+    const std::string cam = source->WaitForLine("ready ", 60s).substr(6);
+    VevizerorSettings settings = Multiview(5, {cam});
+    settings.AudioSource = cam;
+    StartWith(settings);
+    ASSERT_TRUE(TurnUntil([&] { return opened > 0; }));
+    Click(El("btn-exit"));
+    Turn();
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    const SDL_AudioDeviceID held = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    ASSERT_NE(held, 0u) << SDL_GetError();
+    CLogLines log;
+    for (int start = 1; start <= 20; ++start)
+    {
+        const int before = opened;
+        ShowSlot(0);
+        ASSERT_TRUE(View().IsAudioRunning());
+        ASSERT_TRUE(TurnUntil([&] { return opened > before; })) << "start " << start;
+        Click(El("btn-exit"));
+        Turn();
+        ASSERT_EQ(MonitorThreads(), 0) << "start " << start;
+    }
+    SDL_CloseAudioDevice(held);
+    EXPECT_GE(log.LinesWith("Audio device already open").size(), 20u);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak report above names what was left";
+#endif
 }
 
 }  // namespace
