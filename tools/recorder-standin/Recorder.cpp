@@ -54,7 +54,7 @@ void Recorder::Run()
     NDIlib_recv_instance_t receiver = NDIlib_recv_create_v4(&settings);
     while (receiver && !m_stopping)
     {
-        if (m_announceConnection && NDIlib_recv_get_no_connections(receiver) > 0)
+        if (m_announceConnection && NDIlib_recv_get_no_connections(receiver) > 0 && GateOpen(m_faults.connectGate))
         {
             WriteAll(STDERR_FILENO, "connected to " + m_sourceName + "\n");
             m_announceConnection = false;

@@ -451,10 +451,12 @@ TEST_F(FullscreenView, AudioSwapListsSourcesAndSavesTheChoice)
 
 // One cell recorded by the stand-in recorder: the record button blinks until the first timecode,
 // then the stop button and the elapsed time show; stopping blinks the stop button until the
-// recorder has ended, and the record button comes back.
+// recorder has ended (it ends only once the test opens its gate), and the record button comes back.
 TEST_F(FullscreenView, RecordsAndStopsOneSource)
 {
     CRecorderOnPath recorder;
+    const CRecorderGate exitGate;
+    const CScopedRecorderFaults faults("exit-gate=" + exitGate.Path());
     CTempFolder recordings;
     const auto source = StartTestSource({"-n", "cam a", "--width", "64", "--height", "36", "--fps", "10"});
     VevizerorSettings settings = Multiview(5, {source->WaitForLine("ready ", 60s).substr(6)});
@@ -476,8 +478,11 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
     EXPECT_FALSE(Has("btn-stop", 0, "btn-blink"));
 
     Click(Control("btn-stop", 0));
+    Turn(3);
     EXPECT_EQ(recording.State, RecordingState::Stopping);
     EXPECT_TRUE(Has("btn-stop", 0, "btn-blink"));
+    EXPECT_TRUE(Has("btn-record", 0, "hidden"));
+    exitGate.Open();
     ASSERT_TRUE(TurnUntil([&] { return !Has("btn-record", 0, "hidden"); }));
     EXPECT_TRUE(Has("btn-stop", 0, "hidden"));
     EXPECT_FALSE(Has("btn-record", 0, "btn-blink"));
@@ -489,7 +494,7 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
 TEST_F(FullscreenView, RecorderFailuresOfAnySlotShowAnErrorBox)
 {
     CRecorderOnPath recorder;
-    setenv("RECORDER_STANDIN_FAULTS", "die-after=3", 1);
+    const CScopedRecorderFaults faults("die-after=3");
     CTempFolder recordings;
     const auto sources = StartTestSource({"-n", "cam a", "-n", "cam b", "--width", "64", "--height", "36", "--fps", "10"});
     VevizerorSettings first = Multiview(5, {sources->WaitForLine("ready ", 60s).substr(6)});
@@ -514,7 +519,6 @@ TEST_F(FullscreenView, RecorderFailuresOfAnySlotShowAnErrorBox)
     record(0);
     EXPECT_TRUE(boxAppears()) << "over the overview";
     AnswerBox();
-    unsetenv("RECORDER_STANDIN_FAULTS");
 }
 
 // Eight channels at -20 dBFS (channel c at 250 Hz x (c + 1)) monitored on SDL's disk driver: by
