@@ -40,8 +40,8 @@ std::optional<Faults> ReadFaults()
             faults.grandchild = true;
         else if (name == "exit-at-once")
             faults.exitAtOnce = true;
-        else if (name.rfind("connect-gate=", 0) == 0 && name.size() > 13)
-            faults.connectGate = name.substr(13);
+        else if (name.rfind("start-gate=", 0) == 0 && name.size() > 11)
+            faults.startGate = name.substr(11);
         else if (name.rfind("exit-gate=", 0) == 0 && name.size() > 10)
             faults.exitGate = name.substr(10);
         else

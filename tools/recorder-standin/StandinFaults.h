@@ -10,7 +10,8 @@
 //   grandchild      leaves behind a process outside its group that holds its standard streams
 //                   until its standard input is closed
 //   exit-at-once    ends with status 1 as soon as it starts
-//   connect-gate=F  says that it is connected (with -noautostart) only once the file F exists
+//   start-gate=F    says that it is connected (with -noautostart) and records only once the
+//                   file F exists
 //   exit-gate=F     after "<exit/>" ends only once the file F exists or its input ends
 // The gates let a test hold the recorder in a state for as long as it looks at it.
 // RECORDER_STANDIN_ARGV_FILE names a file that receives the command line, each argument
@@ -34,7 +35,7 @@ struct Faults
     bool longTimecode = false;
     bool grandchild = false;
     bool exitAtOnce = false;
-    std::string connectGate;  // empty: no gate
+    std::string startGate;  // empty: no gate
     std::string exitGate;
     std::string argvFile;
 };

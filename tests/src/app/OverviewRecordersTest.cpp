@@ -91,21 +91,20 @@ private:
 // ends both, two files are written and the card is idle again.
 TEST_F(OverviewRecorders, SynchronizedStartAndStopFromTheCard)
 {
-    const CRecorderGate connectGate;
-    const CScopedRecorderFaults faults("connect-gate=" + connectGate.Path());
+    const CRecorderGate startGate;
+    const CScopedRecorderFaults faults("start-gate=" + startGate.Path());
     StartWithFourSources();
     EXPECT_FALSE(Hidden("btn-synchronized-record"));
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));
     EXPECT_EQ(Status(), "");
 
     StartSynchronized();
-    Turn(3);
     ASSERT_TRUE(Selected(RecordingState::Launched));
     EXPECT_TRUE(Blinks("btn-synchronized-record")) << "from the launch on";
     EXPECT_FALSE(Hidden("btn-synchronized-record"));
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));
 
-    connectGate.Open();
+    startGate.Open();
     ASSERT_TRUE(TurnUntilSelected(RecordingState::Recording));
     EXPECT_TRUE(Hidden("btn-synchronized-record"));
     EXPECT_FALSE(Hidden("btn-synchronized-record-stop"));

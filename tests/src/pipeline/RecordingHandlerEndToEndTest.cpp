@@ -409,7 +409,10 @@ TEST_F(RecordingEndToEnd, EightStuckRecordersStoppedInOneTickCostOneWait)
     const auto before = std::chrono::steady_clock::now();
     patient.Tick();
     const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, 2 * kWait) << "each stuck recorder cost a wait of its own";
+    // One wait and the kills cost about kWait; a wait for each recorder costs kRecorders times
+    // that. The bound lies halfway, so that neither a busy machine nor the fault can pass for
+    // the other.
+    EXPECT_LT(took, kRecorders / 2 * kWait) << "each stuck recorder cost a wait of its own";
     EXPECT_EQ(sink.Calls, errors);
     for (size_t j = 0; j < kRecorders; ++j)
     {

@@ -451,12 +451,13 @@ TEST_F(FullscreenView, AudioSwapListsSourcesAndSavesTheChoice)
 
 // One cell recorded by the stand-in recorder: the record button blinks until the first timecode,
 // then the stop button and the elapsed time show; stopping blinks the stop button until the
-// recorder has ended (it ends only once the test opens its gate), and the record button comes back.
+// recorder has ended, and the record button comes back. The recorder's gates hold it starting and
+// stopping while the test looks (a stop has no limit, so it is held a few turns).
 TEST_F(FullscreenView, RecordsAndStopsOneSource)
 {
     CRecorderOnPath recorder;
-    const CRecorderGate exitGate;
-    const CScopedRecorderFaults faults("exit-gate=" + exitGate.Path());
+    const CRecorderGate startGate, exitGate;
+    const CScopedRecorderFaults faults("start-gate=" + startGate.Path() + ",exit-gate=" + exitGate.Path());
     CTempFolder recordings;
     const auto source = StartTestSource({"-n", "cam a", "--width", "64", "--height", "36", "--fps", "10"});
     VevizerorSettings settings = Multiview(5, {source->WaitForLine("ready ", 60s).substr(6)});
@@ -465,8 +466,10 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
     SourceRecording& recording = *Live().Sources[0].Recording;
 
     Click(Control("btn-record", 0));
+    EXPECT_EQ(recording.State, RecordingState::StartRequested);
     EXPECT_FALSE(Has("btn-record", 0, "hidden"));
     EXPECT_TRUE(Has("btn-record", 0, "btn-blink"));
+    startGate.Open();
     // The time counts up by whole seconds; a slow turn on a busy machine may step past one, so
     // the wait is for two seconds or more ("HH:MM:SS" sorts as it counts).
     ASSERT_TRUE(TurnUntil([&] {
