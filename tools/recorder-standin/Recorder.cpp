@@ -101,7 +101,9 @@ void Recorder::PrintTimecodeLine()
                   timecode);
     WriteOut(line);
     ++m_linesPrinted;
-    if (m_faults.dieAfterLines != 0 && m_linesPrinted >= m_faults.dieAfterLines)
+    const bool dieNow = (m_faults.dieAfterLines != 0 && m_linesPrinted >= m_faults.dieAfterLines) ||
+                        (!m_faults.dieGate.empty() && GateOpen(m_faults.dieGate));
+    if (dieNow)
     {
         m_writer.Flush();
         _exit(3);

@@ -44,6 +44,8 @@ std::optional<Faults> ReadFaults()
             faults.startGate = name.substr(11);
         else if (name.rfind("exit-gate=", 0) == 0 && name.size() > 10)
             faults.exitGate = name.substr(10);
+        else if (name.rfind("die-at-gate=", 0) == 0 && name.size() > 12)
+            faults.dieGate = name.substr(12);
         else
         {
             std::fprintf(stderr, "recorder-standin: unknown fault %s\n", name.c_str());

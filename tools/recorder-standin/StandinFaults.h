@@ -13,6 +13,7 @@
 //   start-gate=F    says that it is connected (with -noautostart) and records only once the
 //                   file F exists
 //   exit-gate=F     after "<exit/>" ends only once the file F exists or its input ends
+//   die-at-gate=F   ends abruptly at its first timecode line after the file F exists
 // The gates let a test hold the recorder in a state for as long as it looks at it.
 // RECORDER_STANDIN_ARGV_FILE names a file that receives the command line, each argument
 // followed by a NUL byte.
@@ -37,6 +38,7 @@ struct Faults
     bool exitAtOnce = false;
     std::string startGate;  // empty: no gate
     std::string exitGate;
+    std::string dieGate;  // empty: never
     std::string argvFile;
 };
 

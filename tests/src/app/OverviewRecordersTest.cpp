@@ -132,16 +132,18 @@ TEST_F(OverviewRecorders, SynchronizedStartAndStopFromTheCard)
     EXPECT_EQ(FilesStartingWith(m_recordings.Path(), ""), 2);
 }
 
-// Recorders that die after two timecodes leave the card as it was before the start. The overview
-// adds no message of its own: the one box is the full-screen view's report, which tells of every
-// slot's failed recorders even while the overview is in front.
+// Recorders that die while recording (once the test opens their gate) leave the card as it was
+// before the start. The overview adds no message of its own: the one box is the full-screen
+// view's report, which tells of every slot's failed recorders even while the overview is in front.
 TEST_F(OverviewRecorders, RecordersThatDieRestoreTheButtons)
 {
-    const CScopedRecorderFaults faults("die-after=2");
+    const CRecorderGate dieGate;
+    const CScopedRecorderFaults faults("die-at-gate=" + dieGate.Path());
     StartWithFourSources();
     StartSynchronized();
     ASSERT_TRUE(TurnUntilSelected(RecordingState::Recording));
     EXPECT_FALSE(Hidden("btn-synchronized-record-stop"));
+    dieGate.Open();
     ASSERT_TRUE(TurnUntilSelected(RecordingState::Idle));
     EXPECT_FALSE(Hidden("btn-synchronized-record"));
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));

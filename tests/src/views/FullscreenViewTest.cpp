@@ -540,8 +540,13 @@ TEST_F(FullscreenView, MonitoredAudioPlaysOnTheDeviceByItsRouting)
     VevizerorSettings settings = Multiview(5, {cam});
     settings.AudioSource = cam;
     StartWith(settings);
+    // The device plays silence until the monitor has its first chunks, which a busy machine may
+    // take more than a second for: the levels are read once the tone is there.
     std::optional<ToneLevels> levels;
-    ASSERT_TRUE(TurnUntil([&] { return (levels = LastSecondLevels(PlayedSamples(played))).has_value(); }));
+    ASSERT_TRUE(TurnUntil([&] {
+        levels = LastSecondLevels(PlayedSamples(played));
+        return levels && levels->present[0][0] > -60.0;
+    }));
     EXPECT_NEAR(levels->present[0][0], -40.0, 0.5) << "channel 1 left";
     EXPECT_NEAR(levels->present[1][1], -40.0, 0.5) << "channel 2 right";
     EXPECT_LT(levels->median[0][1], -60.0);
@@ -556,8 +561,10 @@ TEST_F(FullscreenView, MonitoredAudioPlaysOnTheDeviceByItsRouting)
     Click(columns[3]->GetChild(1));
     // Chunks mixed before the click may still be queued: a second and a half of the new routing.
     const size_t clickedAt = PlayedSamples(played).size();
-    ASSERT_TRUE(TurnUntil([&] { return PlayedSamples(played).size() > clickedAt + 3 * 48000; }));
-    levels = LastSecondLevels(PlayedSamples(played));
+    ASSERT_TRUE(TurnUntil([&] {
+        levels = LastSecondLevels(PlayedSamples(played));
+        return PlayedSamples(played).size() > clickedAt + 3 * 48000 && levels->present[0][2] > -60.0;
+    }));
     EXPECT_NEAR(levels->present[0][0], -40.0, 0.5);
     EXPECT_NEAR(levels->present[0][2], -40.0, 0.5) << "channel 4 left";
     EXPECT_NEAR(levels->present[1][1], -40.0, 0.5);

@@ -32,8 +32,9 @@ public:
     CScopedRecorderFaults& operator=(const CScopedRecorderFaults&) = delete;
 };
 
-// The file that a gate fault of the stand-in recorder waits for ("start-gate=" + Path(), or
-// "exit-gate="): a recorder stays in the state the gate holds it in until the test opens it.
+// The file that a gate fault of the stand-in recorder waits for ("start-gate=" + Path(),
+// "exit-gate=" or "die-at-gate="): a recorder stays in the state the gate holds it in until the
+// test opens it.
 // A recorder held before its start fails at the handler's start limit: open that gate at once.
 class CRecorderGate
 {
