@@ -194,6 +194,7 @@ TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
     // The settings dialog meanwhile: its controls update or re-create the compositor, the
     // recorders go on; its synchronized switch is refused.
     OfClass("btn-menu").at(1)->Click();
+    Turn();
     Click("btn-toggle-synchronized-recording");
     EXPECT_TRUE(Stored().SynchronizedRecording);
     EXPECT_TRUE(Stored().Sources[1].SelectedForSynchronizedRecording);
