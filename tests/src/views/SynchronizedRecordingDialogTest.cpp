@@ -64,7 +64,12 @@ protected:
         App().SetVevizeror(1, settings);
         OpenSlot(1);
     }
-    void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
+    // The dialog opened and drawn, as a user sees it before the next click.
+    void OpenSlot(int slot)
+    {
+        OfClass("btn-synchronized-record").at(slot)->Click();
+        Turn();
+    }
     VevizerorSettings& Stored() { return Slot(1); }
 };
 
