@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,9 @@ struct Options
     std::vector<ndi_pattern::TallyStep> tally;
     uint32_t frames = 0;
     bool paced = true;
+    // Until this file exists the sources show their first picture and the script waits (never
+    // when it is empty).
+    std::string startGate;
 };
 
 bool ParseRate(const std::string& text, int& numerator, int& denominator)
@@ -100,6 +104,10 @@ std::optional<Options> ParseOptions(int argc, char** argv)
                                        false, "", "script", cmd);
     TCLAP::ValueArg<unsigned> frames("", "frames", "stop after this many frames (0: never)", false, 0, "count", cmd);
     TCLAP::SwitchArg unpaced("", "unpaced", "send as fast as possible instead of at the frame rate", cmd);
+    TCLAP::ValueArg<std::string> startGate("", "start-gate",
+                                           "send the first picture at the frame rate, without audio, until this file "
+                                           "exists; the frames, tally and audio then start from frame 0",
+                                           false, "", "file", cmd);
     cmd.parse(argc, argv);
 
     Options options;
@@ -111,6 +119,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
     options.sound.sampleRate = sampleRate.getValue();
     options.frames = frames.getValue();
     options.paced = !unpaced.getValue();
+    options.startGate = startGate.getValue();
     const auto kind = ndi_pattern::ParsePatternKind(pattern.getValue());
     const auto parsedLevels = ndi_pattern::ParseLevels(levels.getValue());
     const auto script = tally.getValue().empty()
@@ -163,6 +172,39 @@ void SendTally(const std::vector<Source>& sources, const ndi_pattern::TallyStep&
         NDIlib_send_send_metadata(source.sender, &metadata);
 }
 
+// The frame that sends a drawn picture of the options' size and rate.
+NDIlib_video_frame_v2_t VideoFrameOf(const Options& options, const std::vector<uint8_t>& picture)
+{
+    NDIlib_video_frame_v2_t video;
+    video.xres = options.pattern.width;
+    video.yres = options.pattern.height;
+    video.FourCC = options.pattern.alpha ? NDIlib_FourCC_video_type_UYVA : NDIlib_FourCC_video_type_UYVY;
+    video.frame_rate_N = options.rateN;
+    video.frame_rate_D = options.rateD;
+    video.p_data = const_cast<uint8_t*>(picture.data());
+    video.line_stride_in_bytes = options.pattern.width * 2;
+    video.p_metadata = ndi_pattern::kNumberedPictureMetadata;
+    return video;
+}
+
+// Sends the first picture once a period until the start gate's file exists, so that receivers
+// which connect late, on a busy machine for instance, still see the script from its start.
+// The picture lives in `picture` until the next send, as an asynchronous send needs.
+void HoldAtFirstPicture(const std::vector<Source>& sources, const Options& options,
+                        std::chrono::duration<double> period, std::vector<uint8_t>& picture)
+{
+    ndi_pattern::DrawPicture(options.pattern, 0, picture);
+    const NDIlib_video_frame_v2_t video = VideoFrameOf(options, picture);
+    const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+    for (auto next = std::chrono::steady_clock::now(); !stopRequested && !std::filesystem::exists(options.startGate);
+         next += step)
+    {
+        for (const auto& source : sources)
+            NDIlib_send_send_video_async_v2(source.sender, &video);
+        std::this_thread::sleep_until(next + step);
+    }
+}
+
 void PrintTallyChanges(std::vector<Source>& sources)
 {
     for (auto& source : sources)
@@ -205,11 +247,14 @@ int Run(const Options& options)
     std::fflush(stdout);
 
     const auto period = std::chrono::duration<double>(double(options.rateD) / options.rateN);
+    std::vector<uint8_t> pictures[2];
+    // The held picture is the one sent last before frame 0, which goes into the other buffer.
+    if (!options.startGate.empty())
+        HoldAtFirstPicture(sources, options, period, pictures[1]);
     const auto start = std::chrono::steady_clock::now();
     const ndi_pattern::TallyStep* lastTally = nullptr;
     ndi_pattern::AudioSettings sound = options.sound;
     int64_t samplesSent = 0;
-    std::vector<uint8_t> pictures[2];
     for (uint32_t frame = 0; !stopRequested && (options.frames == 0 || frame < options.frames); ++frame)
     {
         if (options.paced)
@@ -226,15 +271,7 @@ int Run(const Options& options)
         // alternate between two buffers.
         std::vector<uint8_t>& picture = pictures[frame % 2];
         ndi_pattern::DrawPicture(options.pattern, frame, picture);
-        NDIlib_video_frame_v2_t video;
-        video.xres = options.pattern.width;
-        video.yres = options.pattern.height;
-        video.FourCC = options.pattern.alpha ? NDIlib_FourCC_video_type_UYVA : NDIlib_FourCC_video_type_UYVY;
-        video.frame_rate_N = options.rateN;
-        video.frame_rate_D = options.rateD;
-        video.p_data = const_cast<uint8_t*>(picture.data());
-        video.line_stride_in_bytes = options.pattern.width * 2;
-        video.p_metadata = ndi_pattern::kNumberedPictureMetadata;
+        const NDIlib_video_frame_v2_t video = VideoFrameOf(options, picture);
         for (const auto& source : sources)
             NDIlib_send_send_video_async_v2(source.sender, &video);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "CompositorOutput.h"
 #include "MultiTransmitter.h"
 #include "OverlayColours.h"
+#include "TempFolder.h"
 #include "TestPattern.h"
 
 namespace multiviewer
@@ -75,10 +77,14 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeT
 {
     const std::string tally = std::to_string(0) + "=off," + std::to_string(kProgramFrom) + "=program," +
                               std::to_string(kPreviewFrom) + "=preview";
+    // The source shows its first picture until the output does too, however long a busy machine
+    // takes to start the compositor and connect: only then do its frames and changes run.
+    CTempFolder gateFolder;
+    const std::string gate = gateFolder.File("start");
     ndi_test::ToolProcess source("ndi-testsrc",
                                  {"-n", "E2E overlays", "--width", "1280", "--height", "720", "--fps", "10",
                                   "--pattern", "moving", "--audio", "--levels", "-40,-40", "--levels-then",
-                                  std::to_string(kLouderFrom) + "=0,0", "--tally", tally});
+                                  std::to_string(kLouderFrom) + "=0,0", "--tally", tally, "--start-gate", gate});
     const std::string fullName = source.WaitForLine("ready ", 30s).substr(6);
     ASSERT_FALSE(fullName.empty());
 
@@ -97,21 +103,28 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeT
     const auto idle = AsYuv(kIdleBorderColour), program = AsYuv(kProgramTallyColour),
                preview = AsYuv(kPreviewTallyColour);
     std::vector<Observation> seen;
+    // Each output picture that shows a source frame is kept; `done` says when to stop.
+    const auto observeUntil = [&](const std::function<bool(const Observation&)>& done) {
+        return output.WaitForPicture(
+            [&](const NDIlib_video_frame_v2_t& frame) {
+                const auto number = ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres,
+                                                                 frame.line_stride_in_bytes, false);
+                if (!number || frame.xres != 1280 || frame.yres != 720)
+                    return false;
+                seen.push_back({*number, PixelOf(frame, 960, 0), BarAt(frame, 300), BarAt(frame, 650)});
+                return done(seen.back());
+            },
+            120s);
+    };
+    ASSERT_TRUE(observeUntil([](const Observation&) { return true; })) << "the held first picture never came out";
+    std::ofstream(gate).put('\n');
     bool louderSeen = false;
     // Pictures are taken until every change has shown and the source has moved on past the last.
-    const bool reachedTheEnd = output.WaitForPicture(
-        [&](const NDIlib_video_frame_v2_t& frame) {
-            const auto number =
-                ndi_pattern::ReadFrameNumber(frame.p_data, frame.xres, frame.yres, frame.line_stride_in_bytes, false);
-            if (!number || frame.xres != 1280 || frame.yres != 720)
-                return false;
-            seen.push_back({*number, PixelOf(frame, 960, 0), BarAt(frame, 300), BarAt(frame, 650)});
-            louderSeen = louderSeen || seen.back().tallBar;
-            return louderSeen && seen.back().ring == preview && *number > kPreviewFrom + kSettleFrames;
-        },
-        120s);
+    const bool reachedTheEnd = observeUntil([&](const Observation& last) {
+        louderSeen = louderSeen || last.tallBar;
+        return louderSeen && last.ring == preview && last.sourceFrame > kPreviewFrom + kSettleFrames;
+    });
     ASSERT_TRUE(reachedTheEnd) << seen.size() << " pictures seen";
-    ASSERT_LT(seen.front().sourceFrame, kProgramFrom) << "the output started too late to see a change";
 
     EXPECT_EQ(seen.front().ring, idle);
     // The quiet channel shows a short bar. A synchroniser that runs short of audio fills in
