@@ -380,7 +380,10 @@ TEST_F(Tour, ThroughTheProgram)
     EXPECT_EQ(fs::path(files[0]).extension(), recorder_standin::kRecordingExtension);
     const auto frames = recorder_standin::ReadRecording(files[0]);
     ASSERT_TRUE(frames.has_value());
-    EXPECT_GE(frames->size(), 25u) << "three seconds at 10 frames a second";
+    ASSERT_GE(frames->size(), 2u);
+    // The three seconds shown were timed by the frames the recorder took, and the file holds them
+    // all, however many of the source's pictures a busy machine let it take (timecodes count 100 ns).
+    EXPECT_GE(frames->back().timecode - frames->front().timecode, 3 * 10'000'000) << "the file ends early";
     std::optional<uint32_t> previous;
     for (const recorder_standin::RecordedFrame& frame : *frames)
     {

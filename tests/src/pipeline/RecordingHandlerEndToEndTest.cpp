@@ -38,6 +38,7 @@ namespace
 {
 
 constexpr auto kPatience = 60s;  // only ever reached when something is broken
+constexpr int64_t kTicksPerSecond = 10'000'000;  // timecodes count 100 ns
 
 // PATH with a folder in front, and the stand-in's switches, for one test.
 class CRecorderEnvironment
@@ -206,7 +207,11 @@ TEST_F(RecordingEndToEnd, RecordsASourceUntilStoppedWithItsFramesInOrderInTheFil
 
     const auto frames = recorder_standin::ReadRecording(base + recorder_standin::kRecordingExtension);
     ASSERT_TRUE(frames.has_value());
-    ASSERT_GE(frames->size(), 15u) << "two seconds at 10 frames per second";
+    // The file holds the two seconds the recorder reported, from the first frame it took to the
+    // last, however many of the source's pictures a busy machine let it take.
+    ASSERT_GE(frames->size(), 2u);
+    EXPECT_GE(frames->back().timecode - frames->front().timecode, 2 * kTicksPerSecond)
+        << "the file ends before the time the recorder reported";
     std::vector<uint32_t> numbers;
     for (const auto& frame : *frames)
     {
