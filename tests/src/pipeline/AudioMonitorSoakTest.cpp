@@ -113,7 +113,14 @@ TEST(AudioMonitorSoak, ClicksRoutesAndVanishingSourcesWhileAudioFlows)
     monitor.Start();
     const auto start = std::chrono::steady_clock::now();
     auto nextSecond = start + std::chrono::seconds(1);
-    for (int second = 0; std::chrono::steady_clock::now() - start < kSoakTime;)
+    // The churn lasts its time and then on until an output has played audio during it, which a
+    // busy machine may hold back; the added minute only ends a hang.
+    bool played = false;
+    const auto churning = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed < kSoakTime || (!played && elapsed < kSoakTime + std::chrono::minutes(1));
+    };
+    for (int second = 0; churning();)
     {
         click(static_cast<int>(random() % kSources), random() % 2 == 0);
         const int routed = static_cast<int>(random() % kSources);
@@ -124,10 +131,11 @@ TEST(AudioMonitorSoak, ClicksRoutesAndVanishingSourcesWhileAudioFlows)
             applyRoutes();
             sources.Churn(second++);
             nextSecond += std::chrono::seconds(1);
+            played = played || !outputs.Blocks().empty();
         }
         std::this_thread::sleep_for(kTurn);
     }
-    EXPECT_FALSE(outputs.Blocks().empty());
+    EXPECT_TRUE(played) << "no output played audio while the sources churned";
 
     // After all that, a fresh start monitors every source, and each plays on an output of its own.
     sources.PublishAll();

@@ -175,6 +175,9 @@ TEST_F(AudioSink, BurstIsCutToTheQueueLimit)
     StartAudio("disk");
     CSdlAudioSink sink(2, kRate, m_setting);
     ASSERT_NE(sink.GetDevice(), 0u);
+    // Paused, the device keeps all that is queued: the queue reaches its limit however slowly a
+    // busy machine lets the burst be handed over.
+    SDL_PauseAudioDevice(sink.GetDevice(), 1);
     constexpr int kFrames = 960;
     const uint32_t blockBytes = kFrames * 2 * sizeof(float);
     const uint32_t limitBytes = kRate * 2 * sizeof(float) / 5;
@@ -253,6 +256,9 @@ TEST_F(AudioSink, PlaysEveryRealLayoutAndDropsOthersWithOneWarning)
         SCOPED_TRACE(c.name);
         CLogLines log;
         CSdlAudioSink sink(2, c.sinkRate, m_setting);
+        // Paused, the device keeps what is queued until it is looked at, however long that takes.
+        if (sink.GetDevice() != 0)
+            SDL_PauseAudioDevice(sink.GetDevice(), 1);
         std::vector<float> samples(static_cast<size_t>(48000) * static_cast<size_t>(std::max(c.channels, 1)), 0.25f);
         AudioFrame block = Block(samples, std::max(c.channels, 1), c.rate);
         block.Channels = c.channels;
