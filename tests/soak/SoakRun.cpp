@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -260,7 +261,19 @@ TEST_F(Soak, RunsSteady)
     if (App().IsFullscreenViewActive())
         App().ShowOverview();
     RestoreSources(baselineSources);
-    for (const double settled = elapsed() + kChurnSeconds; elapsed() < settled;)
+    // The connections come back and the churned ones' teardowns end in their own time, which a
+    // busy machine stretches: the run turns on until the counts are the baseline's again, for
+    // two minutes at most; what it still holds then, it kept.
+    const auto baseline = std::find_if(samples.begin(), samples.end(),
+                                       [&](const SoakSample& s) { return s.Seconds >= limits.BaselineSeconds; });
+    ASSERT_NE(baseline, samples.end()) << "no sample at the baseline";
+    const SoakSample held = *baseline;
+    const auto backToTheBaseline = [&] {
+        const SoakSample now = SampleProcess(elapsed());
+        return now.Threads == held.Threads && now.OpenFiles == held.OpenFiles;
+    };
+    const double settled = elapsed() + kChurnSeconds, giveUp = settled + 120;
+    while (elapsed() < settled || (elapsed() < giveUp && !backToTheBaseline()))
         Turn();
     record(elapsed());
     const SoakVerdict verdict = JudgeSoak(samples, limits);
