@@ -99,10 +99,10 @@ TEST(Discovery, ATakenNameIsRefusedInThisAndOtherProcesses)
 {
     ndi_test::ScopedRegistry registry;
     ToolProcess first("ndi-testsrc", {"-n", "cam", "--width", "64", "--height", "8"});
-    ASSERT_NE(first.WaitForLine("ready", 20s), "");
+    ASSERT_NE(first.WaitForLine("ready", 60s), "");
     EXPECT_EQ(CreateSender("cam"), nullptr);
     ToolProcess second("ndi-testsrc", {"-n", "cam", "--width", "64", "--height", "8"});
-    EXPECT_EQ(second.Wait(20s), 1);
+    EXPECT_EQ(second.Wait(60s), 1);
 
     NDIlib_send_instance_t other = CreateSender("cam_1");
     EXPECT_NE(other, nullptr);

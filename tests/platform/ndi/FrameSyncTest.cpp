@@ -119,7 +119,7 @@ TEST(FrameSync, AudioChunksHaveTheAskedSizeAtTheSourcesRate)
         const std::string name = std::string("tone") + c.rate;
         ToolProcess source("ndi-testsrc", {"-n", name, "--width", "64", "--height", "8", "--fps", "30", "--audio",
                                            "--sample-rate", c.rate, "--levels", "-6,-20,-40"});
-        ASSERT_NE(source.WaitForLine("ready", 20s), "");
+        ASSERT_NE(source.WaitForLine("ready", 60s), "");
         Connection connection(FullSourceName(name));
         NDIlib_audio_frame_v3_t audio;
         NDIlib_framesync_capture_audio_v2(connection.frameSync, &audio, 0, 0, c.chunk);

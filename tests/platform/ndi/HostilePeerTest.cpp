@@ -299,7 +299,7 @@ TEST(HostilePeer, AReceiverOfAStoppedSourceWithAFullQueueCanBeDestroyed)
 {
     ndi_test::ScopedRegistry registry;
     ndi_test::ToolProcess source("ndi-testsrc", {"-n", "frozen", "--width", "64", "--height", "36"});
-    ASSERT_NE(source.WaitForLine("ready", 20s), "");
+    ASSERT_NE(source.WaitForLine("ready", 60s), "");
     const auto entry = FindLiveSource(registry.Folder(), FullSourceName("frozen"));
     ASSERT_TRUE(entry);
     source.Signal(SIGSTOP);

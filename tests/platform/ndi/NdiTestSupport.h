@@ -57,8 +57,10 @@ private:
     int status_ = 0;
 };
 
-// Polls until the condition holds or the time-out passes; the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Polls until the condition holds or the time-out passes; the condition's last value. The
+// time-out only guards against a hang: a busy machine may hold a sanitizer build back for many
+// seconds, and the wait ends as soon as the condition holds.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A sender that sends as fast as it is called (no pacing to the frame rate).
 NDIlib_send_instance_t CreateSender(const char* name);

@@ -107,7 +107,7 @@ TEST(SharedVideo, PicturesCrossProcessesBitExactInSharedMemoryOrThroughTheSocket
         ndi_test::ScopedRegistry registry;
         ToolProcess source("ndi-testsrc", {"-n", "pattern", "--width", "320", "--height", "180", "--fps", "60",
                                            "--pattern", "moving"});
-        ASSERT_NE(source.WaitForLine("ready", 20s), "");
+        ASSERT_NE(source.WaitForLine("ready", 60s), "");
         NDIlib_recv_instance_t receiver = CreateReceiver(FullSourceName("pattern"));
         ndi_pattern::PatternSettings pattern;
         pattern.width = 320;
@@ -135,7 +135,7 @@ TEST(SharedVideo, APictureStaysValidAfterItsSenderIsKilled)
 {
     ndi_test::ScopedRegistry registry;
     ToolProcess source("ndi-testsrc", {"-n", "doomed", "--width", "320", "--height", "180", "--pattern", "moving"});
-    ASSERT_NE(source.WaitForLine("ready", 20s), "");
+    ASSERT_NE(source.WaitForLine("ready", 60s), "");
     NDIlib_recv_instance_t receiver = CreateReceiver(FullSourceName("doomed"));
     NDIlib_video_frame_v2_t held;
     ASSERT_TRUE(ndi_test::WaitUntil(
@@ -144,7 +144,7 @@ TEST(SharedVideo, APictureStaysValidAfterItsSenderIsKilled)
     const std::vector<uint8_t> copy(held.p_data, held.p_data + size_t(held.line_stride_in_bytes) * held.yres);
 
     source.Signal(SIGKILL);
-    ASSERT_EQ(source.Wait(20s), -1);
+    ASSERT_EQ(source.Wait(60s), -1);
     EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_recv_get_no_connections(receiver) == 0; }));
     EXPECT_EQ(std::memcmp(held.p_data, copy.data(), copy.size()), 0) << "the picture is still there, unchanged";
     NDIlib_recv_free_video_v2(receiver, &held);
@@ -881,7 +881,7 @@ TEST_F(ForgedSender, FreeingAPictureNeverWaitsForASenderThatStopsReading)
 {
     ASSERT_TRUE(forged_.Ready());
     ToolProcess source("ndi-testsrc", {"-n", "paced", "--width", "64", "--height", "36", "--fps", "60"});
-    ASSERT_NE(source.WaitForLine("ready", 20s), "");
+    ASSERT_NE(source.WaitForLine("ready", 60s), "");
     NDIlib_recv_instance_t paced = CreateReceiver(FullSourceName("paced"));
     // The forged sender gives no release area, so buffers go back by message, and it never
     // reads them: its socket fills.

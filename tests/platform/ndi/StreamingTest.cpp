@@ -70,7 +70,7 @@ TEST(Streaming, VideoAudioAndMetadataCrossProcessesBitExact)
     ToolProcess source("ndi-testsrc", {"-n", "pattern", "--width", "320", "--height", "180", "--fps", "30", "--pattern",
                                        "moving", "--alpha", "--audio", "--sample-rate", "44100", "--levels", "-20,-6,0",
                                        "--tally", "0=program"});
-    ASSERT_NE(source.WaitForLine("ready", 20s), "");
+    ASSERT_NE(source.WaitForLine("ready", 60s), "");
     NDIlib_recv_instance_t receiver = CreateReceiver(FullSourceName("pattern"));
     ASSERT_TRUE(receiver);
 

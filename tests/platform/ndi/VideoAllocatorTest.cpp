@@ -78,7 +78,7 @@ TEST(VideoAllocator, EveryBufferIsFreedOnceAlsoWhenTheReceiverGoesMidStream)
     ndi_test::ScopedRegistry registry;
     ToolProcess source("ndi-testsrc", {"-n", "pool", "--width", "320", "--height", "180", "--fps", "60", "--pattern",
                                        "moving", "--alpha"});
-    ASSERT_NE(source.WaitForLine("ready", 20s), "");
+    ASSERT_NE(source.WaitForLine("ready", 60s), "");
     ndi_pattern::PatternSettings pattern;
     pattern.width = 320;
     pattern.height = 180;

@@ -104,13 +104,14 @@ TEST(NetworkSourceNames, CopiesWhileSourcesComeAndGo)
     });
     int copies = 0;
     std::set<std::string> seen;
-    // Discovery refreshes about once a second: several refreshes happen while the copies run.
+    // Discovery refreshes about once a second: the copies run through several refreshes, and on
+    // until one has listed a passing source, however long a busy machine holds discovery back.
     const bool churnedEnough = WaitUntil([&] {
         const std::set<std::string> names = Copied("");
         EXPECT_TRUE(names.contains(steady.FullName()));
         seen.insert(names.begin(), names.end());
         ++copies;
-        return churned >= 12;
+        return churned >= 12 && seen.size() > 1;
     });
     stop = true;
     churn.join();

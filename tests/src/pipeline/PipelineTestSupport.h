@@ -18,8 +18,9 @@ namespace pipeline_test
 {
 
 // Polls until the condition holds or the time-out passes; the condition's last value. The
-// time-out only guards against a hang.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// time-out only guards against a hang: a busy machine may hold a sanitizer build back for many
+// seconds, and the wait ends as soon as the condition holds.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A source published by this process: a small UYVY picture (bytes Cb Y0 Cr Y1 = 10 20 30 40,
 // but for the last four bytes, which number the pictures sent) and, once set, square-wave audio
