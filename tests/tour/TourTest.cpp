@@ -314,8 +314,13 @@ TEST_F(Tour, ThroughTheProgram)
     Click(speaker);
     EXPECT_TRUE(speaker->IsClassSet("active"));
     const std::string played = m_folder.File("audio.raw");
+    // The device plays silence until the monitor has its first chunks, and whenever a busy machine
+    // holds the monitor back for a while: the levels are read once a second holds the tone.
     std::optional<ToneLevels> levels;
-    ASSERT_TRUE(TurnUntil([&] { return (levels = LastSecondLevels(PlayedSamples(played))).has_value(); }));
+    ASSERT_TRUE(TurnUntil([&] {
+        levels = LastSecondLevels(PlayedSamples(played));
+        return levels && levels->present[kLeft][k250Hz] > -60.0;
+    }));
     EXPECT_NEAR(levels->present[kLeft][k250Hz], -40.0, 0.5) << "channel 1 left";
     EXPECT_NEAR(levels->present[kRight][k500Hz], -40.0, 0.5) << "channel 2 right";
     EXPECT_LT(levels->median[kLeft][k500Hz], -60.0);
@@ -333,12 +338,16 @@ TEST_F(Tour, ThroughTheProgram)
     EXPECT_TRUE(columns[1]->GetChild(1)->IsClassSet("active"));
     EXPECT_FALSE(columns[1]->GetChild(2)->IsClassSet("active"));
     // Sound mixed before the click may still be queued (a few tenths of a second): two seconds
-    // played after it, the last of them all of the new routing.
+    // played after it, the last of them all of the new routing, and read once it holds the
+    // moved tone (the device plays silence while a busy machine holds the monitor back).
     const size_t clickedAt = PlayedSamples(played).size();
-    ASSERT_TRUE(TurnUntil([&] { return PlayedSamples(played).size() > clickedAt + 2 * 2 * 48000; }));
+    std::vector<float> mixed;
+    ASSERT_TRUE(TurnUntil([&] {
+        mixed = PlayedSamples(played);
+        levels = LastSecondLevels(mixed);
+        return mixed.size() > clickedAt + 2 * 2 * 48000 && levels && levels->present[kLeft][k500Hz] > -60.0;
+    }));
     Shot("06-mixer");
-    const std::vector<float> mixed = PlayedSamples(played);
-    levels = LastSecondLevels(mixed);
     EXPECT_NEAR(levels->present[kLeft][k250Hz], -40.0, 0.5) << "channel 1 left";
     EXPECT_NEAR(levels->present[kLeft][k500Hz], -40.0, 0.5) << "channel 2 left";
     EXPECT_LT(LastSecondPeakDb(mixed, kRight), -90.0) << "the right output is silent";

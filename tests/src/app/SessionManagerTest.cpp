@@ -418,9 +418,8 @@ TEST_F(SessionManager, LoadingOverARecordingCellStopsItsRecorder)
     const std::shared_ptr<SourceRecording> recording = live.Sources[0].Recording.Share();
     process::Process* recorder = recording->Process;
     ASSERT_NE(recorder, nullptr);
-    for (int turn = 0; turn < 60 * 60 && recording->State != RecordingState::Recording; ++turn)
-        Turn();
-    ASSERT_EQ(recording->State, RecordingState::Recording);
+    ASSERT_TRUE(TurnUntil([&] { return recording->State == RecordingState::Recording; }))
+        << "state " << static_cast<int>(recording->State.load());
 
     Open(true);
     DoubleClick(Row("other"));
