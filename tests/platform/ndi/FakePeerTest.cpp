@@ -55,8 +55,9 @@ Bytes Encoded(const EncodedMessage& message)
     return Bytes(message->begin(), message->end());
 }
 
-// Reads until the peer closes; false when it stays open past the time-out.
-bool PeerCloses(int fd, std::chrono::milliseconds timeout = 20s)
+// Reads until the peer closes; false when it stays open past the time-out, which only ends a
+// hang.
+bool PeerCloses(int fd, std::chrono::milliseconds timeout = 60s)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char scratch[65536];

@@ -366,6 +366,12 @@ int OutOfDescriptors()
     NDIlib_send_instance_t sender = CreateSender("starved");
     if (!sender)
         return 10;
+    // The other process says when its connections are made, so that the second measured is one
+    // in which they wait, however late a busy machine runs it. The pipe is made before the
+    // limit and kept open until the end, so that no descriptor comes free meanwhile.
+    int connected[2];
+    if (pipe(connected) != 0)
+        return 15;
     // Connections from another process wait in the listen queue while this one has no
     // descriptor left to accept them with: the limit is the lowest free descriptor number.
     rlimit limit{};
@@ -383,15 +389,24 @@ int OutOfDescriptors()
         setrlimit(RLIMIT_NOFILE, &roomy);
         for (int i = 0; i < 20; ++i)
             ConnectUnix(address);
+        const char made = 1;
+        if (write(connected[1], &made, 1) != 1)
+            _exit(1);
         pause();
         _exit(0);
     }
+    pollfd made{connected[0], POLLIN, 0};
+    char byte = 0;
+    const bool waiting = poll(&made, 1, 60'000) == 1 && read(connected[0], &byte, 1) == 1;
     // Without a rest between tries, the accept thread would spin on the readable listener.
-    std::this_thread::sleep_for(200ms);
     const int cpuBefore = ProcessCpuMilliseconds();
     std::this_thread::sleep_for(1s);
     const int cpuUsed = ProcessCpuMilliseconds() - cpuBefore;
     kill(peers, SIGKILL);
+    close(connected[0]);
+    close(connected[1]);
+    if (!waiting)
+        return 16;
     if (cpuUsed > 250)
         return 12;
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
