@@ -3,6 +3,7 @@
 #include <CudaGlInterop.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -20,7 +21,63 @@ struct CompiledGeometry
     GLuint indexBuffer = 0;
     Rml::TextureHandle texture = 0;
     GLsizei indexCount = 0;
+    Rml::Vector2f origin, size;  // the box around its positions
+    Rml::Vector2f texCoordSpan;  // the extent of its texture coordinates
+    bool opaqueColours = false;  // every vertex colour has full alpha
+    // One rectangle filling its box in one colour (Rml's quads: four corners, two triangles).
+    bool uniformRectangle = false;
+    Rml::Colourb colour;  // of its first vertex
 };
+
+// The width and height of the box around the points p.*member.
+template <class Member>
+void Extent(const Rml::Vertex* vertices, int count, Member member, Rml::Vector2f& low, Rml::Vector2f& size)
+{
+    if (count <= 0)
+        return;
+    low = vertices[0].*member;
+    Rml::Vector2f high = low;
+    for (int i = 1; i < count; ++i)
+    {
+        const Rml::Vector2f& p = vertices[i].*member;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    size = high - low;
+}
+
+// Whether the triangles are the two halves of their box, split along a diagonal, in one colour.
+bool IsUniformRectangle(const Rml::Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                        Rml::Vector2f origin, Rml::Vector2f size)
+{
+    if (vertexCount != 4 || indexCount != 6 || size.x <= 0 || size.y <= 0)
+        return false;
+    const Rml::Vector2f end = origin + size;
+    int corners = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const Rml::Vertex& v = vertices[i];
+        const bool left = v.position.x == origin.x, top = v.position.y == origin.y;
+        if ((!left && v.position.x != end.x) || (!top && v.position.y != end.y) || !(v.colour == vertices[0].colour))
+            return false;
+        corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    int first = 0, second = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (indices[i] < 0 || indices[i] > 3)
+            return false;
+        (i < 3 ? first : second) |= 1 << indices[i];
+    }
+    // Each triangle leaves out one corner; the two left out must be opposite.
+    const int outOfFirst = 15 & ~first, outOfSecond = 15 & ~second;
+    if (corners != 15 || std::popcount(static_cast<unsigned>(outOfFirst)) != 1 ||
+        std::popcount(static_cast<unsigned>(outOfSecond)) != 1)
+        return false;
+    const Rml::Vector2f a = vertices[std::countr_zero(static_cast<unsigned>(outOfFirst))].position;
+    const Rml::Vector2f b = vertices[std::countr_zero(static_cast<unsigned>(outOfSecond))].position;
+    return a.x != b.x && a.y != b.y;
+}
 
 }  // namespace
 
@@ -59,8 +116,42 @@ void CRocketRenderInterfaceShader::ReleaseLayer(Layer& layer)
     layer = {};
 }
 
+bool CRocketRenderInterfaceShader::IsTextureOpaque(Rml::TextureHandle texture)
+{
+    {
+        std::lock_guard lock(m_slotLock);
+        if (m_overrides.contains(texture))
+            return false;
+    }
+    return CRocketRenderInterface::IsTextureOpaque(texture);
+}
+
+void CRocketRenderInterfaceShader::Clear()
+{
+    m_clearPending = true;
+}
+
+void CRocketRenderInterfaceShader::ClearIfPending()
+{
+    if (!m_clearPending)
+        return;
+    m_clearPending = false;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    CRocketRenderInterface::Clear();
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
+void CRocketRenderInterfaceShader::SwapBuffers(SDL_Window* window)
+{
+    ClearIfPending();
+    CRocketRenderInterface::SwapBuffers(window);
+}
+
 bool CRocketRenderInterfaceShader::PushLayer()
 {
+    ClearIfPending();
     const Rml::Vector2i size = Viewport();
     if (m_layerDepth == 0)
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_outerFramebuffer);
@@ -179,6 +270,15 @@ Rml::CompiledGeometryHandle CRocketRenderInterfaceShader::CompileGeometry(Rml::V
 
     geometry->texture = texture;
     geometry->indexCount = indexCount;
+    Extent(vertices, vertexCount, &Rml::Vertex::position, geometry->origin, geometry->size);
+    Rml::Vector2f texCoordOrigin;
+    Extent(vertices, vertexCount, &Rml::Vertex::tex_coord, texCoordOrigin, geometry->texCoordSpan);
+    geometry->opaqueColours = std::all_of(vertices, vertices + std::max(vertexCount, 0),
+                                          [](const Rml::Vertex& v) { return v.colour.alpha == 255; });
+    if (vertexCount > 0)
+        geometry->colour = vertices[0].colour;
+    geometry->uniformRectangle =
+        IsUniformRectangle(vertices, vertexCount, indices, indexCount, geometry->origin, geometry->size);
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);
 }
 
@@ -186,6 +286,34 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
                                                           const Rml::Vector2f& translation)
 {
     const auto* geometry = reinterpret_cast<const CompiledGeometry*>(handle);
+    const bool opaque = geometry->opaqueColours && (geometry->texture == 0 || IsTextureOpaque(geometry->texture));
+    if (m_clearPending)
+    {
+        m_clearPending = false;
+        const Rml::Vector2f origin = geometry->origin + translation, end = origin + geometry->size;
+        const bool coversWindow = opaque && !Transform() && !glIsEnabled(GL_SCISSOR_TEST) && origin.x <= 0 &&
+                                  origin.y <= 0 && end.x >= static_cast<float>(Viewport().x) &&
+                                  end.y >= static_cast<float>(Viewport().y);
+        if (coversWindow && geometry->uniformRectangle && geometry->texture == 0)
+        {
+            // The window in the rectangle's colour, filled the cheapest way there is.
+            GLfloat previous[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+            const Rml::Colourb c = geometry->colour;
+            glClearColor(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(previous[0], previous[1], previous[2], previous[3]);
+            return;
+        }
+        if (!(coversWindow && geometry->uniformRectangle))
+        {
+            m_clearPending = true;
+            ClearIfPending();
+        }
+    }
+    // Opaque geometry replaces what is under it: no blending, so nothing of it is read.
+    if (opaque)
+        glDisable(GL_BLEND);
     glUseProgram(m_shader->GetData()->program);
     glBindVertexArray(geometry->vertexArray);
 
@@ -195,6 +323,13 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
     std::unique_lock<std::mutex> writeLock;
     if (geometry->texture != 0)
     {
+        Rml::Vector2f drawnSize = geometry->size;
+        if (const Rml::Matrix4f* transform = Transform())
+        {
+            const float* m = transform->data();
+            drawnSize = {drawnSize.x * std::hypot(m[0], m[1]), drawnSize.y * std::hypot(m[4], m[5])};
+        }
+        PrepareVideoTextureForDrawing(geometry->texture, drawnSize, geometry->texCoordSpan);
         const Rml::Matrix4f* matrix = TextureMatrix(geometry->texture);
         glUniformMatrix4fv(m_uniforms.textureMatrix, 1, GL_FALSE,
                            matrix ? matrix->data() : Rml::Matrix4f::Identity().data());
@@ -226,6 +361,8 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
     glDepthFunc(GL_ALWAYS);
     glDrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
+    if (opaque)
+        glEnable(GL_BLEND);
 }
 
 GLuint CRocketRenderInterfaceShader::MipmappedOverride(int slot, GLuint texture)

@@ -33,6 +33,13 @@ public:
     // object, holding its colours weighted by their alpha, blended onto the one below.
     bool PushLayer() override;
     void PopLayer(float opacity) override;
+    // A slot's texture is, unless the GPU compositor's texture is drawn in its place.
+    bool IsTextureOpaque(Rml::TextureHandle texture) override;
+    // The window is cleared by the first drawing of the frame: when that is an opaque rectangle
+    // over the whole window, its colour is the clear colour (or, textured, it covers the clear),
+    // so no pixel is filled twice; otherwise the window is cleared before it is drawn.
+    void Clear() override;
+    void SwapBuffers(SDL_Window* window) override;
 
     // From any thread: draw the GL texture in place of the slot's current texture (0 draws it
     // untextured). Ignored for a slot outside the table.
@@ -72,6 +79,8 @@ private:
         Rml::Vector2i size;
     };
     void ReleaseLayer(Layer& layer);
+    // Clears the window now when Clear asked for it and nothing has been drawn since.
+    void ClearIfPending();
     // The texture to draw for the slot's override `texture`: its copy, made again after the
     // writer wrote, or the texture itself when it cannot be read. Called under the slot's
     // write lock, on the GL thread.
@@ -86,6 +95,7 @@ private:
     std::array<std::mutex, VideoSlotCount> m_overrideWriteLocks;
     std::array<OverrideCopy, VideoSlotCount> m_overrideCopies;  // each under its slot's write lock
     GLuint m_copyFramebuffer = 0;
+    bool m_clearPending = false;
 };
 
 }  // namespace multiviewer
