@@ -264,7 +264,8 @@ struct ViewsApp
 // With MV_BENCH_GRABS naming a folder, what the window shows as the row leaves it, as a PNG there.
 void SaveGrab(ViewsApp& fixture, const std::string& name)
 {
-    if (const char* folder = std::getenv("MV_BENCH_GRABS"))
+    const char* folder = std::getenv("MV_BENCH_GRABS");
+    if (folder && *folder)
     {
         const ScreenPicture picture = GrabWindow(fixture.app->GetWindow());
         SavePng(std::string(folder) + "/" + name + ".png", picture.rgba, picture.width, picture.height);

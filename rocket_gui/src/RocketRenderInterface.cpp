@@ -371,7 +371,7 @@ bool CRocketRenderInterface::UploadVideoFrame(int slot, const uint8_t* bgra, int
     if (video->second.levels > 0)
     {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, video->second.nearest ? GL_NEAREST : GL_LINEAR);
         video->second.levels = 0;
     }
     ContentChanged();
@@ -408,6 +408,17 @@ void CRocketRenderInterface::PrepareVideoTextureForDrawing(Rml::TextureHandle ha
         return;
     texture.shown = {static_cast<int>(std::ceil(quadSize.x / spanX - 0.01f)),
                      static_cast<int>(std::ceil(quadSize.y / spanY - 0.01f))};
+    // Drawn at its own size, each pixel shows one texel whole: nearest sampling gives the same
+    // picture as filtering, for less work per pixel.
+    const bool nearest = texture.shown == texture.size;
+    if (nearest != texture.nearest)
+    {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        if (texture.levels == 0)
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        texture.nearest = nearest;
+    }
     const int needed = MinificationLevels(texture.size, texture.shown);
     if (needed <= texture.levels)
         return;

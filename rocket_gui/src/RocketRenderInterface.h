@@ -133,6 +133,7 @@ private:
         Rml::Vector2i size;   // of its picture, so uploads of the same size only replace pixels
         Rml::Vector2i shown;  // texels drawn 1:1 at its last drawing; 0 x 0 before
         int levels = 0;       // smaller levels made from the current picture
+        bool nearest = false; // sampled texel for pixel, drawn at its own size
     };
     std::unordered_map<Rml::TextureHandle, VideoTexture> m_videoTextures;
     // Per slot, made when first asked for; null where the driver has none.

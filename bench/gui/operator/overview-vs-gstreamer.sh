@@ -35,7 +35,7 @@ done
 
 if ! command -v gst-launch-1.0 >/dev/null || ! gst-inspect-1.0 compositor >/dev/null 2>&1 ||
   ! gst-inspect-1.0 ximagesink >/dev/null 2>&1; then
-  apt-get install -y gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
+  DEBIAN_FRONTEND=noninteractive apt-get install -y gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
 fi
 
 work=$(mktemp -d)
