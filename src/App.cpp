@@ -21,6 +21,7 @@
 #include "RocketRenderInterface.h"
 #include "RocketRenderInterfaceShader.h"
 #include "SdlMonitorOutput.h"
+#include "SdlEventPump.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
 #include "Utils.h"
@@ -102,6 +103,7 @@ void CApp::Init()
     m_rocket = std::make_unique<CRocket>(m_window, GuiFontFaces(), nullptr);
     CNdiFinder::Instance();
     CreateViews();
+    GlobalSdlEventPump().SetFrontSignature([this] { return FrontSignature(); });
     ShowResizeHandle(!m_settings.FullScreen);
     // Screens that listen to recording events hear them in this order: the full-screen view,
     // then the overview.
@@ -315,12 +317,29 @@ void CApp::Render()
     if (!m_rocket)
         return;
     // An unchanged window is neither drawn nor swapped: idle, the program costs next to nothing.
-    if (!m_rocket->UpdateAndCheckChanged())
-        return;
-    CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
-    renderInterface->Clear();
-    m_rocket->Render();
-    renderInterface->SwapBuffers(m_window);
+    if (m_rocket->UpdateAndCheckChanged())
+    {
+        CRocketRenderInterface* renderInterface = m_rocket->GetRenderInterface();
+        renderInterface->Clear();
+        m_rocket->Render();
+        renderInterface->SwapBuffers(m_window);
+    }
+    // Presses made until now were aimed at what the screen showed before this picture.
+    GlobalSdlEventPump().FrameDrawn();
+}
+
+std::size_t CApp::FrontSignature() const
+{
+    // Order-free over the shown views: the set's iteration order is not its content.
+    const auto mix = [](std::size_t value) {
+        value ^= value >> 31;
+        value *= 0x9e3779b97f4a7c15ull;
+        return value ^ (value >> 29);
+    };
+    std::size_t signature = mix(std::hash<const CView*>()(m_currentView));
+    for (const CView* view : m_shownViews)
+        signature += mix(std::hash<const CView*>()(view) * 4 + view->OpenDialogContainers());
+    return signature;
 }
 
 void CApp::Shutdown(bool restartDue, bool noCrashHandler)
@@ -343,6 +362,7 @@ void CApp::Shutdown(bool restartDue, bool noCrashHandler)
 
 void CApp::DestroyGui()
 {
+    GlobalSdlEventPump().SetFrontSignature(nullptr);
     m_pendingView = nullptr;
     m_currentView = nullptr;
     m_shownViews.clear();

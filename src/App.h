@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -145,7 +146,12 @@ private:
     // Takes the resizable style off a maximised window once the window manager has sized it.
     void LockMaximisedSize();
     void UpdateViews();
+    // Draws the GUI when it changed and tells the event pump that the picture is on screen.
     void Render();
+    // What is in front of the user: the screen, the screens and boxes shown over it and the
+    // dialogs open in them. Changes whenever one of them does; the event pump drops the presses
+    // and keys made before such a change was on screen.
+    std::size_t FrontSignature() const;
     void Shutdown(bool restartDue, bool noCrashHandler);
     // Screens, GUI context, then window and GL context; each only when it exists.
     void DestroyGui();

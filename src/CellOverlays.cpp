@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FontData.h"
+#include "NameLabelPlacement.h"
 #include "OverlayClip.h"
 #include "OverlayColours.h"
 #include "SourceNames.h"
@@ -153,7 +154,8 @@ void CCellOverlays::DrawClock(const AVPicture& picture, const CellOverlayInput& 
 }
 
 // A strip from the fitted area's left edge to the cell's right edge, standing on the tally
-// border while that is active, with the name label centred in it.
+// border while that is active, with the name label centred in it (or from its left edge when the
+// name is wider than the strip).
 void CCellOverlays::DrawNameBox(const AVPicture& picture, const CellOverlayInput& input, const Rectangle& area,
                                 const Tally& tally)
 {
@@ -167,7 +169,7 @@ void CCellOverlays::DrawNameBox(const AVPicture& picture, const CellOverlayInput
                     kNameBoxHeight, kOverlayBoxColour, kOverlayBoxAlpha);
     if (m_nameLabel)
     {
-        m_nameLabel->SetPosition((input.FittedLeft + cell.x2) / 2 - m_nameLabel->GetWidth() / 2,
+        m_nameLabel->SetPosition(input.FittedLeft + NameLabelOffset(cell.x2 - input.FittedLeft, m_nameLabel->GetWidth()),
                                  cell.y2 - m_nameLabel->GetLineHeight() / 2 - raise - kNameBoxHeight / 2);
         m_nameLabel->Draw(picture, CellClip(area), false);
     }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "NameLabelPlacement.h"
+
 namespace multiviewer
 {
 
@@ -166,8 +168,8 @@ __device__ void DrawTileBorder(int t, int tiles, const TallyInfo* tally, const R
 }
 
 // Row r of tile t's name strip: the box across the whole tile, the label centred in the tile
-// and in the strip. Rows that would fall outside the tile (a tile lower than the strip and its
-// lift) are not drawn.
+// (from the tile's left edge when wider) and in the strip. Rows that would fall outside the tile
+// (a tile lower than the strip and its lift) are not drawn.
 __device__ void DrawNameRow(int r, int t, int tiles, const Rectangle* rectangles, const SourceNameInfo* infos,
                             const SourceNameWrapper& labels, const TallyInfo* tally, uchar4* picture, int pitch)
 {
@@ -185,11 +187,12 @@ __device__ void DrawNameRow(int r, int t, int tiles, const Rectangle* rectangles
         return;
     const int labelRow = r + info.height / 2 - kStripRows / 2;
     const bool rowHasText = labelRow >= 0 && labelRow < info.height;
+    const int labelStart = NameLabelOffset(tileWidth, info.width);
     for (int c = 0; c < tileWidth; ++c)
     {
         uchar4& pixel = picture[PixelIndex(row, tile.x1 + c, pitch)];
         BlendBox(pixel);
-        const int labelColumn = c + info.width / 2 - tileWidth / 2;
+        const int labelColumn = c - labelStart;
         if (rowHasText && labelColumn >= 0 && labelColumn < info.width)
             BlendText(pixel, label[PixelIndex(labelRow, labelColumn, info.width)].x);
     }

@@ -18,6 +18,7 @@
 #include "RecordingDirectoryCheck.h"
 #include "ResolutionPresets.h"
 #include "Rocket.h"
+#include "ShownName.h"
 #include "SourceNames.h"
 #include "StringHelpers.h"
 #include "VevizerorSettings.h"
@@ -144,7 +145,7 @@ void CModalEditVevizerorer::OnOpen(Rml::Event& event)
     const VevizerorSettings& settings = *Host->GetSettings();
 
     Rml::Element* name = View->GetElementById("multiviewer-name");
-    name->SetAttribute("value", settings.Name);
+    name->SetAttribute("value", ShownName(settings.Name));
     name->Focus();
     View->GetElementById("full-resolution")->SetClass("on", settings.NdiMode == 0);
     View->GetElementById("proxy-resolution")->SetClass("on", settings.NdiMode == 1);
@@ -174,7 +175,7 @@ void CModalEditVevizerorer::FillSources(const VevizerorSettings& settings)
         const SourceSettings& source = settings.Sources[i];
         if (source.SourceName.empty() || IsClockSource(source.SourceName))
             continue;
-        rows->AppendChild(MakeSourceRow(static_cast<int>(i), DisplayedSourceName(source), settings));
+        rows->AppendChild(MakeSourceRow(static_cast<int>(i), ShownName(DisplayedSourceName(source)), settings));
         if (listed.insert(source.SourceName).second)
             audio->Add(Rml::EscapeRml(source.SourceName), source.SourceName);
     }
@@ -235,7 +236,7 @@ void CModalEditVevizerorer::OpenCustomNameEditor(Rml::Element* pencil)
     if (!IsSourceIndex(settings, index))
         return;
     View->GetElementById("custom-source-name")
-        ->SetAttribute("value", settings.Sources[static_cast<size_t>(index)].CustomSourceName);
+        ->SetAttribute("value", ShownName(settings.Sources[static_cast<size_t>(index)].CustomSourceName));
     Rml::Element* editor = View->GetElementById("modal-edit-custom-source-name");
     editor->SetAttribute("data-source", index);
     editor->SetClass("hidden", false);
@@ -347,7 +348,10 @@ void CModalEditVevizerorer::OnToggleSynchronizedRecording(Rml::Event& event)
 void CModalEditVevizerorer::OnModalHidden(Rml::Event& event)
 {
     const VevizerorSettings& settings = *Host->GetSettings();
-    const std::string name = AttributeText(View->GetElementById("multiviewer-name"), "value", settings.Name);
+    std::string name = AttributeText(View->GetElementById("multiviewer-name"), "value", settings.Name);
+    // A long name is shown cut; left as it was shown, it keeps its whole stored value.
+    if (name == ShownName(settings.Name))
+        name = settings.Name;
     std::string directory =
         AttributeText(View->GetElementById("recording-directory"), "value", settings.RecordingDirectory);
     Trim(directory);
@@ -386,9 +390,10 @@ void CModalEditVevizerorer::OnCustomNameHidden(Rml::Event&)
     const SourceSettings& source = settings.Sources[static_cast<size_t>(index)];
     std::string name = AttributeText(View->GetElementById("custom-source-name"), "value", source.CustomSourceName);
     Trim(name);
-    if (name == source.CustomSourceName)
+    // A long custom name left as it was shown cut keeps its whole stored value.
+    if (name == source.CustomSourceName || name == ShownName(source.CustomSourceName))
         return;
-    const std::string shown = name.empty() ? source.SourceName : name;
+    const std::string shown = ShownName(name.empty() ? source.SourceName : name);
     VevizerorSettings copy = settings;
     copy.Sources[static_cast<size_t>(index)].CustomSourceName = name;
     Host->ApplySettings(copy);

@@ -13,6 +13,7 @@
 #include "OverlayTexts.h"
 #include "RecordingHandler.h"
 #include "Rocket.h"
+#include "ShownName.h"
 #include "SourceNames.h"
 #include "VevizerorSettings.h"
 #include "View.h"
@@ -115,7 +116,7 @@ void CModalSynchronizedRecording::OnOpen(Rml::Event& event)
         nameBlock->AppendChild(document.CreateElement("ghost"));
         Rml::ElementPtr name = MakeElement(document, "span", {"source-name"});
         name->SetAttribute("data-source", index);
-        name->AppendChild(document.CreateTextNode(DisplayedSourceName(source)));
+        name->AppendChild(document.CreateTextNode(ShownName(DisplayedSourceName(source))));
         nameBlock->AppendChild(std::move(name));
         row->AppendChild(std::move(nameBlock));
 

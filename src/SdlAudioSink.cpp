@@ -36,6 +36,20 @@ bool IsPlayable(const AudioFrame& block)
            (block.SampleFormat == AudioFrame::kInterleavedFloatFormat || block.Channels == 1);
 }
 
+// SDL keeps data of its own per thread (the text of the last error, which a refused device
+// sets) and frees it by itself only on the threads it starts. A sink is opened on threads of
+// ours (the audio monitor's, started anew at each showing of the full-screen view), so SDL is
+// asked to free that data when such a thread ends.
+void FreeSdlThreadDataAtThreadEnd()
+{
+    struct CSdlThreadData
+    {
+        ~CSdlThreadData() { SDL_TLSCleanup(); }
+    };
+    thread_local CSdlThreadData data;
+    static_cast<void>(data);
+}
+
 }  // namespace
 
 CSdlAudioSink::CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& device)
@@ -78,6 +92,7 @@ CSdlAudioSink::CSdlAudioSink(int channels, int frequency, IAudioDeviceSetting& d
 SDL_AudioDeviceID CSdlAudioSink::OpenDevice(IAudioDeviceSetting& setting)
 {
     const std::string name = setting.GetAudioPlaybackDevice();
+    FreeSdlThreadDataAtThreadEnd();
 
     const SDL_AudioSpec wanted = m_spec;
     SDL_AudioDeviceID device = 0;

@@ -1,12 +1,13 @@
 #include "Settings.h"
 
+#include "KeptAside.h"
+#include "PartialFile.h"
 #include "SettingsJson.h"
 #include "UserDataFolder.h"
 #include "WholeFile.h"
 
 #include <easylogging++.h>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace multiviewer
@@ -84,6 +85,7 @@ std::string CSettings::SettingsFilePath() const
 void CSettings::Load()
 {
     auto lock = Lock();
+    RemoveAbandonedFiles();
     const std::string path = SettingsFilePath();
     try
     {
@@ -95,13 +97,13 @@ void CSettings::Load()
             if (std::filesystem::exists(path, error) || error)
             {
                 // Never overwrite what cannot be read: the user may still want it back.
-                const std::string aside = path + ".bad";
-                if (std::rename(path.c_str(), aside.c_str()) != 0)
+                const std::optional<std::string> aside = MoveAside(path);
+                if (!aside)
                 {
                     LOG(WARNING) << "Settings file " << path << " cannot be read or moved aside; using defaults";
                     return;
                 }
-                LOG(WARNING) << "Settings file " << path << " cannot be read; kept as " << aside << ", using defaults";
+                LOG(WARNING) << "Settings file " << path << " cannot be read; kept as " << *aside << ", using defaults";
             }
             Save();
             text = ReadWholeFile(path);
@@ -114,12 +116,21 @@ void CSettings::Load()
         ReadJson(root, faults);
         for (const std::string& fault : faults)
             LOG(WARNING) << "Settings file " << path << ": " << fault << "; default kept";
-        if (!faults.empty() && !WriteWholeFileSafely(path + ".bad", *text))
+        if (!faults.empty() && !KeepCopyAside(path, *text))
             LOG(WARNING) << "Could not keep a copy of " << path;
     }
     catch (const std::exception& error)
     {
         LOG(WARNING) << "Reading settings file " << path << " failed: " << error.what();
+    }
+}
+
+void CSettings::RemoveAbandonedFiles() const
+{
+    for (const std::string& folder : {PrefPath, SessionsPath})
+    {
+        if (int removed = RemoveAbandonedPartialFiles(folder))
+            LOG(INFO) << "Removed " << removed << " partial file(s) of saves that were cut short in " << folder;
     }
 }
 

@@ -36,9 +36,11 @@ public:
     explicit CSettings(const std::string& folder);
 
     // Reads "settings.json" into the members. A missing file is written with the members as
-    // they stand. A file that cannot be read or parsed is kept as "settings.json.bad" and the
+    // they stand. A file that cannot be read or parsed (not a regular file, too large, not JSON)
+    // is kept under its first free name "settings.json.bad", "settings.json.bad.1"... and the
     // defaults stay; a value of the wrong type keeps its default (its multiview slot keeps its
-    // default record) and a copy of the file is kept the same way. Never throws.
+    // default record) and a copy of the file is kept the same way. First removes what saves cut
+    // short by a crash left in both folders. Never throws.
     void Load();
 
     // Writes every member to "settings.json", replacing the file whole or not at all. Failures
@@ -46,10 +48,11 @@ public:
     void Save();
 
     // Session names are cleaned as CleanSessionName does; a name it refuses fails each of these.
-    // True when the file holding the six live multiviews was written.
+    // True when the file holding the six live multiviews was written; a session file this
+    // process may not write is left as it is.
     bool SaveSession(const std::string& name);
-    // The multiviews of a session file, at most six; empty when the file is missing or any
-    // part of it cannot be read.
+    // The multiviews of a session file, at most six; empty when the file is missing, is not a
+    // regular file of at most kMaxWholeFileBytes, or any part of it cannot be read.
     std::vector<VevizerorSettings> LoadSession(const std::string& name) const;
     // Names of the session files present, in the order the folder lists them.
     std::vector<std::string> GetSessions() const;
@@ -90,6 +93,7 @@ private:
     std::string SettingsFilePath() const;
     std::string SessionFilePath(const std::string& cleanedName) const;
     nlohmann::json ToJson() const;
+    void RemoveAbandonedFiles() const;
     // Reads what it can; each value it cannot read is left alone and described in faults.
     void ReadJson(const nlohmann::json& root, std::vector<std::string>& faults);
     void ReadWindow(const nlohmann::json& window, std::vector<std::string>& faults);

@@ -54,6 +54,7 @@ CView::CView(const std::string& path)
     if (!Document)
         throw std::runtime_error("The screen document " + path + " could not be loaded");
     ExpandTemplates(Document);
+    m_dialogContainers = {Document->GetElementById("modal"), Document->GetElementById("modal2")};
     Document->AddEventListener(Rml::EventId::Click,
                                CEventListener::Create([this](Rml::Event& event) { OnDismissModalClick(event); }));
 }
@@ -80,6 +81,17 @@ void CView::Hide()
 void CView::Update()
 {
     CRecordingHandler::Instance()->Tick();
+}
+
+unsigned CView::OpenDialogContainers() const
+{
+    unsigned open = 0;
+    for (size_t i = 0; i < m_dialogContainers.size(); ++i)
+    {
+        if (m_dialogContainers[i] && !m_dialogContainers[i]->IsClassSet("hidden"))
+            open |= 1u << i;
+    }
+    return open;
 }
 
 Rml::Element* CView::GetElementById(const std::string& id) const

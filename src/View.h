@@ -5,6 +5,7 @@
 #include <Rml/ObserverPtr.h>
 #include <Rml/Types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ public:
     virtual void Update();
 
     Rml::ElementDocument* GetDocument() const { return Document; }
+    // Bit 0: the dialog container "modal" is open; bit 1: "modal2" is.
+    unsigned OpenDialogContainers() const;
     // The document's element with that id, or null.
     Rml::Element* GetElementById(const std::string& id) const;
 
@@ -111,6 +114,8 @@ protected:
     Rml::ElementDocument* Document = nullptr;
 
 private:
+    // "modal" and "modal2", null where the document has none.
+    std::array<Rml::Element*, 2> m_dialogContainers{};
     // Kept between clicks so that a click allocates no list.
     Rml::ElementList m_dismissScratch;
 };

@@ -15,6 +15,7 @@
 #include "NdiFinder.h"
 #include "NetworkSourceNames.h"
 #include "Rocket.h"
+#include "ShownName.h"
 #include "SourceNames.h"
 #include "StringHelpers.h"
 #include "VevizerorLayout.h"
@@ -30,7 +31,7 @@ constexpr int kCellGap = 2;
 // The list's name of a source: the empty name is an empty cell.
 std::string EntryText(const std::string& name)
 {
-    return name.empty() ? "none" : name;
+    return name.empty() ? "none" : ShownName(name);
 }
 
 }  // namespace

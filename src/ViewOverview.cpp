@@ -20,6 +20,7 @@
 #include "RocketRenderInterface.h"
 #include "SdlHelpers.h"
 #include "Settings.h"
+#include "ShownName.h"
 #include "StringHelpers.h"
 #include "VevizerorLayout.h"
 #include "VevizerorSettings.h"
@@ -298,7 +299,7 @@ void CViewOverview::RefreshCards()
         const VevizerorSettings& settings = AppInstance->GetVevizerorSettings(slot);
         const bool empty = settings.Layout == 0;
         card.Root->SetClass("empty", empty);
-        card.Title->SetInnerRML(empty ? "empty" : EscapeRml(settings.Name));
+        card.Title->SetInnerRML(empty ? "empty" : EscapeRml(ShownName(settings.Name)));
         card.NdiSwitch->SetClass("on", !empty && settings.NdiOutput);
         // A compositor that could not be made was logged; the card stays without a picture.
         if (CMultiTransmitter* compositor = AppInstance->GetTransmitter(slot); compositor && !empty)
@@ -414,7 +415,7 @@ void CViewOverview::ConfirmDeleteVevizeror(Rml::Event& event)
         DeleteVevizeror(slot);
         return;
     }
-    std::string name = AppInstance->GetVevizerorSettings(slot).Name;
+    std::string name = ShownName(AppInstance->GetVevizerorSettings(slot).Name);
     CViewMessagebox::Open("", "Are you sure you want to delete multiviewer " + ToUpper(name) + "?", {"yes", "no"}, 0,
                           [this, slot](int answer) {
                               if (answer == 0)

@@ -1,10 +1,12 @@
 #include "WholeFile.h"
 
+#include "PartialFile.h"
+
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace multiviewer
@@ -12,47 +14,100 @@ namespace multiviewer
 namespace
 {
 
-bool WriteAll(int fd, const std::string& content)
+constexpr int kMaxLinkHops = 40;  // as many as the kernel follows in one path
+
+class CDescriptor
 {
-    size_t written = 0;
-    while (written < content.size())
+public:
+    explicit CDescriptor(int fd) : m_fd(fd) {}
+    ~CDescriptor()
     {
-        ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
+        if (m_fd >= 0)
+            close(m_fd);
     }
-    return true;
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The file that writing to path reaches: path itself, or the end of its chain of symbolic links
+// (which need not exist yet). Nothing for a chain that loops or cannot be read.
+std::optional<std::string> FollowLinks(std::string path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop)
+    {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            return errno == ENOENT ? std::optional(path) : std::nullopt;
+        if (!S_ISLNK(status.st_mode))
+            return path;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error)
+            return std::nullopt;
+        path = target.is_absolute() ? target.string() : (std::filesystem::path(path).parent_path() / target).string();
+    }
+    return std::nullopt;
 }
 
-// Makes the rename itself durable; a failure here leaves a correct file that may be older.
-void SyncFolderOf(const std::string& path)
+// The permission bits the new content takes at target; nothing when the file there may not be
+// replaced: it is not a regular file, or this process may not write it.
+std::optional<mode_t> ReplaceableMode(const std::string& target)
 {
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
+    struct stat status;
+    if (stat(target.c_str(), &status) != 0)
+        return errno == ENOENT ? std::optional(kOwnerOnlyMode) : std::nullopt;
+    if (!S_ISREG(status.st_mode) || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return std::nullopt;
+    return status.st_mode & 07777;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes)
 {
+    // Looked at before opening, so that no device is opened at all; the descriptor's own status
+    // below is what decides, since the path may change in between.
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    // Without O_NONBLOCK, opening a named pipe waits for a writer.
+    CDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<unsigned long long>(status.st_size) > maxBytes)
+        return std::nullopt;
     try
     {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return std::nullopt;
-        std::ostringstream content;
-        content << file.rdbuf();
-        if (file.bad())
-            return std::nullopt;
-        return content.str();
+        // One byte more than allowed is asked for, so that a file growing while it is read is
+        // still refused.
+        std::string content(std::min(maxBytes, static_cast<size_t>(status.st_size)) + 1, '\0');
+        size_t filled = 0;
+        for (;;)
+        {
+            ssize_t n = read(file.Get(), content.data() + filled, content.size() - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            filled += static_cast<size_t>(n);
+            if (filled > maxBytes)
+                return std::nullopt;
+            if (filled == content.size())
+                content.resize(std::min(content.size() * 2, maxBytes + 1));
+        }
+        content.resize(filled);
+        return content;
     }
     catch (const std::exception&)
     {
@@ -62,19 +117,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 
 bool WriteWholeFileSafely(const std::string& path, const std::string& content)
 {
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool written = WriteAll(fd, content) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
+    try
     {
-        unlink(temporary.c_str());
+        const std::optional<std::string> target = FollowLinks(path);
+        if (!target)
+            return false;
+        const std::optional<mode_t> mode = ReplaceableMode(*target);
+        if (!mode)
+            return false;
+        CPartialFile partial(FolderOf(*target));
+        return partial.Fill(content, *mode) && partial.Replace(*target);
+    }
+    catch (const std::exception&)
+    {
         return false;
     }
-    SyncFolderOf(path);
-    return true;
 }
 
 }  // namespace multiviewer

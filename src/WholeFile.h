@@ -1,18 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace multiviewer
 {
 
-// The whole content of a file; nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Largest file ReadWholeFile reads. Six full multiviews take some tens of kilobytes; the limit
+// leaves room for hand-kept files with names of megabytes, and keeps a file that is not one of
+// ours (a 50 MB one held the GUI thread for seconds) from being parsed at all.
+constexpr size_t kMaxWholeFileBytes = size_t{16} << 20;
+
+// The whole content of a regular file of at most maxBytes; nothing when the path names anything
+// else (a folder, a named pipe, a device, a socket, or a link to one), when the file is larger,
+// or when it cannot be opened or read. Never waits for a writer.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = kMaxWholeFileBytes);
 
 // Replaces the file with the content so that a crash at any moment leaves either the old file
-// or the new one, never a torn mix: the content goes to a new file beside it, is flushed to
-// the disk, and then renamed over the old name. Returns false (the old file untouched) on any
-// failure; never throws.
+// or the new one, never a torn mix: the content goes to a partial file beside it, is flushed to
+// the disk, and then renamed over the old name. A symbolic link is followed and its target
+// replaced, so the link stays. The new file keeps the old one's permission bits; a file made
+// anew is readable and writable by its owner alone. A file this process may not write, or one
+// that is not a regular file, stays as it is and the write fails, as does any other failure
+// (the old file untouched). Never throws.
 bool WriteWholeFileSafely(const std::string& path, const std::string& content);
 
 }  // namespace multiviewer

@@ -20,7 +20,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <shared_mutex>
@@ -30,7 +29,6 @@
 #include "App.h"
 #include "Clock.h"
 #include "GuiTestContext.h"
-#include "NDIlib.h"
 #include "NdiFinder.h"
 #include "NdiTestSupport.h"
 #include "Rocket.h"
@@ -90,32 +88,6 @@ private:
     int64_t m_counter = 0;
 };
 
-// Senders announced on the bench's own registry folder, so that the source list is long.
-class CNetworkSources
-{
-public:
-    explicit CNetworkSources(int count)
-    {
-        for (int i = 1; i <= count; ++i)
-        {
-            char name[16];
-            std::snprintf(name, sizeof name, "CAM %03d", i);
-            if (NDIlib_send_instance_t sender = ndi_test::CreateSender(name))
-                m_senders.push_back(sender);
-        }
-    }
-    ~CNetworkSources()
-    {
-        for (NDIlib_send_instance_t sender : m_senders)
-            NDIlib_send_destroy(sender);
-    }
-    CNetworkSources(const CNetworkSources&) = delete;
-    CNetworkSources& operator=(const CNetworkSources&) = delete;
-
-private:
-    std::vector<NDIlib_send_instance_t> m_senders;
-};
-
 // The application at 1920 x 1080 with six 2 x 2 multiviews, the overview in front. Slot 0 records
 // synchronized into a folder, so its record button opens the synchronized-recording dialog.
 struct ViewsApp
@@ -126,7 +98,8 @@ struct ViewsApp
     CSettings settings{folder.Path()};
     CUnpacedClock clock;
     std::unique_ptr<CApp> app;
-    std::unique_ptr<CNetworkSources> sources;
+    // Senders on the bench's own registry folder, so that the source list is long.
+    std::unique_ptr<ndi_test::SilentSenders> sources;
     int outputHeight = 1080;
     std::vector<uint8_t> picture = TestPicture(1920, 1080);
 
@@ -235,7 +208,7 @@ struct ViewsApp
     {
         if (!sources)
         {
-            sources = std::make_unique<CNetworkSources>(kNetworkSources);
+            sources = std::make_unique<ndi_test::SilentSenders>(kNetworkSources);
             // Discovery runs on its own thread; the bench waits until it lists every sender.
             ndi_test::WaitUntil(
                 [] {
@@ -386,13 +359,56 @@ void Editor_TurnIdle500Sources(benchmark::State& state)
     TurnsWithSixPreviews(state, fixture);
 }
 
+// Counts the changes of the editor's filter and the rebuilds of its list that turns make: a
+// change event heard on the filter, and the list's first entry found without the mark the
+// previous turn left on it (a rebuild replaces every entry).
+class CFilterWork
+{
+public:
+    explicit CFilterWork(CView& editor)
+        : m_filter(editor.GetElementById("source-name-filter")), m_list(editor.GetElementById("sources")),
+          m_listener(CView::CEventListener::CreatePinned([this](Rml::Event&) { ++changes; }))
+    {
+        m_filter->AddEventListener(Rml::EventId::Change, m_listener.get());
+        MarkList();
+    }
+    ~CFilterWork() { m_filter->RemoveEventListener(Rml::EventId::Change, m_listener.get()); }
+    CFilterWork(const CFilterWork&) = delete;
+    CFilterWork& operator=(const CFilterWork&) = delete;
+
+    // After each turn: counts a rebuild when the list's entries are new.
+    void AfterTurn()
+    {
+        Rml::Element* first = m_list->GetFirstChild();
+        if (first && !first->HasAttribute("data-bench-seen"))
+            ++rebuilds;
+        MarkList();
+    }
+
+    int64_t changes = 0;
+    int64_t rebuilds = 0;
+
+private:
+    void MarkList()
+    {
+        if (Rml::Element* first = m_list->GetFirstChild())
+            first->SetAttribute("data-bench-seen", 1);
+    }
+
+    Rml::Element* m_filter;
+    Rml::Element* m_list;
+    CView::CEventListener::Pinned m_listener;
+};
+
 // Each turn one key of the filter: "C" (every source still matches) and Backspace in turn, so
-// every turn rebuilds the list of all 500.
+// every turn rebuilds the list of all 500. The row reports the filter changes and list rebuilds
+// per turn, and fails when the keys changed nothing: it would time idle turns.
 void Editor_TurnTypingFilter500Sources(benchmark::State& state)
 {
     ViewsApp& fixture = Shared();
-    fixture.ShowEditor();
+    CView& editor = fixture.ShowEditor();
     SDL_Window* window = fixture.app->GetWindow();
+    CFilterWork work(editor);
     bool typed = false;
     for (auto _ : state)
     {
@@ -405,8 +421,17 @@ void Editor_TurnTypingFilter500Sources(benchmark::State& state)
         typed = !typed;
         state.ResumeTiming();
         fixture.app->RunTurn();
+        state.PauseTiming();
+        work.AfterTurn();
+        state.ResumeTiming();
     }
     state.counters["listed"] = fixture.ListedSources();
+    state.counters["filter_changes_per_turn"] =
+        benchmark::Counter(static_cast<double>(work.changes), benchmark::Counter::kAvgIterations);
+    state.counters["rebuilds_per_turn"] =
+        benchmark::Counter(static_cast<double>(work.rebuilds), benchmark::Counter::kAvgIterations);
+    if (work.changes == 0 || work.rebuilds == 0)
+        state.SkipWithError("the typed keys changed no filter and rebuilt no list: the turns timed nothing of it");
 }
 
 // The list rebuilt from the network's 500 sources and laid out, without drawing.

@@ -24,9 +24,34 @@ CSdlEventPump& GlobalSdlEventPump()
 
 void CSdlEventPump::ProcessEvents()
 {
+    m_gate.CheckFront();
     SDL_Event event;
     while (SDL_PollEvent(&event))
+    {
+        if (!m_gate.Admit(event))
+            continue;
         Handle(event);
+        // Its handler may have switched the screen or opened or closed a box.
+        if (CInputGate::IsPressOrKey(event))
+            m_gate.CheckFront();
+    }
+}
+
+void CSdlEventPump::FrameDrawn()
+{
+    if (!m_gate.FrontChangedSinceDrawn())
+        return;
+    SDL_PumpEvents();
+    // Events are stamped in whole milliseconds: those taken in the same one as the pump were
+    // made before the picture, so the new front counts from the next one.
+    const Uint32 pumped = SDL_GetTicks();
+    Uint32 now = pumped;
+    while (now == pumped)
+    {
+        SDL_Delay(1);
+        now = SDL_GetTicks();
+    }
+    m_gate.MarkDrawn(now);
 }
 
 void CSdlEventPump::Handle(const SDL_Event& event)

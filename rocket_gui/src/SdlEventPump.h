@@ -1,8 +1,11 @@
 #pragma once
 
+#include "InputGate.h"
 #include "PenInput.h"
 
 #include <SDL.h>
+
+#include <utility>
 
 namespace multiviewer
 {
@@ -12,7 +15,7 @@ namespace multiviewer
 class CSdlEventPump
 {
 public:
-    // Takes every waiting event from SDL's queue and handles it.
+    // Takes every waiting event from SDL's queue and handles those the input gate lets through.
     void ProcessEvents();
     void Handle(const SDL_Event& event);
     void HandlePointerEvent(const PointerEvent& event, SDL_Window* window);
@@ -22,6 +25,13 @@ public:
     void PublishDrawableSize(SDL_Window* window);
     // Mouse positions are multiplied by the integer part of this scale.
     void SetDrawableScale(float scale) { m_drawableScale = scale; }
+
+    // What is in front of the user, for the input gate (InputGate.h); none lets every event
+    // through.
+    void SetFrontSignature(CInputGate::Signature signature) { m_gate.SetFrontSignature(std::move(signature)); }
+    // A picture is on screen. When it shows a changed front, every event the window system
+    // holds is stamped now, and what comes later counts as made with the new front in view.
+    void FrameDrawn();
 
 private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -37,6 +47,7 @@ private:
     int m_wheelTotalY = 0;
     int m_wheelTotalX = 0;
     CPointerIndexTable m_pointerIndices;
+    CInputGate m_gate;
 };
 
 // min(drawable height / window height, drawable width / window width); 1 for a window without

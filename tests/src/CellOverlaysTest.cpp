@@ -323,12 +323,14 @@ TEST_F(CellOverlaysTest, NameBoxIsBlendedUnderACentredNameAndStandsOnAnActiveTal
     }
 }
 
-TEST_F(CellOverlaysTest, NameWiderThanTheCellIsCutAtBothEdges)
+TEST_F(CellOverlaysTest, NameWiderThanItsBoxKeepsItsStartAndIsCutAtTheCellsRightEdge)
 {
+    // Text at both ends of a label far wider than the 120-pixel cell, blanks between: centred,
+    // the cell would show only blanks; from the box's left edge it shows the start.
     const Rectangle cell{100, 20, 220, 100};
     CellOverlayInput input = Cell(cell);
     input.ShowSourceName = true;
-    input.ReceiverName = "MMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+    input.ReceiverName = "MM" + std::string(80, ' ') + "MM";
     ASSERT_TRUE(m_overlays.UpdateSourceLabel(SourceSettings(input.ReceiverName), false, false, {}));
     ASSERT_GT(m_overlays.GetNameLabel()->GetWidth(), 2 * 120);
     Draw(input);
@@ -347,8 +349,8 @@ TEST_F(CellOverlaysTest, NameWiderThanTheCellIsCutAtBothEdges)
         }
         return false;
     };
-    EXPECT_TRUE(textNear(101, 106));
-    EXPECT_TRUE(textNear(214, 219));
+    EXPECT_TRUE(textNear(100, 108));
+    EXPECT_FALSE(textNear(150, 220));
 }
 
 TEST_F(CellOverlaysTest, NoNameBoxWithoutTheFlagOrForAnUnnamedReceiver)

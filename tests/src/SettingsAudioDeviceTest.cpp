@@ -49,7 +49,6 @@ TEST(SettingsAudioDevice, SinkOnAnotherThreadBesideTheMainThreadsSaves)
         CSdlAudioSink sink(2, 48000, settings);
         EXPECT_NE(sink.GetDevice(), 0u);
         opened = true;
-        SDL_TLSCleanup();
     });
     for (int turn = 0; !opened || turn < 10; ++turn)
     {

@@ -139,6 +139,25 @@ TEST_F(Sessions, NamesAreCleanedAndNeverLeaveTheSessionsFolder)
     EXPECT_TRUE(std::filesystem::is_empty(Folder() + "sessions"));
 }
 
+// A name as long as a file name allows once ".json" is added saves, lists and loads; one byte
+// more cannot name a file, and its save fails leaving nothing behind.
+TEST_F(Sessions, NamesUpToTheLongestFileNameSaveAndLoad)
+{
+    const std::string longest(250, 'n');
+    Settings().Vevizerors[2].Name = "long";
+    ASSERT_TRUE(Settings().SaveSession(longest));
+    EXPECT_EQ(Settings().GetSessions(), std::vector<std::string>{longest});
+    std::vector<VevizerorSettings> records = Settings().LoadSession(longest);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[2].Name, "long");
+
+    EXPECT_FALSE(Settings().SaveSession(longest + "n"));
+    EXPECT_EQ(Settings().GetSessions(), std::vector<std::string>{longest});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() + "sessions"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(Sessions, SaveReportsAFolderItCannotUse)
 {
     WriteFile("sessions", "a file where the folder belongs");

@@ -312,7 +312,9 @@ TEST_F(SettingsFile, ReadingRules)
     }
 }
 
-TEST_F(SettingsFile, AnUnusableFileIsKeptAsideAndTheDefaultsGoOn)
+// Each start that finds the file unusable keeps it under the next free name; no kept copy is
+// ever replaced.
+TEST_F(SettingsFile, EveryUnusableFileIsKeptAsideAndTheDefaultsGoOn)
 {
     const std::string cases[] = {
         "",
@@ -323,16 +325,39 @@ TEST_F(SettingsFile, AnUnusableFileIsKeptAsideAndTheDefaultsGoOn)
         std::string("{\"Display\":2}\xff"),
         std::string(100000, '[') + std::string(100000, ']'),
     };
-    for (const std::string& text : cases)
+    const auto keptName = [](size_t start) {
+        return "settings.json.bad" + (start == 0 ? std::string() : "." + std::to_string(start));
+    };
+    for (size_t start = 0; start < std::size(cases); ++start)
     {
-        SCOPED_TRACE(text.substr(0, 20));
-        WriteFile("settings.json", text);
+        SCOPED_TRACE(cases[start].substr(0, 20));
+        WriteFile("settings.json", cases[start]);
         CSettings settings(Folder());
         EXPECT_NO_THROW(settings.Load());
-        EXPECT_EQ(ReadFile("settings.json.bad"), text);
+        EXPECT_EQ(ReadFile(keptName(start)), cases[start]);
         settings.Save();
         EXPECT_EQ(ReadFile("settings.json"), kDefaultSettingsText);
     }
+    for (size_t start = 0; start < std::size(cases); ++start)
+        EXPECT_EQ(ReadFile(keptName(start)), cases[start]) << keptName(start);
+    EXPECT_FALSE(Exists(keptName(std::size(cases))));
+}
+
+// A file that reads but holds values of the wrong type stays in use, and a copy is kept at each
+// start, once for each content: the same file found again adds no copy.
+TEST_F(SettingsFile, AFileWithWrongValuesIsCopiedOncePerContent)
+{
+    const std::string first = R"({"Display":"two"})";
+    const std::string second = R"({"FullScreen":1})";
+    for (const std::string& text : {first, first, second, first})
+    {
+        WriteFile("settings.json", text);
+        CSettings(Folder()).Load();
+        EXPECT_EQ(ReadFile("settings.json"), text);
+    }
+    EXPECT_EQ(ReadFile("settings.json.bad"), first);
+    EXPECT_EQ(ReadFile("settings.json.bad.1"), second);
+    EXPECT_FALSE(Exists("settings.json.bad.2"));
 }
 
 TEST_F(SettingsFile, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters)

@@ -353,7 +353,7 @@ TEST_F(Tour, ThroughTheProgram)
     EXPECT_FALSE(fullscreen->IsAudioRunning());
 
     // 07: the first source recorded for three seconds through the synchronized recording of the
-    // card, then stopped: the recorder's file holds consecutive frames of the source.
+    // card, then stopped: the recorder's file holds frames of the source in order.
     Click(Part(0, "btn-synchronized-record"));
     Rml::ElementList switches;
     Find("source-list")->GetElementsByTagName(switches, "switch");
@@ -381,9 +381,12 @@ TEST_F(Tour, ThroughTheProgram)
         const auto number =
             ndi_pattern::ReadFrameNumber(frame.picture.data(), frame.width, frame.height, frame.stride, false);
         ASSERT_TRUE(number.has_value());
+        // In order and none twice. A recorder that a busy machine starves loses pictures on the
+        // live connection, so numbers may skip; that the writer keeps all it takes is shown
+        // where nothing starves (RecorderFrameWriter).
         if (previous)
         {
-            EXPECT_EQ(*number, *previous + 1);
+            EXPECT_GT(*number, *previous);
         }
         previous = number;
     }

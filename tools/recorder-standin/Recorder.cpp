@@ -54,7 +54,8 @@ void Recorder::Run()
     NDIlib_recv_instance_t receiver = NDIlib_recv_create_v4(&settings);
     while (receiver && !m_stopping)
     {
-        if (m_announceConnection && NDIlib_recv_get_no_connections(receiver) > 0)
+        const bool started = GateOpen(m_faults.startGate);
+        if (m_announceConnection && NDIlib_recv_get_no_connections(receiver) > 0 && started)
         {
             WriteAll(STDERR_FILENO, "connected to " + m_sourceName + "\n");
             m_announceConnection = false;
@@ -62,7 +63,7 @@ void Recorder::Run()
         NDIlib_video_frame_v2_t frame;
         if (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 50) == NDIlib_frame_type_video)
         {
-            if (m_recording)
+            if (m_recording && started)
                 Record(frame);
             NDIlib_recv_free_video_v2(receiver, &frame);
         }
@@ -100,7 +101,9 @@ void Recorder::PrintTimecodeLine()
                   timecode);
     WriteOut(line);
     ++m_linesPrinted;
-    if (m_faults.dieAfterLines != 0 && m_linesPrinted >= m_faults.dieAfterLines)
+    const bool dieNow = (m_faults.dieAfterLines != 0 && m_linesPrinted >= m_faults.dieAfterLines) ||
+                        (!m_faults.dieGate.empty() && GateOpen(m_faults.dieGate));
+    if (dieNow)
     {
         m_writer.Flush();
         _exit(3);

@@ -40,6 +40,12 @@ std::optional<Faults> ReadFaults()
             faults.grandchild = true;
         else if (name == "exit-at-once")
             faults.exitAtOnce = true;
+        else if (name.rfind("start-gate=", 0) == 0 && name.size() > 11)
+            faults.startGate = name.substr(11);
+        else if (name.rfind("exit-gate=", 0) == 0 && name.size() > 10)
+            faults.exitGate = name.substr(10);
+        else if (name.rfind("die-at-gate=", 0) == 0 && name.size() > 12)
+            faults.dieGate = name.substr(12);
         else
         {
             std::fprintf(stderr, "recorder-standin: unknown fault %s\n", name.c_str());
@@ -77,6 +83,30 @@ void LeavePipeHolderBehind()
     while (poll(&input, 1, -1) < 0)
     {}
     _exit(0);
+}
+
+bool GateOpen(const std::string& gate)
+{
+    return gate.empty() || access(gate.c_str(), F_OK) == 0;
+}
+
+void WaitForGateOrEndOfInput(const std::string& gate)
+{
+    // The end of input is the caller letting go of the recorder (a test that ends early): the
+    // recorder never outlives it waiting.
+    for (;;)
+    {
+        if (GateOpen(gate))
+            return;
+        pollfd input{STDIN_FILENO, POLLIN | POLLRDHUP, 0};
+        if (poll(&input, 1, 10) > 0)
+        {
+            char scratch[256];
+            const ssize_t got = read(STDIN_FILENO, scratch, sizeof scratch);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                return;
+        }
+    }
 }
 
 }  // namespace recorder_standin

@@ -10,6 +10,11 @@
 //   grandchild      leaves behind a process outside its group that holds its standard streams
 //                   until its standard input is closed
 //   exit-at-once    ends with status 1 as soon as it starts
+//   start-gate=F    says that it is connected (with -noautostart) and records only once the
+//                   file F exists
+//   exit-gate=F     after "<exit/>" ends only once the file F exists or its input ends
+//   die-at-gate=F   ends abruptly at its first timecode line after the file F exists
+// The gates let a test hold the recorder in a state for as long as it looks at it.
 // RECORDER_STANDIN_ARGV_FILE names a file that receives the command line, each argument
 // followed by a NUL byte.
 #pragma once
@@ -31,6 +36,9 @@ struct Faults
     bool longTimecode = false;
     bool grandchild = false;
     bool exitAtOnce = false;
+    std::string startGate;  // empty: no gate
+    std::string exitGate;
+    std::string dieGate;  // empty: never
     std::string argvFile;
 };
 
@@ -39,5 +47,10 @@ std::optional<Faults> ReadFaults();
 
 // Starts the grandchild of the fault of that name. Call before any thread is started.
 void LeavePipeHolderBehind();
+
+// Whether a gate is open: there is none, or its file exists.
+bool GateOpen(const std::string& gate);
+// Returns once the gate is open or standard input ends, whichever comes first.
+void WaitForGateOrEndOfInput(const std::string& gate);
 
 }  // namespace recorder_standin

@@ -89,7 +89,10 @@ int main(int argc, char** argv)
         if (line == "<start/>")
             recorder.StartRecording();
         else if (line == "<exit/>" && !faults->ignoreExit)
+        {
+            recorder_standin::WaitForGateOrEndOfInput(faults->exitGate);
             break;
+        }
     }
     return 0;
 }

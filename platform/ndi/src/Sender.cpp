@@ -269,12 +269,16 @@ void Sender::OfferShared(const std::vector<std::shared_ptr<SenderConnection>>& c
 {
     std::lock_guard sending(sendMutex_);
     const uint64_t picture = ++sharedPictures_;
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& connection : connections)
     {
         connection->TakeBackReleased();
-        // A receiver that keeps a picture back ties up a buffer that every receiver needs in turn.
+        // A receiver that keeps a picture back ties up a buffer that every receiver needs in
+        // turn. One that stopped for a moment gives it back as soon as it goes on, so only a
+        // picture held for long as well costs the connection.
         const auto oldest = connection->OldestHeldPicture();
-        if (oldest && picture - *oldest > SenderConnection::kMaxHoldPictures)
+        if (oldest && picture - oldest->number > SenderConnection::kMaxHoldPictures &&
+            now - oldest->offered > SenderConnection::kMaxHoldTime)
             connection->Drop();
     }
     const auto tight = PlaneLayout(body.fourCC, body.xres, body.yres, 0);
@@ -315,17 +319,17 @@ std::optional<uint32_t> Sender::AcquireSharedBuffer(size_t pictureBytes)
     {
         if (const auto index = pool_->Acquire())
             return index;
-        // Every buffer is held, which receivers within their hold cannot bring about: the one
-        // that holds the oldest picture goes first.
+        // Every buffer is held, which only receivers that keep pictures back or stopped reading
+        // bring about: the one that holds the oldest picture goes first.
         std::shared_ptr<SenderConnection> oldest;
         std::optional<uint64_t> oldestPicture;
         for (const auto& connection : OpenConnections())
         {
             const auto held = connection->OldestHeldPicture();
-            if (held && (!oldestPicture || *held < *oldestPicture))
+            if (held && (!oldestPicture || held->number < *oldestPicture))
             {
                 oldest = connection;
-                oldestPicture = held;
+                oldestPicture = held->number;
             }
         }
         if (!oldest)

@@ -108,8 +108,8 @@ void SenderConnection::QueueVideo(EncodedMessage video, std::unique_ptr<HeldBuff
             return;
         // Waiting pictures in shared memory tie up buffers of the pool just as those written and
         // not yet given back: together they stay within kMaxHeldBuffers, so a receiver that is
-        // behind ties up no more of the pool than one that holds its limit. One picture may
-        // always wait; the writer thread decides whether it can still go.
+        // behind ties up no more of the pool than one that holds its limit. One picture, the
+        // newest, may always wait; the writer thread writes it once the receiver has room.
         if (held)
             TakeBackReleasedLocked();
         const auto overBound = [&] {
@@ -148,12 +148,12 @@ size_t SenderConnection::HeldBuffers() const
     return held_.size() + queued;
 }
 
-std::optional<uint64_t> SenderConnection::OldestHeldPicture() const
+std::optional<SenderConnection::HeldPicture> SenderConnection::OldestHeldPicture() const
 {
-    std::optional<uint64_t> oldest;
+    std::optional<HeldPicture> oldest;
     const auto consider = [&oldest](const std::unique_ptr<HeldBuffer>& held) {
-        if (held && (!oldest || held->Picture() < *oldest))
-            oldest = held->Picture();
+        if (held && (!oldest || held->Picture() < oldest->number))
+            oldest = HeldPicture{held->Picture(), held->Offered()};
     };
     std::lock_guard lock(mutex_);
     for (const auto& held : held_)
@@ -215,35 +215,34 @@ void SenderConnection::WriteLoop()
     {
         Pending next;
         std::shared_ptr<VideoPool> pool;
-        bool announce, announceArea, holdsTooMany = false, wordTaken = false;
+        bool announce, announceArea, wordTaken = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return closed_ || (!writing_ && !queue_.empty()); });
             if (closed_)
                 return;
+            if (!FrontMayGoLocked())
+            {
+                // Given back by message, a buffer wakes this thread; in the release area, nothing
+                // does, so the area is looked at again shortly.
+                wake_.wait_for(lock, kRoomPollInterval);
+                continue;
+            }
             next = std::move(queue_.front());
             queue_.pop_front();
             writing_ = true;
             if (next.held)
             {
-                // A receiver that keeps what it was sent would keep the sender from reusing its
-                // buffers: it goes, like a receiver that stopped reading. Decided here, between
-                // writes, so that every picture it was sent reaches it whole.
-                TakeBackReleasedLocked();
-                holdsTooMany = held_.size() >= kMaxHeldBuffers;
-                if (!holdsTooMany)
-                {
-                    pool = next.held->Pool();
-                    // Held from before the write on, so that a receiver's quick give-back finds it.
-                    wordTaken = !HoldForWriteLocked(std::move(next.held));
-                }
+                pool = next.held->Pool();
+                // Held from before the write on, so that a receiver's quick give-back finds it.
+                wordTaken = !HoldForWriteLocked(std::move(next.held));
             }
             announce = pool && announcedPools_.insert(pool->Id()).second;
             // The area goes out before the first pool, so every picture is given back through it.
             announceArea = announce && releaseArea_ && !releaseAreaAnnounced_;
             releaseAreaAnnounced_ = releaseAreaAnnounced_ || announceArea;
         }
-        if (holdsTooMany || wordTaken)
+        if (wordTaken)
         {
             Drop();
             return;
@@ -336,6 +335,17 @@ void SenderConnection::TakeBackReleasedLocked()
     });
 }
 
+bool SenderConnection::FrontMayGoLocked()
+{
+    if (!queue_.front().held)
+        return true;
+    // A receiver that holds its share would keep the sender from reusing buffers that every
+    // receiver needs: the picture waits until it gives one back. Decided here, between writes,
+    // so that every picture it is sent reaches it whole.
+    TakeBackReleasedLocked();
+    return held_.size() < kMaxHeldBuffers;
+}
+
 bool SenderConnection::HoldForWriteLocked(std::unique_ptr<HeldBuffer> held)
 {
     if (releaseArea_)
@@ -361,6 +371,7 @@ bool SenderConnection::GiveBack(const ReleaseBody& release)
     if (found == held_.end())
         return false;
     held_.erase(found);
+    wake_.notify_all();  // a picture may wait for the room
     return true;
 }
 

@@ -11,11 +11,16 @@
 // written it goes out from the sending thread at once, and the writer thread does not wake. The
 // connection holds every buffer it sent until the receiver gives it back, and pictures waiting to
 // be written count against the same bound, kMaxHeldBuffers, half the pool: its share. A receiver
-// that holds that many when another is due to be written, or gives back what it does not hold,
-// is dropped, and a dropped connection lets go of all it held. The sender also drops a receiver
-// that holds a picture for longer than kMaxHoldPictures frame intervals (OldestHeldPicture). A receiver that can, gives buffers back in a release area of its
-// connection (ReleaseArea.h) rather than by message, so that no thread of the sender wakes for
-// it: the sending thread takes back what was given there whenever it needs buffers.
+// that holds its share is sent nothing more until it gives a buffer back, and only the newest
+// picture waits for it meanwhile: one that stopped for a moment, as a starved process does, and
+// then gives everything back loses the pictures of its stop and none after. A receiver that gives
+// back what it does not hold is dropped, and a dropped connection lets go of all it held. The
+// sender drops a receiver that has held a picture both while more than kMaxHoldPictures newer
+// ones were sent and for longer than kMaxHoldTime (OldestHeldPicture), and, when every buffer of
+// the pool is held, the receiver that holds the oldest picture. A receiver that can, gives
+// buffers back in a release area of its connection (ReleaseArea.h) rather than by message, so
+// that no thread of the sender wakes for it: the sending thread takes back what was given there
+// whenever it needs buffers, and a writer thread that waits for room looks there now and then.
 #pragma once
 
 #include <chrono>
@@ -57,12 +62,19 @@ public:
     static constexpr size_t kMaxQueuedMessages = 64;
     static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
     static constexpr size_t kMaxHeldBuffers = 8;
-    // How many newer pictures a receiver may be sent while it still holds one: its own queue,
-    // the pictures its application holds and those on the way fit well within it, so only a
-    // receiver that keeps pictures back holds one for longer. Everything held is then among the
-    // newest kMaxHoldPictures + 1 pictures, which leaves buffers of the pool free for the next.
+    // How many newer pictures may be sent while a receiver still holds one, and for how long it
+    // may hold it. Its own queue, the pictures its application holds and those on the way fit
+    // well within the count, so only a receiver that keeps pictures back or stopped reading goes
+    // past it; the time tells the two apart, as the write-stall limit does for one that takes no
+    // byte. Receivers within the count hold nothing but the newest kMaxHoldPictures + 1
+    // pictures, which leaves buffers of the pool free for the next; one that stops for a moment
+    // holds its share meanwhile, and should the pool run out, the holder of the oldest goes.
     static constexpr uint64_t kMaxHoldPictures = 10;
+    static constexpr std::chrono::milliseconds kMaxHoldTime = kWriteStallLimit;
     static_assert(kMaxHoldPictures + 3 <= VideoPool::kBuffers);
+    // How often a writer thread whose receiver holds its share looks for buffers given back in
+    // the release area, which wakes no thread.
+    static constexpr std::chrono::milliseconds kRoomPollInterval{5};
     // Largest picture message written from the sending thread; a socket takes it whole.
     static constexpr size_t kMaxDirectWriteBytes = 2048;
 
@@ -94,9 +106,13 @@ public:
     pid_t PeerProcess() const { return peerProcess_; }
     // Buffers held, written or waiting to be.
     size_t HeldBuffers() const;
-    // The number of the oldest picture whose buffer is held, written or waiting; none when
-    // none is held.
-    std::optional<uint64_t> OldestHeldPicture() const;
+    struct HeldPicture
+    {
+        uint64_t number;
+        std::chrono::steady_clock::time_point offered;
+    };
+    // The oldest picture whose buffer is held, written or waiting; none when none is held.
+    std::optional<HeldPicture> OldestHeldPicture() const;
     NDIlib_recv_bandwidth_e Bandwidth() const;
     NDIlib_tally_t Tally() const;
 
@@ -112,6 +128,9 @@ private:
     bool TryWriteDirectly(const EncodedMessage& video, std::unique_ptr<HeldBuffer>& held);
     bool GiveBack(const ReleaseBody& release);
     void TakeBackReleasedLocked();
+    // Whether the picture at the front of the queue may be written now: only a picture in shared
+    // memory waits, while the receiver holds its share.
+    bool FrontMayGoLocked();
     // Holds a buffer that is about to be written; false when the receiver still holds a buffer
     // of an older pool whose bits lie in the same word of the release area, which it has held
     // for that many pools.

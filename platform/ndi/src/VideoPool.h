@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,12 +52,13 @@ private:
 };
 
 // A buffer that a connection holds: the pool stays alive, and the buffer is released once. It
-// holds the sender's picture of that number (pictures are numbered as sent).
+// holds the sender's picture of that number (pictures are numbered as sent), offered to the
+// connection when the hold began.
 class HeldBuffer
 {
 public:
     HeldBuffer(std::shared_ptr<VideoPool> pool, uint32_t index, uint64_t picture)
-        : pool_(std::move(pool)), index_(index), picture_(picture)
+        : pool_(std::move(pool)), index_(index), picture_(picture), offered_(std::chrono::steady_clock::now())
     {
         pool_->Hold(index_);
     }
@@ -67,11 +69,13 @@ public:
     const std::shared_ptr<VideoPool>& Pool() const { return pool_; }
     uint32_t Index() const { return index_; }
     uint64_t Picture() const { return picture_; }
+    std::chrono::steady_clock::time_point Offered() const { return offered_; }
 
 private:
     std::shared_ptr<VideoPool> pool_;
     uint32_t index_;
     uint64_t picture_;
+    std::chrono::steady_clock::time_point offered_;
 };
 
 }  // namespace ndi_layer

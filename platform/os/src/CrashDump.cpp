@@ -274,7 +274,9 @@ bool WriteDumpLocked(int signal, const siginfo_t* info, const void* context, CCr
         error = errno;
     if (error != 0)
     {
-        // A full disk leaves the dump cut short or empty: say so rather than claim it.
+        // A full disk leaves the dump cut short or empty: say so rather than claim it, and take
+        // the file away, so that nobody mistakes it for a dump or finds the disk fuller still.
+        unlink(path.Text());
         const char* reason = strerrordesc_np(error);
         CCrashText detail;
         detail.Add(path.Text()).Add(" (").Add(reason ? reason : "unknown error").Add(")");

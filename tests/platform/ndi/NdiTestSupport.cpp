@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -141,6 +142,23 @@ NDIlib_send_instance_t CreateSender(const char* name)
     settings.p_ndi_name = name;
     settings.clock_video = false;
     return NDIlib_send_create_v2(&settings);
+}
+
+SilentSenders::SilentSenders(int count)
+{
+    for (int i = 1; i <= count; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "CAM %03d", i);
+        if (NDIlib_send_instance_t sender = CreateSender(name))
+            senders_.push_back(sender);
+    }
+}
+
+SilentSenders::~SilentSenders()
+{
+    for (NDIlib_send_instance_t sender : senders_)
+        NDIlib_send_destroy(sender);
 }
 
 NDIlib_recv_instance_t CreateReceiver(const std::string& fullName, NDIlib_recv_bandwidth_e bandwidth)

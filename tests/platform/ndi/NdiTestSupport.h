@@ -63,6 +63,23 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // A sender that sends as fast as it is called (no pacing to the frame rate).
 NDIlib_send_instance_t CreateSender(const char* name);
 
+// Senders that only announce a source each, "CAM 001", "CAM 002" and so on, and send nothing:
+// a network with a long list of sources.
+class SilentSenders
+{
+public:
+    explicit SilentSenders(int count);
+    ~SilentSenders();
+    SilentSenders(const SilentSenders&) = delete;
+    SilentSenders& operator=(const SilentSenders&) = delete;
+
+    // How many were announced.
+    size_t Size() const { return senders_.size(); }
+
+private:
+    std::vector<NDIlib_send_instance_t> senders_;
+};
+
 // A receiver of the source's own pixels (colour format fastest) at the given bandwidth.
 NDIlib_recv_instance_t CreateReceiver(const std::string& fullName,
                                       NDIlib_recv_bandwidth_e bandwidth = NDIlib_recv_bandwidth_highest);

@@ -14,6 +14,7 @@
 #include "SenderConnection.h"
 #include "Socket.h"
 #include "VideoPool.h"
+#include "Wire.h"
 
 namespace ndi_layer
 {
@@ -138,11 +139,16 @@ TEST_F(HeldWriter, SharedPicturesWaitingAndHeldStayWithinTheBufferBound)
     const uint8_t newest = 0xB0 + kGivenNothingBack + 3;
     EXPECT_EQ(ReadRunsUntil(receiverEnd, newest, kSmall),
               (Runs{{kLargeValue, kLarge}, {newest - 1, kSmall}, {newest, kSmall}}));
-    // Holding all it may, the receiver is dropped when the next picture is due, and every
-    // picture it was sent arrived whole.
-    connection.OfferSharedVideo(Block(0xCC, kSmall), pool, kGivenNothingBack + 4, kGivenNothingBack + 4);
-    EXPECT_TRUE(ndi_test::WaitUntil([&] { return connection.IsClosed(); }));
-    EXPECT_EQ(ReadRunsUntil(receiverEnd, 0xCC, kSmall), Runs{});
+    // Holding all it may, the receiver is sent nothing more: of the pictures offered meanwhile
+    // only the newest waits, and it goes once a buffer comes back.
+    const uint32_t next = kGivenNothingBack + 4;
+    connection.OfferSharedVideo(Block(0xCC, kSmall), pool, next, next);
+    connection.OfferSharedVideo(Block(0xCD, kSmall), pool, next + 1, next + 1);
+    EXPECT_EQ(connection.HeldBuffers(), SenderConnection::kMaxHeldBuffers + 1);
+    const auto release = EncodeRelease(pool->Id(), 0);
+    ASSERT_TRUE(WriteAll(receiverEnd, release->data(), release->size()));
+    EXPECT_EQ(ReadRunsUntil(receiverEnd, 0xCD, kSmall), (Runs{{0xCD, kSmall}}));
+    EXPECT_FALSE(connection.IsClosed());
 }
 
 }  // namespace

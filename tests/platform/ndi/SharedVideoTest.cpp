@@ -331,7 +331,19 @@ TEST(SharedVideo, AReceiverThatGivesEveryBufferBackIsServedOnWhicheverWayItGives
     }
 }
 
-TEST(SharedVideo, AReceiverThatGivesNothingBackIsDroppedAndTheSenderStaysBounded)
+// Sends the picture with its number as its timecode.
+void SendNumbered(NDIlib_send_instance_t sender, std::vector<uint8_t>& picture, int width, int height, int64_t number)
+{
+    picture[0] = static_cast<uint8_t>(number);
+    NDIlib_video_frame_v2_t frame;
+    frame.xres = width;
+    frame.yres = height;
+    frame.p_data = picture.data();
+    frame.timecode = number;
+    NDIlib_send_send_video_v2(sender, &frame);
+}
+
+TEST(SharedVideo, AReceiverThatGivesNothingBackIsDroppedOnceItHasHeldItsShareForLong)
 {
     for (const uint32_t features : {kBothFeatures, kFeatureSharedVideo})
     {
@@ -341,24 +353,83 @@ TEST(SharedVideo, AReceiverThatGivesNothingBackIsDroppedAndTheSenderStaysBounded
         RawReceiver hoarder(NDIlib_send_get_source_name(sender)->p_url_address, features);
         ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
 
-        // Each picture is sent once the hoarder has the one before, so the hoarder is dropped for
-        // the number of buffers it holds and not for holding its first picture too long, which
-        // a sender that runs ahead of a starved hoarder would decide first.
+        std::atomic<size_t> kept{0};
+        std::atomic<bool> dropped{false};
+        std::thread hoarding([&] {
+            for (SharedVideoBody body; hoarder.NextPicture(body);)
+                ++kept;
+            dropped = true;
+        });
+        // The fair receiver takes and lets go every picture, and is served on from the one pool
+        // while the hoarder holds its share, until the hoarder is dropped.
         std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
-        uint8_t mark = 0;
-        size_t kept = 0;
-        for (SharedVideoBody body; (SendPicture(sender, picture, 320, 180, mark++), hoarder.NextPicture(body));)
-            ++kept;
-        EXPECT_EQ(kept, SenderConnection::kMaxHeldBuffers) << "dropped once it holds too many: " << features;
-        EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
-        // The fair receiver is served on, from the one pool, whose buffers come back.
-        int captured = 0;
+        const auto firstSent = std::chrono::steady_clock::now();
         EXPECT_TRUE(CaptureVideo(
-            fair, [&](const NDIlib_video_frame_v2_t&) { return ++captured == 50; },
-            [&] { SendPicture(sender, picture, 320, 180, mark++); }));
+            fair, [&](const NDIlib_video_frame_v2_t&) { return dropped.load(); },
+            [&] { SendPicture(sender, picture, 320, 180, 0x10); }))
+            << features;
+        const auto heldFor = std::chrono::steady_clock::now() - firstSent;
+        hoarding.join();
+        EXPECT_EQ(kept, SenderConnection::kMaxHeldBuffers) << "sent no more than its share: " << features;
+        EXPECT_GE(heldFor, SenderConnection::kMaxHoldTime) << "dropped only once it had held them for long";
+        EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
         EXPECT_LE(MappedPools(), 2u) << "the sender's pool and the receiver's view of it";
         NDIlib_recv_destroy(fair);
         NDIlib_send_destroy(sender);
+    }
+}
+
+// A receiver that stops reading for a moment, as a process that gets no processor does, and then
+// takes and gives back everything at once: whether it stopped for 150, 300 or 600 ms of pictures
+// at 60 frames a second, it keeps its connection, the newest picture of its stop waited for it,
+// and every picture after the stop reaches it.
+TEST(SharedVideo, AReceiverThatStopsForAMomentKeepsItsConnectionAndThePicturesAfter)
+{
+    using Frames = std::chrono::duration<int64_t, std::ratio<1, 60>>;
+    for (const int stopped : {9, 18, 36})
+    {
+        for (const uint32_t features : {kBothFeatures, kFeatureSharedVideo})
+        {
+            SCOPED_TRACE(::testing::Message() << stopped << " pictures, features " << features);
+            ndi_test::ScopedRegistry registry;
+            NDIlib_send_instance_t sender = CreateSender("stalled");
+            RawReceiver peer(NDIlib_send_get_source_name(sender)->p_url_address, features);
+            ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 1; }));
+            std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
+            int64_t sent = 0;
+            const auto start = std::chrono::steady_clock::now();
+            const auto sendOnTime = [&] {
+                ++sent;
+                std::this_thread::sleep_until(start + std::chrono::ceil<std::chrono::nanoseconds>(Frames(sent)));
+                SendNumbered(sender, picture, 320, 180, sent);
+            };
+            // Takes pictures, giving each back at once, until it has the last one sent; false
+            // when the connection ends first.
+            const auto catchUp = [&] {
+                for (SharedVideoBody body; peer.NextPicture(body);)
+                {
+                    peer.GiveBack(body.poolId, body.bufferIndex);
+                    if (body.video.timecode == sent)
+                        return true;
+                }
+                return false;
+            };
+            sendOnTime();
+            ASSERT_TRUE(catchUp());
+            for (int n = 0; n < stopped; ++n)
+                sendOnTime();
+            ASSERT_TRUE(catchUp()) << "the newest picture of the stop";
+            for (int n = 0; n < 30; ++n)
+            {
+                sendOnTime();
+                SharedVideoBody body;
+                ASSERT_TRUE(peer.NextPicture(body)) << "dropped after the stop";
+                EXPECT_EQ(body.video.timecode, sent);
+                peer.GiveBack(body.poolId, body.bufferIndex);
+            }
+            EXPECT_EQ(NDIlib_send_get_no_connections(sender, 0), 1);
+            NDIlib_send_destroy(sender);
+        }
     }
 }
 
@@ -434,18 +505,24 @@ TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsIt
 TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHolds)
 {
     std::mt19937_64 random(28);
+    enum class Served
+    {
+        Share,   // exactly its share of buffers, and nothing more
+        Newest,  // on to the newest picture
+        Either,
+    };
     struct Case
     {
         const char* what;
         std::function<uint64_t(int picture)> pattern;  // written over the whole area after each picture
-        int expectedPictures;                          // the scribbler's, -1 when it may be either
+        Served served;                                 // how far the scribbler is served
     };
     const Case cases[] = {
-        {"every bit set: it holds all it was sent, and no more", [](int) { return ~uint64_t{0}; },
-         static_cast<int>(SenderConnection::kMaxHeldBuffers)},
-        {"every bit clear: it gives back all it was sent", [](int) { return uint64_t{0}; }, 61},
-        {"by turns", [](int n) { return n % 2 ? ~uint64_t{0} : 0; }, -1},
-        {"garbage", [&](int) { return random(); }, -1},
+        {"every bit set: it holds all it was sent, and is sent no more", [](int) { return ~uint64_t{0}; },
+         Served::Share},
+        {"every bit clear: it gives back all it was sent", [](int) { return uint64_t{0}; }, Served::Newest},
+        {"by turns", [](int n) { return n % 2 ? ~uint64_t{0} : 0; }, Served::Either},
+        {"garbage", [&](int) { return random(); }, Served::Either},
     };
     for (const auto& c : cases)
     {
@@ -454,22 +531,33 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
         const char* address = NDIlib_send_get_source_name(sender)->p_url_address;
         RawReceiver keeper(address, kBothFeatures), scribbler(address, kBothFeatures);
         ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
+        // The scribbler writes its pattern over the area after each picture it takes, until its
+        // connection ends.
+        std::atomic<int> scribblerPictures{0};
+        std::atomic<int64_t> scribblerNewest{-1};
+        std::thread scribbling([&] {
+            for (SharedVideoBody body; scribbler.NextPicture(body);)
+            {
+                scribblerNewest = body.video.timecode;
+                scribbler.Scribble(c.pattern(++scribblerPictures));
+            }
+        });
         std::vector<uint8_t> picture(64 * 8 * 2);
-        // The keeper holds on to one picture for as long as it may, then to the newest, and
-        // gives back every other.
-        constexpr int kKeepFor = static_cast<int>(SenderConnection::kMaxHoldPictures);
-        SendFilled(sender, picture, 64, 8, 0xA0);
+        const auto sendFilled = [&](int number) {
+            std::fill(picture.begin(), picture.end(), static_cast<uint8_t>(0xA0 + number));
+            SendNumbered(sender, picture, 64, 8, number);
+        };
+        // The keeper holds on to one picture for as many newer ones as it may, then to the
+        // newest, and gives back every other.
+        constexpr int kKeepFor = static_cast<int>(SenderConnection::kMaxHoldPictures), kNewest = 60;
+        sendFilled(0);
         SharedVideoBody kept, body;
         ASSERT_TRUE(keeper.NextPicture(kept));
         ASSERT_TRUE(keeper.HasReleaseArea());
         auto keptPixels = keeper.ReadBuffer(kept.bufferIndex);
-        bool scribblerServed = scribbler.NextPicture(body);
-        int scribblerPictures = scribblerServed ? 1 : 0;
-        for (int n = 1; n <= 60; ++n)
+        for (int n = 1; n <= kNewest; ++n)
         {
-            if (scribblerServed)
-                scribbler.Scribble(c.pattern(n));
-            SendFilled(sender, picture, 64, 8, static_cast<uint8_t>(n));
+            sendFilled(n);
             ASSERT_TRUE(keeper.NextPicture(body)) << c.what;
             EXPECT_NE(body.bufferIndex, kept.bufferIndex) << c.what << ": a held buffer was written again";
             if (n % kKeepFor == 0)
@@ -483,15 +571,25 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
             {
                 keeper.GiveBack(body.poolId, body.bufferIndex);
             }
-            scribblerServed = scribblerServed && scribbler.NextPicture(body);
-            scribblerPictures += scribblerServed ? 1 : 0;
         }
         EXPECT_EQ(keeper.ReadBuffer(kept.bufferIndex), keptPixels) << c.what;
-        if (c.expectedPictures >= 0)
+        // The scribbler may fall behind and lose pictures, but what is due comes.
+        if (c.served == Served::Newest)
         {
-            EXPECT_EQ(scribblerPictures, c.expectedPictures) << c.what;
+            EXPECT_TRUE(ndi_test::WaitUntil([&] { return scribblerNewest == kNewest; })) << c.what;
+        }
+        const auto share = static_cast<int>(SenderConnection::kMaxHeldBuffers);
+        if (c.served == Served::Share)
+        {
+            EXPECT_TRUE(ndi_test::WaitUntil([&] { return scribblerPictures >= share; })) << c.what;
         }
         NDIlib_send_destroy(sender);
+        scribbling.join();
+        if (c.served == Served::Share)
+        {
+            EXPECT_EQ(scribblerPictures, share) << c.what;
+            EXPECT_LT(scribblerNewest, kNewest) << c.what;
+        }
     }
 }
 
@@ -517,8 +615,11 @@ TEST(SharedVideo, AReceiverThatHoldsABufferOfALongRetiredPoolIsDropped)
         ++laterPools;
         peer.GiveBack(body.poolId, body.bufferIndex);
     }
-    EXPECT_EQ(laterPools, SenderConnection::kMaxHoldPictures)
-        << "served until it had held the picture for as long as it may, long before its pool's word came round";
+    // Held for long, the picture costs it the connection after kMaxHoldPictures newer ones. A
+    // machine that sends these few pictures sooner drops it at the first pool whose word is the
+    // same, before any picture of that pool reaches it.
+    EXPECT_GE(laterPools, SenderConnection::kMaxHoldPictures) << "served while it held the picture";
+    EXPECT_LT(laterPools, ReleaseArea::kWords) << "dropped before its pool's word came round";
     EXPECT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 0; }));
     NDIlib_send_destroy(sender);
 }

@@ -1,6 +1,7 @@
 #include "os/CrashDump.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -152,6 +153,15 @@ protected:
     }
 
     std::string LogFile() const { return m_folder.File("program.log"); }
+    // The log says once that a dump in the folder could not be written, and why, and claims none.
+    void ExpectDumpFailureLogged(const std::string& folder, const std::string& reason) const
+    {
+        const std::vector<std::string> log = ReadLines(LogFile());
+        EXPECT_EQ(CountLinesWith(log, " ERROR CrashDump.cpp: Crashdump could not be written: " + folder + "/minidump_"),
+                  1);
+        EXPECT_EQ(CountLinesWith(log, ".dmp (" + reason + ")"), 1);
+        EXPECT_EQ(CountLinesWith(log, "written to"), 0);
+    }
     bool EarlierHandlerRan() const { return std::filesystem::exists(m_folder.File("earlier handler ran")); }
 
     CTempFolder m_folder;
@@ -239,9 +249,40 @@ void FillTheDiskAt(rlim_t bytes)
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// A file system of its own in the folder, filled up to the last byte; only root may mount one.
+class FullDisk
+{
+public:
+    explicit FullDisk(std::string path) : m_path(std::move(path))
+    {
+        std::filesystem::create_directory(m_path);
+        m_mounted = mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=64k") == 0;
+        const int filler = m_mounted ? open((m_path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
+        const std::vector<char> block(4096, 'x');
+        while (filler >= 0 && write(filler, block.data(), block.size()) > 0)
+        {}
+        if (filler >= 0)
+            close(filler);
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            umount2(m_path.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    const std::string m_path;
+    bool m_mounted = false;
+};
+
 // A disk that fills up while the dump is written: the log says that the dump could not be
-// written instead of claiming it.
-TEST_F(CrashDumps, DumpCutShortByAFullDiskIsReportedAsSuch)
+// written instead of claiming it, and the dump cut short is taken away.
+TEST_F(CrashDumps, ADumpCutShortByAFullDiskIsReportedAndRemoved)
 {
     EXPECT_EXIT(
         {
@@ -250,13 +291,25 @@ TEST_F(CrashDumps, DumpCutShortByAFullDiskIsReportedAsSuch)
             std::abort();
         },
         ::testing::KilledBySignal(SIGABRT), "Crashdump could not be written: ");
-    const std::vector<std::string> dumps = DumpFiles(m_folder.Path());
-    ASSERT_EQ(dumps.size(), 1u);
-    const std::vector<std::string> log = ReadLines(LogFile());
-    EXPECT_EQ(CountLinesWith(log, " ERROR CrashDump.cpp: Crashdump could not be written: " + dumps[0] +
-                                      " (File too large)"),
-              1);
-    EXPECT_EQ(CountLinesWith(log, "written to"), 0);
+    EXPECT_EQ(DumpFiles(m_folder.Path()), std::vector<std::string>{});
+    ExpectDumpFailureLogged(m_folder.Path(), "File too large");
+}
+
+// A disk that is full before the crash: not even an empty dump is left behind.
+TEST_F(CrashDumps, ACrashOnAFullDiskLeavesNoDumpAndLogsTheFailure)
+{
+    const FullDisk disk(m_folder.File("full disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    EXPECT_EXIT(
+        {
+            Install(true);
+            SetCrashDumpFolder(disk.Path() + "/");
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "Crashdump could not be written: ");
+    EXPECT_EQ(DumpFiles(disk.Path()), std::vector<std::string>{});
+    ExpectDumpFailureLogged(disk.Path(), "No space left on device");
 }
 
 // Crashes within one second each keep their own dump.

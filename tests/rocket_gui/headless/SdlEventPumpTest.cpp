@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -373,3 +374,153 @@ TEST(DesktopScaleTest, IsOneUnlessTheEnvironmentGivesAPositiveNumber)
 }
 
 }  // namespace
+
+// The input gate: the pump told what is in front (a number the test changes) and when a picture
+// of it is on screen.
+class SdlEventGateTest : public SdlEventPumpTest
+{
+protected:
+    void SetUp() override
+    {
+        SdlEventPumpTest::SetUp();
+        m_pump.SetFrontSignature([this] { return m_front; });
+        m_pump.FrameDrawn();
+        // The motions the pump skips after start, out of the way of the counts below.
+        PushMotion(1, 1);
+        PushMotion(1, 1);
+        m_pump.ProcessEvents();
+    }
+
+    void PushClick()
+    {
+        PushButton(true, 5, 5);
+        PushButton(false, 5, 5);
+    }
+
+    void PushKey(bool down, SDL_Keycode key = SDLK_RETURN)
+    {
+        SDL_Event event{};
+        event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        Push(event);
+    }
+
+    void PushText(const char* text)
+    {
+        SDL_Event event{};
+        event.text.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+        Push(event);
+    }
+
+    // The ids of what reached the bus since the last call, motions left out.
+    std::vector<int32_t> Delivered()
+    {
+        std::vector<int32_t> delivered;
+        for (size_t i = m_seen; i < m_bus.ids.size(); ++i)
+            if (m_bus.ids[i] != MouseMove)
+                delivered.push_back(m_bus.ids[i]);
+        m_seen = m_bus.ids.size();
+        return delivered;
+    }
+
+    std::size_t m_front = 1;
+    size_t m_seen = 0;
+};
+
+TEST_F(SdlEventGateTest, NothingPressedOrTypedReachesAChangedFrontBeforeItIsDrawn)
+{
+    const std::vector<int32_t> everything = {MouseButton, MouseButton, Key, TextInput, Key};
+    const auto pushEverything = [this] {
+        PushClick();
+        PushKey(true);
+        PushText("a");
+        PushKey(false);
+    };
+    pushEverything();
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), everything);
+
+    m_front = 2;
+    pushEverything();
+    PushMotion(7, 7);
+    m_pump.ProcessEvents();
+    // The pointer still moves; window events still arrive.
+    EXPECT_EQ(Delivered(), std::vector<int32_t>{});
+    EXPECT_EQ(m_bus.mouse.back().state[0], 7);
+
+    m_pump.FrameDrawn();
+    pushEverything();
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), everything);
+}
+
+TEST_F(SdlEventGateTest, EventsWaitingWhenTheNewFrontIsDrawnWereMadeBeforeIt)
+{
+    m_front = 2;
+    PushClick();
+    PushKey(true);
+    PushKey(false);
+    m_pump.FrameDrawn();
+    PushClick();
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
+    ASSERT_GE(m_bus.mouse.size(), 2u);
+    EXPECT_EQ(m_bus.mouse[m_bus.mouse.size() - 2].pressed, 1);
+}
+
+TEST_F(SdlEventGateTest, AClickThatChangesTheFrontKeepsTheNextClickFromIt)
+{
+    struct Switcher
+    {
+        std::size_t* front;
+        static void OnButton(void* self, const MessageHeader* message)
+        {
+            if (!static_cast<const MouseMessage*>(message)->pressed)
+                *static_cast<Switcher*>(self)->front = 3;
+        }
+    } switcher{&m_front};
+    CMessageDispatcher::Global().Subscribe(MouseButton, &switcher, &Switcher::OnButton);
+    PushClick();
+    PushClick();
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
+    CMessageDispatcher::Global().UnsubscribeAll(&switcher);
+
+    m_pump.FrameDrawn();
+    PushClick();
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
+}
+
+TEST_F(SdlEventGateTest, ReleasesFollowTheirPresses)
+{
+    // A key pressed for the old front and released over the new one: the release is dropped.
+    PushKey(true, SDLK_ESCAPE);
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), std::vector<int32_t>{Key});
+    m_front = 2;
+    m_pump.FrameDrawn();
+    PushKey(false, SDLK_ESCAPE);
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), std::vector<int32_t>{});
+
+    // A press dropped before the new front was drawn takes its release with it, however late.
+    m_front = 3;
+    PushButton(true, 5, 5);
+    PushKey(true);
+    m_pump.ProcessEvents();
+    m_pump.FrameDrawn();
+    PushButton(false, 5, 5);
+    PushKey(false);
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), std::vector<int32_t>{});
+
+    // The same keys and buttons work again once pressed anew.
+    PushClick();
+    PushKey(true, SDLK_ESCAPE);
+    PushKey(false, SDLK_ESCAPE);
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton, Key, Key}));
+}

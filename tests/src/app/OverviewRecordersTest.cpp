@@ -23,14 +23,6 @@ namespace
 
 using namespace std::chrono_literals;
 
-// RECORDER_STANDIN_FAULTS for the recorders started in the scope.
-class ScopedRecorderFaults
-{
-public:
-    explicit ScopedRecorderFaults(const char* faults) { setenv("RECORDER_STANDIN_FAULTS", faults, 1); }
-    ~ScopedRecorderFaults() { unsetenv("RECORDER_STANDIN_FAULTS"); }
-};
-
 class OverviewRecorders : public Overview
 {
 protected:
@@ -93,22 +85,26 @@ private:
     std::unique_ptr<ndi_test::ToolProcess> m_sources;
 };
 
-// Two of four sources start together: the record button blinks from the launch until both
-// record, then the stop button and "Recording 2 sources" show; a restart of the multiview keeps
-// the recorders; the stop button ends both, two files are written and the card is idle again.
+// Two of four sources start together: the record button blinks from the launch (the recorders
+// stay launched until the test opens their gate) until both record, then the stop button and
+// "Recording 2 sources" show; a restart of the multiview keeps the recorders; the stop button
+// ends both, two files are written and the card is idle again.
 TEST_F(OverviewRecorders, SynchronizedStartAndStopFromTheCard)
 {
+    const CRecorderGate startGate;
+    const CScopedRecorderFaults faults("start-gate=" + startGate.Path());
     StartWithFourSources();
     EXPECT_FALSE(Hidden("btn-synchronized-record"));
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));
     EXPECT_EQ(Status(), "");
 
     StartSynchronized();
-    ASSERT_TRUE(State(1) == RecordingState::Launched || State(1) == RecordingState::Ready);
+    ASSERT_TRUE(Selected(RecordingState::Launched));
     EXPECT_TRUE(Blinks("btn-synchronized-record")) << "from the launch on";
     EXPECT_FALSE(Hidden("btn-synchronized-record"));
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));
 
+    startGate.Open();
     ASSERT_TRUE(TurnUntilSelected(RecordingState::Recording));
     EXPECT_TRUE(Hidden("btn-synchronized-record"));
     EXPECT_FALSE(Hidden("btn-synchronized-record-stop"));
@@ -136,16 +132,18 @@ TEST_F(OverviewRecorders, SynchronizedStartAndStopFromTheCard)
     EXPECT_EQ(FilesStartingWith(m_recordings.Path(), ""), 2);
 }
 
-// Recorders that die after two timecodes leave the card as it was before the start. The overview
-// adds no message of its own: the one box is the full-screen view's report, which tells of every
-// slot's failed recorders even while the overview is in front.
+// Recorders that die while recording (once the test opens their gate) leave the card as it was
+// before the start. The overview adds no message of its own: the one box is the full-screen
+// view's report, which tells of every slot's failed recorders even while the overview is in front.
 TEST_F(OverviewRecorders, RecordersThatDieRestoreTheButtons)
 {
-    const ScopedRecorderFaults faults("die-after=2");
+    const CRecorderGate dieGate;
+    const CScopedRecorderFaults faults("die-at-gate=" + dieGate.Path());
     StartWithFourSources();
     StartSynchronized();
     ASSERT_TRUE(TurnUntilSelected(RecordingState::Recording));
     EXPECT_FALSE(Hidden("btn-synchronized-record-stop"));
+    dieGate.Open();
     ASSERT_TRUE(TurnUntilSelected(RecordingState::Idle));
     EXPECT_FALSE(Hidden("btn-synchronized-record"));
     EXPECT_TRUE(Hidden("btn-synchronized-record-stop"));

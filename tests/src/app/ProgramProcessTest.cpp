@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -321,6 +323,32 @@ TEST_F(ProgramWindow, StoredPlacementThatDoesNotFitTheDisplaysGivesWayToTheDefau
     }
 }
 
+// A multiview name of 10 MB in the settings file (left there by a tool or a mistake): the
+// overview lays out only the start of it, so the program shows its window and ends on SIGTERM as
+// it does with a short name, and writes the name back whole. The wait is a guard against a hang:
+// laying out the whole name took minutes.
+TEST_F(ProgramWindow, HugeStoredNameIsShownCutAndStoredWhole)
+{
+    const std::string name = "huge " + std::string(size_t{10} << 20, 'n');
+    WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":1290,"Bottom":740},)"
+                  R"("Vevizerors":[{"Layout":2,"Name":")" +
+                  name + R"("}]})");
+    CProgram program(m_home, {}, m_display.Name());
+    ASSERT_TRUE(WaitFor([&] { return OverviewShown(GrabScreen(m_display.Name(), 0, 0, 1280, 720)); }))
+        << program.Err();
+    const auto asked = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(60s), 0)) << program.Err();
+    std::cout << "ended " << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
+              << " s after SIGTERM\n";
+
+    const std::string stored = Settings();
+    const std::string key = R"("Name":")";
+    const size_t at = stored.find(key + "huge ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(stored.compare(at + key.size(), name.size() + 1, name + "\""), 0);
+}
+
 // With its standard output a pipe that nobody reads any more, every log line fails to be
 // printed; the program still runs, and ends on SIGTERM saving where its window stood.
 TEST_F(ProgramWindow, RunsOnWhenItsStandardOutputHasNoReader)
@@ -369,6 +397,28 @@ TEST_F(ProgramWindow, StartUpSessionFillsItsSlotsAndAMissingOneKeepsTheSavedSlot
         log.find("WARNING RenderDevice.cpp: Render device 1 needs CUDA, which did not start; composing on the CPU"),
         std::string::npos)
         << log;
+}
+
+// A session named on the command line whose file is a named pipe that nobody writes: the load
+// fails at once, and the program shows its first screen and ends on SIGTERM.
+TEST_F(ProgramWindow, StartUpSessionThatIsANamedPipeFailsAndTheWindowAnswers)
+{
+    WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":1290,"Bottom":740}})");
+    std::filesystem::create_directories(DataFolder(m_home) + "/sessions");
+    ASSERT_EQ(mkfifo((DataFolder(m_home) + "/sessions/piped.json").c_str(), 0600), 0);
+    CProgram program(m_home, {"--session", "piped"}, m_display.Name());
+    ASSERT_TRUE(WaitFor([&] {
+        return LogText(m_home).find("Loading of session piped failed.") != std::string::npos || program.Wait(0s);
+    })) << program.Err();
+    ScreenPicture screen;
+    EXPECT_TRUE(WaitFor([&] {
+        screen = GrabScreen(m_display.Name(), 0, 0, 1280, 720);
+        return OverviewShown(screen);
+    })) << program.Err();
+    if (!screen.Empty())
+        SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-session-pipe.png", screen.rgba, screen.width, screen.height);
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
 }
 
 // With a CUDA device the GPU render device kept in the settings takes effect: the device is

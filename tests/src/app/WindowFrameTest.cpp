@@ -106,6 +106,8 @@ TEST_F(WindowFrame, DraggingTheBarsBackgroundMovesTheWindow)
     Settings().Window = WindowPlacement{200, 150, 200 + 800, 150 + 450};
     Start();
     ASSERT_TRUE(TurnUntil([&] { return WindowPosition().x == 200 && WindowPosition().y == 150; }));
+    // The title bar on screen before it is pressed.
+    Turn();
 
     struct Case
     {
@@ -175,6 +177,8 @@ TEST_F(WindowFrame, MaximiseAndRestore)
     Settings().Window = WindowPlacement{200, 150, 200 + 800, 150 + 450};
     Start();
     ASSERT_TRUE(TurnUntil([&] { return WindowPosition().x == 200; }));
+    // The title bar on screen before it is clicked.
+    Turn();
     EXPECT_EQ(MaximizeImage(), "/gui/img/maximize.svg");
     EXPECT_NE(Find("resizer"), nullptr);
 

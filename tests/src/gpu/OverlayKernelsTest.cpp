@@ -78,7 +78,7 @@ TEST_F(OverlayKernelsTest, TileBordersShowTheirTallyAndKeepToTheirTile)
         {{'.', {1, 2, 3, 4}}, {'K', {18, 18, 18, 255}}, {'R', {254, 0, 0, 255}}, {'G', {16, 255, 16, 255}}});
 }
 
-TEST_F(OverlayKernelsTest, NameLabelsAreCentredInTheirStripAndCutToTheirTile)
+TEST_F(OverlayKernelsTest, NameLabelsAreCentredInTheirStripAndAWideOneKeepsItsStart)
 {
     // Columns 0 to 7 white, 8 to 23 black, both with alpha 0.
     GpuPicture picture(24, 40, kBlackClear);
@@ -88,14 +88,16 @@ TEST_F(OverlayKernelsTest, NameLabelsAreCentredInTheirStripAndCutToTheirTile)
     picture.Upload();
 
     // Tile 0 is 7 wide and stands on a 3-wide program border, so its strip covers rows 7 to 36.
-    // Its 9 x 34 label is wider and taller than the strip: label column c + 1 and row r + 2 land
-    // on strip column c and row r, and the label's outer columns and rows are cut.
+    // Its 9 x 34 label is wider and taller than the strip: it starts at the tile's left edge, so
+    // label column c and row r + 2 land on strip column c and row r; the label's last two columns
+    // and its outer rows are cut.
     GpuArray<uchar4> wideLabel(Coverage(9, 34,
-                                        {{{1, 2}, 128},   // first strip row, first column
-                                         {{7, 31}, 255},  // last strip row, last column
+                                        {{{0, 2}, 128},   // first strip row, first column
+                                         {{6, 31}, 255},  // last strip row, last column
                                          {{0, 0}, 255},
                                          {{8, 33}, 255},
-                                         {{0, 5}, 255},
+                                         {{7, 5}, 255},
+                                         {{8, 5}, 255},
                                          {{4, 1}, 255},
                                          {{4, 32}, 255}}));
     // Tile 1 is 8 wide without tally: its 3 x 1 label starts at column 8 / 2 - 3 / 2 = 3 and

@@ -441,8 +441,6 @@ TEST_F(AudioSink, OpensBesideTheMainThreadsSettingWork)
         std::vector<float> samples(960 * 2, 0.5f);
         EXPECT_EQ(sink.QueueAudio(Block(samples, 2, kRate)), 0);
         opened = true;
-        // SDL keeps its error text per thread and frees it only when asked on threads it did not start.
-        SDL_TLSCleanup();
     });
     for (int turn = 0; !opened || turn < 10; ++turn)
         m_setting.Set(m_folder.File("missing/speakers"));

@@ -100,6 +100,8 @@ void CDialogTest::HideDialogs()
     for (const char* id : {"modal", "modal2", "modal-edit-multiviewer", "modal-edit-custom-source-name",
                            "modal-synchronized-recording"})
         Element(id)->SetClass("hidden", true);
+    // On screen before the next input, which is made for what the screen shows.
+    Turn();
 }
 
 VevizerorSettings Multiview(int layout, const std::vector<std::string>& names)

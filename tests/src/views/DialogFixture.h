@@ -36,7 +36,8 @@ protected:
     std::string BoxMessage();
     // Presses the first button of the message box in front.
     void AnswerBox();
-    // Hides every dialog and its container, as after a dismiss, without their hide handlers.
+    // Hides every dialog and its container, as after a dismiss, without their hide handlers, and
+    // runs a turn so that the screen shows it before the next input.
     void HideDialogs();
 
 private:

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <Rml/Context.h>
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementFormControlSelect.h>
 #include <Rml/ElementText.h>
 #include <Rml/Event.h>
 
+#include <atomic>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "Clock.h"
 #include "FullscreenFixture.h"
 #include "FileText.h"
+#include "LogLines.h"
 #include "Messages.h"
 #include "MessageDispatcher.h"
 #include "MultiTransmitter.h"
@@ -31,6 +38,7 @@
 #include "PlayedSound.h"
 #include "RecordingHandler.h"
 #include "SdlInput.h"
+#include "SdlMonitorOutput.h"
 #include "Settings.h"
 #include "TempFolder.h"
 #include "TestCompositors.h"
@@ -451,10 +459,13 @@ TEST_F(FullscreenView, AudioSwapListsSourcesAndSavesTheChoice)
 
 // One cell recorded by the stand-in recorder: the record button blinks until the first timecode,
 // then the stop button and the elapsed time show; stopping blinks the stop button until the
-// recorder has ended, and the record button comes back.
+// recorder has ended, and the record button comes back. The recorder's gates hold it starting and
+// stopping while the test looks (a stop has no limit, so it is held a few turns).
 TEST_F(FullscreenView, RecordsAndStopsOneSource)
 {
     CRecorderOnPath recorder;
+    const CRecorderGate startGate, exitGate;
+    const CScopedRecorderFaults faults("start-gate=" + startGate.Path() + ",exit-gate=" + exitGate.Path());
     CTempFolder recordings;
     const auto source = StartTestSource({"-n", "cam a", "--width", "64", "--height", "36", "--fps", "10"});
     VevizerorSettings settings = Multiview(5, {source->WaitForLine("ready ", 60s).substr(6)});
@@ -463,8 +474,10 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
     SourceRecording& recording = *Live().Sources[0].Recording;
 
     Click(Control("btn-record", 0));
+    EXPECT_EQ(recording.State, RecordingState::StartRequested);
     EXPECT_FALSE(Has("btn-record", 0, "hidden"));
     EXPECT_TRUE(Has("btn-record", 0, "btn-blink"));
+    startGate.Open();
     // The time counts up by whole seconds; a slow turn on a busy machine may step past one, so
     // the wait is for two seconds or more ("HH:MM:SS" sorts as it counts).
     ASSERT_TRUE(TurnUntil([&] {
@@ -476,8 +489,11 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
     EXPECT_FALSE(Has("btn-stop", 0, "btn-blink"));
 
     Click(Control("btn-stop", 0));
+    Turn(3);
     EXPECT_EQ(recording.State, RecordingState::Stopping);
     EXPECT_TRUE(Has("btn-stop", 0, "btn-blink"));
+    EXPECT_TRUE(Has("btn-record", 0, "hidden"));
+    exitGate.Open();
     ASSERT_TRUE(TurnUntil([&] { return !Has("btn-record", 0, "hidden"); }));
     EXPECT_TRUE(Has("btn-stop", 0, "hidden"));
     EXPECT_FALSE(Has("btn-record", 0, "btn-blink"));
@@ -489,7 +505,7 @@ TEST_F(FullscreenView, RecordsAndStopsOneSource)
 TEST_F(FullscreenView, RecorderFailuresOfAnySlotShowAnErrorBox)
 {
     CRecorderOnPath recorder;
-    setenv("RECORDER_STANDIN_FAULTS", "die-after=3", 1);
+    const CScopedRecorderFaults faults("die-after=3");
     CTempFolder recordings;
     const auto sources = StartTestSource({"-n", "cam a", "-n", "cam b", "--width", "64", "--height", "36", "--fps", "10"});
     VevizerorSettings first = Multiview(5, {sources->WaitForLine("ready ", 60s).substr(6)});
@@ -514,7 +530,6 @@ TEST_F(FullscreenView, RecorderFailuresOfAnySlotShowAnErrorBox)
     record(0);
     EXPECT_TRUE(boxAppears()) << "over the overview";
     AnswerBox();
-    unsetenv("RECORDER_STANDIN_FAULTS");
 }
 
 // Eight channels at -20 dBFS (channel c at 250 Hz x (c + 1)) monitored on SDL's disk driver: by
@@ -533,8 +548,13 @@ TEST_F(FullscreenView, MonitoredAudioPlaysOnTheDeviceByItsRouting)
     VevizerorSettings settings = Multiview(5, {cam});
     settings.AudioSource = cam;
     StartWith(settings);
+    // The device plays silence until the monitor has its first chunks, which a busy machine may
+    // take more than a second for: the levels are read once the tone is there.
     std::optional<ToneLevels> levels;
-    ASSERT_TRUE(TurnUntil([&] { return (levels = LastSecondLevels(PlayedSamples(played))).has_value(); }));
+    ASSERT_TRUE(TurnUntil([&] {
+        levels = LastSecondLevels(PlayedSamples(played));
+        return levels && levels->present[0][0] > -60.0;
+    }));
     EXPECT_NEAR(levels->present[0][0], -40.0, 0.5) << "channel 1 left";
     EXPECT_NEAR(levels->present[1][1], -40.0, 0.5) << "channel 2 right";
     EXPECT_LT(levels->median[0][1], -60.0);
@@ -549,8 +569,10 @@ TEST_F(FullscreenView, MonitoredAudioPlaysOnTheDeviceByItsRouting)
     Click(columns[3]->GetChild(1));
     // Chunks mixed before the click may still be queued: a second and a half of the new routing.
     const size_t clickedAt = PlayedSamples(played).size();
-    ASSERT_TRUE(TurnUntil([&] { return PlayedSamples(played).size() > clickedAt + 3 * 48000; }));
-    levels = LastSecondLevels(PlayedSamples(played));
+    ASSERT_TRUE(TurnUntil([&] {
+        levels = LastSecondLevels(PlayedSamples(played));
+        return PlayedSamples(played).size() > clickedAt + 3 * 48000 && levels->present[0][2] > -60.0;
+    }));
     EXPECT_NEAR(levels->present[0][0], -40.0, 0.5);
     EXPECT_NEAR(levels->present[0][2], -40.0, 0.5) << "channel 4 left";
     EXPECT_NEAR(levels->present[1][1], -40.0, 0.5);
@@ -561,6 +583,53 @@ TEST_F(FullscreenView, MonitoredAudioPlaysOnTheDeviceByItsRouting)
     Turn();
     EXPECT_FALSE(View().IsAudioRunning());
     EXPECT_EQ(MonitorThreads(), 0);
+}
+
+// SDL keeps the text of its last error per thread, and frees it on its own only on threads it
+// started. The monitor's thread, started again at each showing, meets an error at each start
+// when its device is refused (the dummy driver has one device, held here): twenty starts leave
+// nothing behind.
+TEST_F(FullscreenView, MonitorThreadsWhoseDeviceIsRefusedLeaveNothingBehind)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::atomic<int> opened = 0;
+    Seams().MonitorOutputs = [&opened, outputs = SdlMonitorOutputs(Settings())](int channels, int rate) {
+        std::unique_ptr<IMonitorOutput> output = outputs(channels, rate);
+        ++opened;
+        return output;
+    };
+    const auto source = StartTestSource({"-n", "cam a", "--width", "64", "--height", "36", "--fps", "25", "--audio"});
+    const std::string cam = source->WaitForLine("ready ", 60s).substr(6);
+    VevizerorSettings settings = Multiview(5, {cam});
+    settings.AudioSource = cam;
+    StartWith(settings);
+    ASSERT_TRUE(TurnUntil([&] { return opened > 0; }));
+    Click(El("btn-exit"));
+    Turn();
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    const SDL_AudioDeviceID held = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    ASSERT_NE(held, 0u) << SDL_GetError();
+    CLogLines log;
+    for (int start = 1; start <= 20; ++start)
+    {
+        const int before = opened;
+        ShowSlot(0);
+        ASSERT_TRUE(View().IsAudioRunning());
+        ASSERT_TRUE(TurnUntil([&] { return opened > before; })) << "start " << start;
+        Click(El("btn-exit"));
+        Turn();
+        ASSERT_EQ(MonitorThreads(), 0) << "start " << start;
+    }
+    SDL_CloseAudioDevice(held);
+    EXPECT_GE(log.LinesWith("Audio device already open").size(), 20u);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak report above names what was left";
+#endif
 }
 
 }  // namespace

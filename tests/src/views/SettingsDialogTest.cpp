@@ -10,6 +10,7 @@
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementFormControlSelect.h>
 #include <Rml/ElementText.h>
+#include <SDL.h>
 
 #include <string>
 #include <vector>
@@ -336,6 +337,39 @@ TEST_F(SettingsDialog, TypedNameAndDirectoryReachTheSettingsFile)
     EXPECT_NE(file.find("\"" + folder.Path() + "\""), std::string::npos);
     EXPECT_EQ(ReadTextFile(dummy), "the user's own bytes");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a probe was left";
+}
+
+// A stored name far longer than a line opens cut (its start and an ellipsis): left as it is, the
+// whole stored name stays; replaced, the new name is stored. Typing and pasting stop at 256
+// characters, so a pasted megabyte stores its start.
+TEST_F(SettingsDialog, LongNamesOpenCutAndKeepTheirStoredValueUnlessReplaced)
+{
+    const std::string huge = "Studio " + std::string(size_t{10} << 20, 'x');
+    VevizerorSettings settings = Multiview(2, {"CAM 1"});
+    settings.Name = huge;
+    settings.Sources[0].CustomSourceName = huge;
+    Open(settings);
+    const std::string shown = Element("multiviewer-name")->GetAttribute<Rml::String>("value", "");
+    EXPECT_EQ(shown, "Studio " + std::string(249, 'x') + "\u2026");
+    ClickDone();
+    EXPECT_EQ(Stored().Name, huge);
+
+    Open(Stored());
+    Click(OfClass("btn-edit-sourcename").at(0));
+    EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), shown);
+    Rml::ElementList dismiss;
+    Element("modal-edit-custom-source-name")->GetElementsByClassName(dismiss, "dismiss-modal");
+    Click(dismiss.at(0));
+    EXPECT_EQ(Stored().Sources[0].CustomSourceName, huge);
+
+    Click("multiviewer-name");
+
+    SDL_SetClipboardText(std::string(size_t{1} << 20, 'p').c_str());
+    PressKey(SDLK_a, KMOD_CTRL);
+    PressKey(SDLK_v, KMOD_CTRL);
+    Turn();
+    ClickDone();
+    EXPECT_EQ(Stored().Name, std::string(256, 'p'));
 }
 
 // The pencil opens the custom-name editor beside the dialog; closing the editor leaves the dialog

@@ -64,7 +64,12 @@ protected:
         App().SetVevizeror(1, settings);
         OpenSlot(1);
     }
-    void OpenSlot(int slot) { OfClass("btn-synchronized-record").at(slot)->Click(); }
+    // The dialog opened and drawn, as a user sees it before the next click.
+    void OpenSlot(int slot)
+    {
+        OfClass("btn-synchronized-record").at(slot)->Click();
+        Turn();
+    }
     VevizerorSettings& Stored() { return Slot(1); }
 };
 
@@ -194,6 +199,7 @@ TEST_F(SynchronizedRecordingDialog, StartsSelectedSourcesTogetherAndStopsThem)
     // The settings dialog meanwhile: its controls update or re-create the compositor, the
     // recorders go on; its synchronized switch is refused.
     OfClass("btn-menu").at(1)->Click();
+    Turn();
     Click("btn-toggle-synchronized-recording");
     EXPECT_TRUE(Stored().SynchronizedRecording);
     EXPECT_TRUE(Stored().Sources[1].SelectedForSynchronizedRecording);

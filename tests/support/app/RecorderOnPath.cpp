@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "RecordingHandler.h"
 
@@ -17,6 +18,21 @@ CRecorderOnPath::CRecorderOnPath() : m_savedPath(std::getenv("PATH"))
 CRecorderOnPath::~CRecorderOnPath()
 {
     setenv("PATH", m_savedPath.c_str(), 1);
+}
+
+CScopedRecorderFaults::CScopedRecorderFaults(const std::string& faults)
+{
+    setenv("RECORDER_STANDIN_FAULTS", faults.c_str(), 1);
+}
+
+CScopedRecorderFaults::~CScopedRecorderFaults()
+{
+    unsetenv("RECORDER_STANDIN_FAULTS");
+}
+
+void CRecorderGate::Open() const
+{
+    std::ofstream{m_path};
 }
 
 int FilesStartingWith(const std::string& folder, const std::string& prefix)

@@ -9,7 +9,9 @@ namespace Rml
 // "change" with the new "value". Typing, Backspace, Delete, the arrows, Home and End (Shift
 // selects), Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work while it has the focus and is enabled. A
 // press puts the caret at the nearest character boundary and dragging with the button held
-// selects; a double click selects the word under the pointer. The value is clipped to the
+// selects; a double click selects the word under the pointer. A "maxlength" attribute bounds
+// the characters (code points) that typing and pasting can bring the value to: what goes past
+// it is dropped, cut at a character boundary. The value is clipped to the
 // content box and scrolls sideways to keep the caret in view. The caret blinks, shown again at
 // once after each edit or move. A disabled input takes no focus.
 class ElementFormControlInput : public ElementFormControl
@@ -46,7 +48,10 @@ private:
     // no further than its end.
     void KeepCaretInView();
     void SelectWordAtCaret();
-    void Replace(size_t from, size_t to, const String& text);
+    // How many bytes of text (a character boundary) fit in place of the bytes from..to of the
+    // value under the "maxlength" attribute; all of them without one.
+    size_t InsertableBytes(const String& value, size_t from, size_t to, const String& text) const;
+    void Replace(size_t from, size_t to, const String& typed);
     void MoveCaret(size_t to, bool extend);
     size_t SelectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
     size_t SelectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }

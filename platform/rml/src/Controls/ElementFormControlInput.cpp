@@ -138,9 +138,25 @@ void ElementFormControlInput::DragSelectTo(float mouse_x)
         MoveCaret(OffsetAt(mouse_x), true);
 }
 
-void ElementFormControlInput::Replace(size_t from, size_t to, const String& text)
+size_t ElementFormControlInput::InsertableBytes(const String& value, size_t from, size_t to, const String& text) const
+{
+    const int max_length = GetAttribute<int>("maxlength", -1);
+    if (max_length < 0)
+        return text.size();
+    const size_t kept = CodePointCount(std::string_view(value).substr(0, from)) +
+                        CodePointCount(std::string_view(value).substr(to));
+    if (kept >= static_cast<size_t>(max_length))
+        return 0;
+    return CodePointPrefixBytes(text, static_cast<size_t>(max_length) - kept);
+}
+
+void ElementFormControlInput::Replace(size_t from, size_t to, const String& typed)
 {
     String value = GetValue();
+    // A value above maxlength (set from outside) keeps its characters; edits only shorten it.
+    const String text = typed.substr(0, InsertableBytes(value, from, to, typed));
+    if (text.empty() && from == to)
+        return;
     value.replace(from, to - from, text);
     caret_ = anchor_ = from + text.size();
     caret_moved_ = Now();

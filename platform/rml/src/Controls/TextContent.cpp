@@ -40,6 +40,31 @@ size_t NextCodePoint(const String& text, size_t offset)
 namespace
 {
 
+bool ContinuesSequence(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+size_t CodePointCount(std::string_view text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !ContinuesSequence(c); }));
+}
+
+size_t CodePointPrefixBytes(std::string_view text, size_t count)
+{
+    for (size_t offset = 0; offset < text.size(); ++offset)
+    {
+        if (!ContinuesSequence(text[offset]) && count-- == 0)
+            return offset;
+    }
+    return text.size();
+}
+
+namespace
+{
+
 enum class CharacterKind
 {
     Blank,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "Rml/Element.h"
 
 namespace Rml
@@ -11,6 +13,10 @@ String TextContent(const Element& element);
 // Byte offset of the code point before or after offset in UTF-8 text.
 size_t PreviousCodePoint(const String& text, size_t offset);
 size_t NextCodePoint(const String& text, size_t offset);
+// Code points of UTF-8 text: the bytes that do not continue a sequence.
+size_t CodePointCount(std::string_view text);
+// Bytes of the first count code points of the text (all of it when shorter).
+size_t CodePointPrefixBytes(std::string_view text, size_t count);
 
 // The run around offset of characters of one kind: word characters (letters, digits, "_"
 // and every character past ASCII), blanks, or punctuation. A path's folder names and a

@@ -341,6 +341,8 @@ void InlineFormatting::PlaceItems()
         {
         case Kind::Word:
         {
+            if (item.text.empty())
+                break;  // dropped after an ellipsis: neither shown nor part of its text's box
             auto* text = static_cast<ElementText*>(item.element);
             if (!runs.empty() && runs.back().text == text && runs.back().line == item.line)
             {

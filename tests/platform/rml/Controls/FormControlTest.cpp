@@ -95,6 +95,58 @@ TEST_F(FormControlTest, TypingEditsTheValueAttributeAndSendsChange)
     EXPECT_TRUE(values.empty());
 }
 
+TEST_F(FormControlTest, MaxlengthBoundsTypingAndPastingAtCharacterBoundaries)
+{
+    // Five characters at most; "é" and "€" are two and three bytes of one character each.
+    struct Case
+    {
+        const char* what;
+        const char* value;
+        std::function<void()> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"typing stops at the limit", "ab", [&] { rml.context->ProcessTextInput("cdefg"); }, "abcde"},
+        {"a paste is cut before the character that does not fit", "ab",
+         [&] {
+             rml.system.SetClipboardText("\xC3\xA9\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC");
+             Key(Rml::Input::KI_V, Rml::Input::KM_CTRL);
+         },
+         "ab\xC3\xA9\xE2\x82\xAC\xC3\xA9"},
+        {"a full value takes nothing more", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC",
+         [&] { rml.context->ProcessTextInput("x"); }, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+        {"a replaced selection frees its characters", "abcde",
+         [&] {
+             Key(Rml::Input::KI_LEFT, Rml::Input::KM_SHIFT);
+             Key(Rml::Input::KI_LEFT, Rml::Input::KM_SHIFT);
+             rml.context->ProcessTextInput("XYZ");
+         },
+         "abcXY"},
+        {"a longer value set from outside stays and only shrinks", "abcdefgh",
+         [&] {
+             rml.context->ProcessTextInput("x");
+             Key(Rml::Input::KI_BACK);
+         },
+         "abcdefg"},
+    };
+    input->SetAttribute("maxlength", 5);
+    ClickAt(10, 10);
+    for (const Case& c : cases)
+    {
+        input->SetValue(c.value);
+        Key(Rml::Input::KI_END);
+        c.edit();
+        EXPECT_EQ(input->GetValue(), c.expected) << c.what;
+        EXPECT_EQ(input->GetCaretIndex(), static_cast<int>(std::string(c.expected).size())) << c.what;
+    }
+    // Without the attribute nothing is cut.
+    input->RemoveAttribute("maxlength");
+    input->SetValue("abcde");
+    Key(Rml::Input::KI_END);
+    rml.context->ProcessTextInput("fgh");
+    EXPECT_EQ(input->GetValue(), "abcdefgh");
+}
+
 TEST_F(FormControlTest, LongValueScrollsToKeepTheCaretInView)
 {
     // 30 characters of 10px in a 200px box: 101px more than it shows with the caret at the end.

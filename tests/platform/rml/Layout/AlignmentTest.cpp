@@ -140,4 +140,80 @@ TEST_F(AlignmentTest, EllipsisEndsALineTooLongForItsBox)
     }
 }
 
+// The rows that show names beside controls, as the program's lists, cards and boxes build them,
+// with one word far wider than the row: the word ends in an ellipsis inside its box on the row's
+// first line, and the control beside it keeps its size.
+TEST_F(AlignmentTest, UnbrokenNameEndsInAnEllipsisBesideControlsThatKeepTheirSize)
+{
+    const std::string word = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // 360px
+    const char* cut = "overflow: hidden; text-overflow: ellipsis; white-space: nowrap;";
+    struct Case
+    {
+        const char* what;
+        std::string style;
+        std::string body;
+        const char* shown;  // the text shown in #name's last child, a text node
+        float control_left;
+        float control_width;
+    };
+    const Case cases[] = {
+        // 200 - 2 x 32 = 136px for the title: twelve letters and the ellipsis.
+        {"card title before icons",
+         std::string("#row { display: flex; width: 200px; } #name { flex: 1; min-width: 0; ") + cut +
+             " } .icon { flex-shrink: 0; width: 32px; height: 32px; }",
+         "<div id='row'><span id='name'>" + word + "</span><div id='control' class='icon'/><div class='icon'/></div>",
+         "ABCDEFGHIJKL\u2026", 136, 32},
+        // The radio stands first in the line; the name after its 28px, sixteen letters.
+        {"list entry after its radio",
+         std::string("#name { display: block; width: 200px; ") + cut +
+             " } #control { display: inline-block; width: 20px; height: 20px; margin-right: 8px; "
+             "vertical-align: middle; }",
+         "<div id='name'><div id='control'/>" + word + "</div>", "ABCDEFGHIJKLMNOP\u2026", 0, 20},
+        // Words after the cut are dropped, and the text's box ends at the ellipsis.
+        {"list entry of several words",
+         std::string("#name { display: block; width: 200px; ") + cut +
+             " } #control { display: inline-block; width: 20px; height: 20px; margin-right: 8px; }",
+         "<div id='name'><div id='control'/>HOST (" + word + ") 5</div>", "HOST (ABCDEFGHIJ\u2026", 0, 20},
+        // The name block is 176px beside the 24px icon; after its 8px ghost, fifteen letters.
+        {"session row before its icon",
+         std::string("#row { display: flex; width: 200px; } #block { flex-grow: 1; flex-shrink: 1; min-width: 0; ") +
+             cut + " } ghost { display: inline-block; width: 8px; } #control { flex-shrink: 0; width: 24px; "
+                   "height: 24px; }",
+         "<div id='row'><div id='block'><ghost/><span id='name'>" + word + "</span></div><div id='control'/></div>",
+         "ABCDEFGHIJKLMNO\u2026", 176, 24},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        document = Load(c.style, c.body);
+        Rml::Element* name = document->GetElementById("name");
+        Rml::Element* control = document->GetElementById("control");
+        document->GetBox();
+        Rml::Element* text = name->GetLastChild();  // the text follows the radio
+        std::string shown;
+        for (const Rml::TextFragment& fragment : Rml::ElementTreeAccess::Fragments(*dynamic_cast<Rml::ElementText*>(text)))
+            shown += fragment.text;
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(text->GetAbsoluteLeft() + text->GetOffsetWidth(), 200.0f);
+        EXPECT_LT(text->GetAbsoluteTop(), 20.0f) << "on the first line";
+        EXPECT_FLOAT_EQ(control->GetAbsoluteLeft(), c.control_left);
+        EXPECT_FLOAT_EQ(control->GetOffsetWidth(), c.control_width);
+        EXPECT_FLOAT_EQ(control->GetOffsetHeight(), c.control_width);
+        rml.context->UnloadDocument(document);
+    }
+}
+
+// A message that wraps at spaces: the long word gets a line of its own and ends in an ellipsis;
+// the words around it stay on their lines.
+TEST_F(AlignmentTest, WrappedTextCutsOnlyTheWordTooLongForItsLine)
+{
+    document = Load("#name { width: 200px; overflow: hidden; text-overflow: ellipsis; }",
+                    "<div id='name'>Loading of session ABCDEFGHIJKLMNOPQRSTUVWXYZ failed.</div>");
+    Rml::Element* name = document->GetElementById("name");
+    document->GetBox();
+    EXPECT_EQ(ShownText(name), "Loading of sessionABCDEFGHIJKLMNOPQRS\u2026failed.");
+    EXPECT_FLOAT_EQ(name->GetOffsetHeight(), 60.0f);
+    EXPECT_LE(name->GetFirstChild()->GetOffsetWidth(), 200.0f);
+}
+
 }  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+namespace multiviewer
+{
+
+// Keeps presses and keys away from what the user had not seen when making them.
+//
+// What is in front (the screen, the boxes over it, the dialogs open in them) changes at a view
+// switch, when a box or dialog opens or closes. A switch can take most of a second without a GPU,
+// and what the user pressed meanwhile was aimed at the old front: a double click on a button
+// that switches the screen would otherwise press whatever the new screen has at that spot.
+// SDL stamps every event with the time it took it from the window system. The gate drops button
+// presses, key presses and typed text stamped before the front was last drawn, all of them while
+// a change is not drawn yet, the release of every press it dropped, and a key's release when
+// the front changed since its press (a box acts on the release of Return: the release of a
+// Return that was pressed for the screen below must not answer it).
+//
+// The application says what its front is through a signature: a number that changes whenever
+// the front changes. Without one the gate lets everything through.
+class CInputGate
+{
+public:
+    using Signature = std::function<std::size_t()>;
+
+    void SetFrontSignature(Signature signature);
+    // Notes whether the front changed since it was last drawn; before a pass over the events
+    // and after every press or key delivered (its handler may have changed the front).
+    void CheckFront();
+    // Whether the event goes on to the GUI; remembers what it decided for presses.
+    bool Admit(const SDL_Event& event);
+    // Whether the front changed since it was last drawn.
+    bool FrontChangedSinceDrawn();
+    // The front as it is now is on screen from this time on (SDL ticks): events stamped
+    // earlier were made before.
+    void MarkDrawn(Uint32 ticks);
+
+    // Presses, key presses, releases and typed text: the events the gate decides on.
+    static bool IsPressOrKey(const SDL_Event& event);
+
+private:
+    bool MadeBeforeFrontDrawn(Uint32 timestamp) const;
+
+    Signature m_signature;
+    std::size_t m_drawnSignature = 0;
+    bool m_changed = false;
+    // The time from which the front on screen was seen; none before the first picture.
+    std::optional<Uint32> m_drawnAt;
+    // Counts the changes of the front; a held key remembers the one it was pressed in.
+    uint64_t m_front = 0;
+    std::unordered_map<SDL_Keycode, uint64_t> m_heldKeys;
+    // Bit b: the press of mouse button b was dropped, so its release is dropped too.
+    uint32_t m_droppedButtons = 0;
+};
+
+}  // namespace multiviewer

@@ -1,0 +1,185 @@
+#include "PartialFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <limits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace multiviewer
+{
+namespace
+{
+
+constexpr const char kPrefix[] = ".partial-";
+constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+constexpr size_t kRandomLength = 6;  // what mkostemp puts in place of its XXXXXX
+// A cleaner at start may take a fresh file in the moment between its creation and its lock.
+constexpr int kCreateAttempts = 3;
+// Earlier versions wrote their partial files as the final name, "." and six random characters,
+// and held no lock on them: one of those is taken for abandoned only once it has not been
+// written for this long, far longer than any save takes.
+constexpr time_t kEarlierFormAbandonedSeconds = 10 * 60;
+constexpr const char kEarlierFinalExtension[] = ".json";
+// Ours are held under a lock while they are written, whenever that was.
+constexpr time_t kAnyTime = std::numeric_limits<time_t>::max();
+
+bool EndsInRandomCharacters(const std::string& name, size_t from)
+{
+    for (size_t i = from; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// "settings.json.Ab12Cd", "studio.json.Ab12Cd".
+bool IsEarlierPartialFileName(const std::string& name)
+{
+    const std::string tail = std::string(kEarlierFinalExtension) + ".";
+    if (name.size() <= tail.size() + kRandomLength)
+        return false;
+    const size_t random = name.size() - kRandomLength;
+    return name.compare(random - tail.size(), tail.size(), tail) == 0 && EndsInRandomCharacters(name, random);
+}
+
+bool WriteAll(int fd, const std::string& content)
+{
+    size_t written = 0;
+    while (written < content.size())
+    {
+        ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename in the folder durable; a failure here leaves a correct file that may be older.
+void SyncFolderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the named entry when it is an abandoned partial file: a regular file that nobody
+// holds, not written since notBefore, still under the name it was opened by (a writer may have
+// renamed it in between).
+bool RemoveWhenAbandoned(int folderFd, const char* name, time_t notBefore)
+{
+    int fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held;
+    struct stat named;
+    const bool removed = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_mtime < notBefore &&
+                         flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named) &&
+                         unlinkat(folderFd, name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
+}  // namespace
+
+CPartialFile::CPartialFile(const std::string& folder)
+{
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (int attempt = 0; attempt < kCreateAttempts && m_fd < 0; ++attempt)
+    {
+        std::string path = base + kPrefix + std::string(kRandomLength, 'X');
+        int fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0)
+            return;
+        // Where the file system has no locks the file is written unheld; the cleaner, which
+        // cannot lock it either, then leaves it alone.
+        if (flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
+        {
+            close(fd);
+            unlink(path.c_str());
+            return;
+        }
+        struct stat status;
+        if (fstat(fd, &status) == 0 && status.st_nlink > 0)
+        {
+            m_fd = fd;
+            m_path = std::move(path);
+        }
+        else
+        {
+            close(fd);  // taken away by a cleaner before the lock: make another
+        }
+    }
+}
+
+CPartialFile::~CPartialFile()
+{
+    if (m_fd < 0)
+        return;
+    if (!m_placed)
+        unlink(m_path.c_str());
+    // The lock goes with the descriptor, after the file has its final name or is gone.
+    close(m_fd);
+}
+
+bool CPartialFile::Fill(const std::string& content, mode_t mode)
+{
+    return Valid() && WriteAll(m_fd, content) && fchmod(m_fd, mode) == 0 && fsync(m_fd) == 0;
+}
+
+bool CPartialFile::Replace(const std::string& path)
+{
+    if (!Valid() || std::rename(m_path.c_str(), path.c_str()) != 0)
+        return false;
+    m_placed = true;
+    SyncFolderOf(path);
+    return true;
+}
+
+bool IsPartialFileName(const std::string& name)
+{
+    return name.size() == kPrefixLength + kRandomLength && name.compare(0, kPrefixLength, kPrefix) == 0 &&
+           EndsInRandomCharacters(name, kPrefixLength);
+}
+
+int RemoveAbandonedPartialFiles(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        const bool abandoned = IsPartialFileName(name) ? RemoveWhenAbandoned(dirfd(dir), entry->d_name, kAnyTime)
+                               : IsEarlierPartialFileName(name)
+                                   ? RemoveWhenAbandoned(dirfd(dir), entry->d_name, now - kEarlierFormAbandonedSeconds)
+                                   : false;
+        removed += abandoned;
+    }
+    closedir(dir);
+    return removed;
+}
+
+}  // namespace multiviewer

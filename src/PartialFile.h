@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace multiviewer
+{
+
+// Permission bits of the files the program makes: readable and writable by their owner alone.
+constexpr mode_t kOwnerOnlyMode = 0600;
+
+// A file being written before it takes its final name: made in the folder of that name under a
+// short name of its own (".partial-" and six random characters), so it fits wherever the final
+// name fits, however long that is. Its writer holds a lock on it for as long as it exists under
+// that name, so one that nobody holds was left by a writer that died mid-write, and
+// RemoveAbandonedPartialFiles may take it away.
+class CPartialFile
+{
+public:
+    // Creates the file, readable and writable by its owner alone; Valid() is false when it
+    // cannot be created.
+    explicit CPartialFile(const std::string& folder);
+    // Removes the file unless it has taken its final name.
+    ~CPartialFile();
+    CPartialFile(const CPartialFile&) = delete;
+    CPartialFile& operator=(const CPartialFile&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+
+    // Writes the content, gives the file the permission bits and flushes it to the disk.
+    bool Fill(const std::string& content, mode_t mode);
+    // Renames the file over path, replacing what is there, and makes the rename durable.
+    bool Replace(const std::string& path);
+    // The file took its final name by other means; it is no longer removed.
+    void Placed() { m_placed = true; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_placed = false;
+};
+
+// Whether a file name has the form of a partial file's.
+bool IsPartialFileName(const std::string& name);
+
+// Removes the partial files in the folder that no writer holds: those of a writer that was
+// killed mid-write. One that another running program is writing is held under its lock and
+// stays. Those of the form earlier versions wrote ("settings.json.Ab12Cd"), which no lock
+// guarded, go once they have not been written for ten minutes. Returns how many were removed.
+int RemoveAbandonedPartialFiles(const std::string& folder);
+
+}  // namespace multiviewer

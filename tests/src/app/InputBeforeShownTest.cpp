@@ -1,0 +1,204 @@
+// Presses and keys belong to the screen the user saw when making them. A screen switch, a box or
+// a dialog takes a while to come up; what was pressed meanwhile does nothing on the new front,
+// and the same presses made once it is on screen act as before.
+#include <gtest/gtest.h>
+
+#include <Rml/ElementDocument.h>
+
+#include <string>
+#include <vector>
+
+#include "OverviewFixture.h"
+#include "TempFolder.h"
+#include "ViewFullscreen.h"
+
+namespace multiviewer
+{
+namespace
+{
+
+class InputBeforeShown : public Overview
+{
+protected:
+    // A click at a point of the window, queued for the next turn.
+    void ClickAt(SDL_Point point) { PushClick(Window(), point.x, point.y); }
+
+    bool FullscreenInFront() { return App().IsFullscreenViewActive(); }
+    bool OverviewInFront() { return View() != nullptr; }
+    bool DialogOpen() { return !View()->GetElementById("modal")->IsClassSet("hidden"); }
+
+    static bool Contains(Rml::Element* element, SDL_Point point)
+    {
+        const float left = element->GetAbsoluteLeft();
+        const float top = element->GetAbsoluteTop();
+        return point.x >= left && point.x < left + element->GetOffsetWidth() && point.y >= top &&
+               point.y < top + element->GetOffsetHeight();
+    }
+};
+
+// A double click on the full-screen view's OVERVIEW: the second click, made before the overview
+// was on screen, lands where the overview has RESET ALL and must not ask to reset.
+TEST_F(InputBeforeShown, AClickMadeBeforeTheOverviewIsShownDoesNotResetAll)
+{
+    NameSlot(0, "Studio A");
+    StartShown();
+    const SDL_Point resetAll = ElementCentre(View()->GetElementById("btn-reset-session"));
+    const SDL_Point newMultiview = ElementCentre(Part(1, "placeholder"));
+    App().ShowFullscreen(0);
+    Turn(2);
+    ASSERT_TRUE(FullscreenInFront());
+
+    ClickOn("btn-exit");
+    Turn();
+    // Queued while the full-screen view is still on screen; the switch comes with the next turn.
+    ClickAt(resetAll);
+    Turn(3);
+    ASSERT_TRUE(OverviewInFront());
+    EXPECT_EQ(BoxMessage(), "");
+
+    // Escape in the full-screen view, then a click on an empty card's "New multiview" before the
+    // overview came up.
+    App().ShowFullscreen(0);
+    Turn(2);
+    ASSERT_TRUE(FullscreenInFront());
+    PressKey(SDLK_ESCAPE);
+    Turn();
+    ClickAt(newMultiview);
+    Turn(3);
+    ASSERT_TRUE(OverviewInFront());
+    EXPECT_FALSE(DialogOpen());
+
+    // The same clicks on the overview once it is on screen.
+    ClickAt(newMultiview);
+    Turn(2);
+    EXPECT_TRUE(DialogOpen());
+    EXPECT_EQ(View()->GetModalSlot(), 1);
+    ClickOn(View()->GetElementById("modal"));
+    Turn(2);
+    ASSERT_FALSE(DialogOpen());
+    ClickAt(resetAll);
+    Turn(3);
+    EXPECT_EQ(BoxMessage(), "Are you sure you want reset all multiviews? ");
+}
+
+// Return pressed before the reset question was on screen does not answer it; pressed once the
+// question shows, it does.
+TEST_F(InputBeforeShown, AKeyMadeBeforeABoxIsShownDoesNotAnswerIt)
+{
+    NameSlot(0, "Studio A");
+    StartShown();
+    ClickOn("btn-reset-session");
+    PressKey(SDLK_RETURN);
+    Turn(3);
+    EXPECT_EQ(BoxMessage(), "Are you sure you want reset all multiviews? ");
+    EXPECT_EQ(App().GetVevizerorSettings(0).Layout, 2);
+
+    PressKey(SDLK_RETURN);
+    Turn(3);
+    EXPECT_EQ(BoxMessage(), "");
+    EXPECT_EQ(App().GetVevizerorSettings(0).Layout, 0);
+}
+
+// A double click on a layout of "New multiview" makes one multiview; its second click, which
+// lands on the next empty card's "New multiview" once the dialog is gone, opens nothing.
+TEST_F(InputBeforeShown, ADoubleClickOnALayoutMakesOneMultiviewAndOpensNoDialog)
+{
+    StartShown();
+    ClickOn(Part(0, "placeholder"));
+    Turn(2);
+    ASSERT_TRUE(DialogOpen());
+
+    // A layout whose middle lies over another card's "New multiview".
+    Rml::ElementList layouts;
+    View()->GetElementById("modal-new-multiviewer")->GetElementsByClassName(layouts, "aspect-item");
+    Rml::Element* chosen = nullptr;
+    int slotBelow = -1;
+    for (Rml::Element* layout : layouts)
+        for (int slot = 1; slot < 6 && !chosen; ++slot)
+            if (Contains(Part(slot, "placeholder"), ElementCentre(layout)))
+            {
+                chosen = layout;
+                slotBelow = slot;
+            }
+    ASSERT_NE(chosen, nullptr) << "no layout of the dialog lies over another card's placeholder";
+    const SDL_Point spot = ElementCentre(chosen);
+    const int layout = chosen->GetAttribute<int>("data-layout", 0);
+
+    ClickAt(spot);
+    ClickAt(spot);
+    Turn(3);
+    EXPECT_EQ(App().GetVevizerorSettings(0).Layout, layout);
+    EXPECT_EQ(CompositorsMade(0), 1);
+    EXPECT_EQ(App().GetVevizerorSettings(slotBelow).Layout, 0);
+    EXPECT_FALSE(DialogOpen());
+    EXPECT_EQ(BoxMessage(), "");
+
+    // Clicked again now that the card below shows, it opens that card's dialog.
+    ClickAt(spot);
+    Turn(2);
+    EXPECT_TRUE(DialogOpen());
+    EXPECT_EQ(View()->GetModalSlot(), slotBelow);
+}
+
+// Beside the gate, RESET ALL stands where no button of the full-screen view (its toolbar with
+// the recording buttons shown) or of the source editor sits, at the sizes operators use.
+class DestructiveButtonPlace : public CAppTest, public ::testing::WithParamInterface<SDL_Point>
+{
+protected:
+    SDL_Point ScreenSize() const override { return GetParam(); }
+
+    struct Box
+    {
+        std::string id;
+        float left, top, right, bottom;
+    };
+
+    Box BoxOf(const std::string& id)
+    {
+        Rml::Element* element = Find(id);
+        EXPECT_NE(element, nullptr) << id << " is not on screen";
+        if (!element)
+            return {id, 0, 0, 0, 0};
+        const float left = element->GetAbsoluteLeft();
+        const float top = element->GetAbsoluteTop();
+        return {id, left, top, left + element->GetOffsetWidth(), top + element->GetOffsetHeight()};
+    }
+
+    static bool Overlap(const Box& a, const Box& b)
+    {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    }
+
+    CTempFolder m_recordings;
+};
+
+TEST_P(DestructiveButtonPlace, ResetAllLiesUnderNoButtonOfTheOtherScreens)
+{
+    VevizerorSettings& slot = Settings().Vevizerors[0];
+    slot = VevizerorSettings(2);
+    slot.Name = "Studio A";
+    slot.SynchronizedRecording = true;
+    slot.RecordingDirectory = m_recordings.Path();
+    Start();
+    Turn(2);
+    const Box resetAll = BoxOf("btn-reset-session");
+
+    std::vector<Box> others;
+    App().ShowFullscreen(0);
+    Turn(2);
+    for (const char* id : {"btn-synchronized-record", "btn-menu", "btn-exit"})
+        others.push_back(BoxOf(id));
+    App().EditVevizeror(0);
+    Turn(2);
+    for (const char* id : {"btn-cancel", "btn-save"})
+        others.push_back(BoxOf(id));
+
+    for (const Box& other : others)
+        EXPECT_FALSE(Overlap(resetAll, other)) << "RESET ALL lies under " << other.id;
+}
+
+constexpr SDL_Point kPlaceScreens[] = {{1280, 720}, {1920, 1080}};
+INSTANTIATE_TEST_SUITE_P(Screens, DestructiveButtonPlace, ::testing::ValuesIn(kPlaceScreens), ScreenSizeName);
+
+}  // namespace
+}  // namespace multiviewer
