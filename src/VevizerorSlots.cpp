@@ -3,6 +3,7 @@
 #include "MultiTransmitterGpu.h"
 #include "RenderDevice.h"
 #include "Settings.h"
+#include "ShownName.h"
 
 #include <easylogging++.h>
 
@@ -135,7 +136,9 @@ bool CVevizerorSlots::ApplyCompositor(int slot, bool changed)
         return false;
     }
     compositor.reset();
-    compositor = m_factory(slot, live, live.Name.empty() ? std::to_string(slot) : live.Name);
+    // Only the start of a name reaches the network and the log: the compositor is named with the
+    // bounded start the views show, so a huge stored name is not copied and formatted again.
+    compositor = m_factory(slot, live, live.Name.empty() ? std::to_string(slot) : ShownName(live.Name));
     if (!compositor)
     {
         LOG(ERROR) << "No compositor could be made for multiview " << slot + 1;

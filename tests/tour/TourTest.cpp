@@ -345,7 +345,13 @@ TEST_F(Tour, ThroughTheProgram)
 
     // Back to the overview: the mixer dismissed by a click beside it, the view left by its
     // overview button; monitoring ends with the view.
-    Click(Find("modal"));
+    // The dimmed page is clicked at its lower left corner: the mixer opens at its cell's button,
+    // which may put it over the middle of the window.
+    Rml::Element* page = Find("modal");
+    ASSERT_NE(page, nullptr);
+    PushClick(Window(), static_cast<int>(page->GetAbsoluteLeft()) + 8,
+              static_cast<int>(page->GetAbsoluteTop() + page->GetOffsetHeight()) - 8);
+    Turn(2);
     EXPECT_EQ(Find("modal-mixing-matrix"), nullptr);
     Click("btn-exit");
     EXPECT_FALSE(App().IsFullscreenViewActive());

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -260,6 +261,12 @@ public:
         for (uint32_t word = 0; word < areaWords_; ++word)
             AreaWord(word).store(value);
     }
+    // Whether a message is there to read, or comes within the time.
+    bool Readable(std::chrono::milliseconds within) const
+    {
+        pollfd readable{fd_, POLLIN, 0};
+        return poll(&readable, 1, static_cast<int>(within.count())) == 1;
+    }
     int Pool() const { return pool_; }
     // What the buffer of the newest pool holds now.
     std::vector<uint8_t> ReadBuffer(uint32_t index)
@@ -507,8 +514,8 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
     std::mt19937_64 random(28);
     enum class Served
     {
-        Share,   // exactly its share of buffers, and nothing more
-        Newest,  // on to the newest picture
+        Share,  // exactly its share of buffers, and nothing more
+        All,    // every picture
         Either,
     };
     struct Case
@@ -520,10 +527,11 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
     const Case cases[] = {
         {"every bit set: it holds all it was sent, and is sent no more", [](int) { return ~uint64_t{0}; },
          Served::Share},
-        {"every bit clear: it gives back all it was sent", [](int) { return uint64_t{0}; }, Served::Newest},
+        {"every bit clear: it gives back all it was sent", [](int) { return uint64_t{0}; }, Served::All},
         {"by turns", [](int n) { return n % 2 ? ~uint64_t{0} : 0; }, Served::Either},
         {"garbage", [&](int) { return random(); }, Served::Either},
     };
+    const int share = static_cast<int>(SenderConnection::kMaxHeldBuffers);
     for (const auto& c : cases)
     {
         ndi_test::ScopedRegistry registry;
@@ -531,33 +539,29 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
         const char* address = NDIlib_send_get_source_name(sender)->p_url_address;
         RawReceiver keeper(address, kBothFeatures), scribbler(address, kBothFeatures);
         ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == 2; }));
-        // The scribbler writes its pattern over the area after each picture it takes, until its
-        // connection ends.
-        std::atomic<int> scribblerPictures{0};
-        std::atomic<int64_t> scribblerNewest{-1};
-        std::thread scribbling([&] {
-            for (SharedVideoBody body; scribbler.NextPicture(body);)
-            {
-                scribblerNewest = body.video.timecode;
-                scribbler.Scribble(c.pattern(++scribblerPictures));
-            }
-        });
         std::vector<uint8_t> picture(64 * 8 * 2);
-        const auto sendFilled = [&](int number) {
-            std::fill(picture.begin(), picture.end(), static_cast<uint8_t>(0xA0 + number));
-            SendNumbered(sender, picture, 64, 8, number);
+        // The scribbler takes the picture just sent, when it is due one, and writes its pattern
+        // over the area. One that is sent no more would wait for ever: it takes what is there
+        // then, and the rest once the sender is gone.
+        int scribblerPictures = 0;
+        const auto scribble = [&] {
+            const bool due = c.served == Served::All || (c.served == Served::Share && scribblerPictures < share);
+            SharedVideoBody body;
+            if ((due || scribbler.Readable(std::chrono::milliseconds(0))) && scribbler.NextPicture(body))
+                scribbler.Scribble(c.pattern(++scribblerPictures));
         };
         // The keeper holds on to one picture for as many newer ones as it may, then to the
         // newest, and gives back every other.
-        constexpr int kKeepFor = static_cast<int>(SenderConnection::kMaxHoldPictures), kNewest = 60;
-        sendFilled(0);
+        constexpr int kKeepFor = static_cast<int>(SenderConnection::kMaxHoldPictures);
+        SendFilled(sender, picture, 64, 8, 0xA0);
         SharedVideoBody kept, body;
         ASSERT_TRUE(keeper.NextPicture(kept));
         ASSERT_TRUE(keeper.HasReleaseArea());
         auto keptPixels = keeper.ReadBuffer(kept.bufferIndex);
-        for (int n = 1; n <= kNewest; ++n)
+        scribble();
+        for (int n = 1; n <= 60; ++n)
         {
-            sendFilled(n);
+            SendFilled(sender, picture, 64, 8, static_cast<uint8_t>(n));
             ASSERT_TRUE(keeper.NextPicture(body)) << c.what;
             EXPECT_NE(body.bufferIndex, kept.bufferIndex) << c.what << ": a held buffer was written again";
             if (n % kKeepFor == 0)
@@ -571,24 +575,15 @@ TEST(SharedVideo, WhatAReceiverWritesInItsReleaseAreaGivesBackNothingButWhatItHo
             {
                 keeper.GiveBack(body.poolId, body.bufferIndex);
             }
+            scribble();
         }
         EXPECT_EQ(keeper.ReadBuffer(kept.bufferIndex), keptPixels) << c.what;
-        // The scribbler may fall behind and lose pictures, but what is due comes.
-        if (c.served == Served::Newest)
-        {
-            EXPECT_TRUE(ndi_test::WaitUntil([&] { return scribblerNewest == kNewest; })) << c.what;
-        }
-        const auto share = static_cast<int>(SenderConnection::kMaxHeldBuffers);
-        if (c.served == Served::Share)
-        {
-            EXPECT_TRUE(ndi_test::WaitUntil([&] { return scribblerPictures >= share; })) << c.what;
-        }
         NDIlib_send_destroy(sender);
-        scribbling.join();
-        if (c.served == Served::Share)
+        for (SharedVideoBody rest; scribbler.NextPicture(rest);)
+            ++scribblerPictures;
+        if (c.served != Served::Either)
         {
-            EXPECT_EQ(scribblerPictures, share) << c.what;
-            EXPECT_LT(scribblerNewest, kNewest) << c.what;
+            EXPECT_EQ(scribblerPictures, c.served == Served::Share ? share : 61) << c.what;
         }
     }
 }

@@ -193,8 +193,8 @@ TEST(Streaming, AStalledReceiverDoesNotSlowTheOthers)
     constexpr uint32_t kFrames = 30;
     // The reader takes pictures as a composing thread would, and the sender sends each once the
     // reader has the one before: as fast as the reader reads, never at the pace of the stalled
-    // peer. A sender that ran ahead of a reader whose thread a busy machine holds back would have
-    // it dropped for keeping pictures back, which is another rule than the one shown here.
+    // peer. A reader whose thread a busy machine held back for seconds while the sender ran ahead
+    // would be dropped for keeping pictures back, which is another rule than the one shown here.
     std::atomic<uint32_t> newest{0};
     std::atomic<bool> reading{true};
     std::thread capturing([&] {
