@@ -10,7 +10,8 @@
 #   build/release, --before is optional) with six 4 x 4 multiviews at 1080p30 of the sixteen
 #   sources and the overview in front;
 # - gst-launch-1.0 showing six 1920 x 1080 test sources at 30 frames a second tiled at 640 x 360
-#   in one 1920 x 1080 window (videotestsrc -> compositor -> ximagesink).
+#   in one 1920 x 1080 window (videotestsrc -> compositor -> ximagesink), its frames counted by an
+#   identity element before the sink.
 # For the multiviewer it reports the frames it showed per second (its buffer swaps, counted by a
 # preloaded library) and the CPU time of its GUI thread and of the GL driver's rasteriser threads
 # per shown frame, and the whole process's CPU per second; for GStreamer the frames shown per
@@ -128,12 +129,13 @@ run_gstreamer() {
   done
   # shellcheck disable=SC2086
   gst-launch-1.0 -v compositor name=mix background=black $tiles ! video/x-raw,width=1920,height=1080 ! \
-    videoconvert ! fpsdisplaysink video-sink=ximagesink text-overlay=false sync=true $sources \
+    videoconvert ! identity name=shown silent=false ! ximagesink sync=true $sources \
     >"$work/gst.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   sleep "$warmup"
-  rendered() { grep -o 'rendered: [0-9]*' "$work/gst.log" | tail -1 | grep -o '[0-9]*' || echo 0; }
+  # The identity element reports every frame it passes on to the window.
+  rendered() { grep -c 'shown: last-message = chain' "$work/gst.log" || true; }
   local frames0 all0 frames1 all1
   frames0=$(rendered)
   all0=$(ticks "$pid" all)
