@@ -425,6 +425,14 @@ bool CApp::IsFullscreenViewActive() const
     return m_currentView && m_currentView == m_fullscreen.get();
 }
 
+float CApp::GetTitlebarBottom() const
+{
+    if (!m_titlebar)
+        return 0.0f;
+    Rml::ElementDocument* bar = m_titlebar->GetDocument();
+    return bar->GetAbsoluteTop() + bar->GetOffsetHeight();
+}
+
 void CApp::ShowResizeHandle(bool show)
 {
     if (show)

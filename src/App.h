@@ -115,6 +115,9 @@ public:
     void ShowSessionManager(bool load);
     bool IsFullscreenViewActive() const;
     void ShowResizeHandle(bool show);
+    // How far down the title bar reaches, in pixels: the views lay out what must not lie under it
+    // below this line.
+    float GetTitlebarBottom() const;
     // The shown views are updated once a turn; views join and leave through Show and Hide.
     void AddShownView(CView* view);
     void RemoveShownView(CView* view);

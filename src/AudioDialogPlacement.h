@@ -1,29 +1,42 @@
 #pragma once
 
-#include "VevizerorLayout.h"
-
 namespace multiviewer
 {
 
-// Where an audio dialog of the full-screen view opens, in dp on a 1920 x 1080 reference screen:
-// beside the bottom of its cell, shifted left as far as needed to keep its right edge at 1905 or
-// less, with its arrow shifted right by as much so that it still points at the cell.
+// A rectangle in window pixels.
+struct PixelRect
+{
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+
+    float Right() const { return left + width; }
+    float Bottom() const { return top + height; }
+};
+
+// Where an audio dialog of the full-screen view opens, in window pixels: under the button that
+// opened it, or above the button when it does not fit below; shifted sideways as far as needed to
+// stay inside the window, with its arrow shifted by as much so that it still points at the button.
 struct AudioDialogPlacement
 {
-    int Width;      // of the dialog's sizer
-    int Left;       // of the dialog
-    int Top;        // of the dialog
-    int ArrowLeft;  // of the arrow, inside the dialog
+    float Left;       // of the dialog
+    float Top;        // of the dialog
+    float ArrowLeft;  // of the arrow, inside the dialog
+    bool Above;       // the dialog stands above the button, its arrow on its lower edge
 };
 
 // The mixer shows at most this many channel columns: the routing masks have 32 bits.
 constexpr int kMaxMixerColumns = 32;
 
-// A cell of a layout type on the reference screen; an empty rectangle for a cell it lacks.
-Rectangle ReferenceCell(int layoutType, int cell);
-// The mixer of a cell, for a source of channelCount channels.
-AudioDialogPlacement MixerPlacement(const Rectangle& cell, int channelCount);
-// The audio-swap dialog of a cell.
-AudioDialogPlacement AudioSwapPlacement(const Rectangle& cell);
+// Widths in dp of the two dialogs' content: the mixer's grid for a source of channelCount
+// channels (at least eight columns wide), and the audio-swap list.
+int MixerWidthDp(int channelCount);
+constexpr int kAudioSwapWidthDp = 800;
+
+// The dialog (its size in pixels, the arrow's width included in neither) opened from button in
+// a window of windowWidth x windowHeight pixels at a density-independent pixel ratio of dp.
+AudioDialogPlacement PlaceAudioDialog(const PixelRect& button, float dialogWidth, float dialogHeight,
+                                      float windowWidth, float windowHeight, float dp);
 
 }  // namespace multiviewer

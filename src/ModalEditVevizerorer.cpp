@@ -411,4 +411,10 @@ void CModalEditVevizerorer::ShowError(const std::string& message)
     CViewMessagebox::Open("Error", message, {"ok"}, 0, [](int) {});
 }
 
+float SettingsDialogLeft(const CView& view)
+{
+    Rml::Element* dialog = view.GetElementById("modal-edit-multiviewer");
+    return dialog ? dialog->GetAbsoluteLeft() - view.GetDocument()->GetAbsoluteLeft() : 0.0f;
+}
+
 }  // namespace multiviewer

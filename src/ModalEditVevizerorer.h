@@ -96,4 +96,9 @@ private:
     bool IsOpen = false;
 };
 
+// The settings dialog's left edge in pixels from the left of the view's document, where the
+// dialog is drawn now: what a host's GetModalLeft returns, so the custom-name editor opens beside
+// the dialog wherever the host's style sheet puts it.
+float SettingsDialogLeft(const CView& view);
+
 }  // namespace multiviewer

@@ -7,10 +7,12 @@
 #include <Rml/Input.h>
 #include <easylogging++.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "App.h"
 #include "DialogElements.h"
+#include "FullscreenPictureArea.h"
 #include "MessageDispatcher.h"
 #include "Messages.h"
 #include "MultiTransmitter.h"
@@ -27,8 +29,6 @@ namespace
 {
 
 constexpr double kFadeOutSeconds = 5.0;
-// Left edge of the settings dialog in dp.
-constexpr float kSettingsDialogLeft = 1356.0f;
 
 void SetHidden(Rml::Element* element, bool hidden)
 {
@@ -161,12 +161,22 @@ void CViewFullscreen::Hide()
     StopAudio();
 }
 
+Rectangle CViewFullscreen::PlacePicture(int width, int height)
+{
+    const Rectangle area = FullscreenPictureArea(width, height, static_cast<int>(std::ceil(AppInstance->GetTitlebarBottom())));
+    // The cells' controls lie over the picture, so their boxes share its place.
+    for (const char* id : {"img-fullscreen", "button-container"})
+        SetElementRect(GetElementById(id), {area.x1, area.y1}, {area.x2 - area.x1, area.y2 - area.y1});
+    return area;
+}
+
 void CViewFullscreen::BuildCells(const VevizerorSettings& settings)
 {
     Rml::Element* container = GetElementById("container");
     container->SetInnerRML("");
-    const VevizerorLayout layout(WholePixels(Document->GetClientWidth()), WholePixels(Document->GetClientHeight()),
-                                 settings.Layout);
+    const Rectangle picture =
+        PlacePicture(WholePixels(Document->GetClientWidth()), WholePixels(Document->GetClientHeight()));
+    const VevizerorLayout layout(picture.x2 - picture.x1, picture.y2 - picture.y1, settings.Layout);
     const std::vector<Rectangle>& tiles = layout.GetTiles();
     for (size_t i = 0; i < tiles.size(); ++i)
     {
@@ -309,6 +319,8 @@ void CViewFullscreen::SetRecordButtons(bool stopShown, bool blink, int source)
     {
         timer->SetInnerRML("Rec");
         timer->SetClass("hidden", !singleRecording);
+        // While the source records the timer is its recording sign, which outlasts the fade-out.
+        timer->SetClass("recording", stopShown);
     }
     AppInstance->GetRocket()->RefreshHover();
 }
@@ -420,7 +432,8 @@ void CViewFullscreen::OnWindowSizeChanged(void* self, const MessageHeader* messa
 {
     auto* view = static_cast<CViewFullscreen*>(self);
     const auto* size = static_cast<const DrawableSizeMessage*>(message);
-    const VevizerorLayout layout(size->width, size->height, view->LiveSettings().Layout);
+    const Rectangle picture = view->PlacePicture(size->width, size->height);
+    const VevizerorLayout layout(picture.x2 - picture.x1, picture.y2 - picture.y1, view->LiveSettings().Layout);
     const std::vector<Rectangle>& tiles = layout.GetTiles();
     Rml::Element* container = view->GetElementById("container");
     size_t cell = 0;
@@ -450,9 +463,9 @@ void CViewFullscreen::PlaceDialog(Rml::Element* dialog, int /*slot*/)
     dialog->SetClass("right", true);
 }
 
-float CViewFullscreen::DialogLeft()
+float CViewFullscreen::DialogLeft() const
 {
-    return AppInstance->GetRocket()->GetContext()->GetDensityIndependentPixelRatio() * kSettingsDialogLeft;
+    return SettingsDialogLeft(*this);
 }
 
 }  // namespace multiviewer

@@ -11,6 +11,7 @@
 #include "ModalSynchronizedRecording.h"
 #include "RecordingHandler.h"
 #include "View.h"
+#include "VevizerorLayout.h"
 
 namespace multiviewer
 {
@@ -22,8 +23,9 @@ struct VevizerorSettings;
 // One multiview slot over the whole window: its live picture, a box per layout cell with that
 // cell's recording controls (record, stop, elapsed time, indicator) and audio controls (speaker,
 // mixer, audio swap), the slot's synchronized-recording buttons, timer and status, a menu button
-// for the settings dialog and an exit button back to the overview. The controls fade out 5 s after
-// the mouse last moved, unless a dialog is open.
+// for the settings dialog and an exit button back to the overview. The picture stands whole below
+// the title bar, at 16:9. The controls fade out 5 s after the mouse last moved, unless a dialog is
+// open; the signs of a running recording stay.
 //
 // The view is the program's only player of local audio: while it is shown it monitors the sources
 // whose speakers are on through an audio monitor, with each source's channels routed left and
@@ -72,6 +74,9 @@ private:
     int ClickedSource(Rml::Element* element) const;
     // The first element of a class whose "data-source" is source; null when none.
     Rml::Element* CellElement(const std::string& className, int source) const;
+    // Puts the picture and the controls over it below the title bar in a window of that size;
+    // the picture's place.
+    Rectangle PlacePicture(int width, int height);
     void BuildCells(const VevizerorSettings& settings);
     void AddCellControls(Rml::Element& cell, const SourceSettings& source, const std::string& audioSource, int index);
     // Controls by the state the recording is in now: Show, and after settings change.
@@ -87,7 +92,7 @@ private:
     void ApplyDialogSettings(const VevizerorSettings& settings);
     static void PlaceDialog(Rml::Element* dialog, int slot);
     static void RefreshAfterDialog() {}
-    static float DialogLeft();
+    float DialogLeft() const;
     static bool IsDialogFullscreen() { return true; }
 
     void OnKeyDown(Rml::Event& event);

@@ -1,6 +1,7 @@
 // The audio side of the full-screen view: the speakers that choose the monitored sources, the
 // mixer that routes a source's channels left and right, and the audio-swap dialog that names
 // another source as a cell's audio.
+#include <Rml/Context.h>
 #include <Rml/Element.h>
 #include <Rml/ElementDocument.h>
 #include <Rml/ElementFormControlSelect.h>
@@ -24,9 +25,9 @@ namespace multiviewer
 namespace
 {
 
-std::string Dp(int value)
+std::string Px(float value)
 {
-    return std::to_string(value) + "dp";
+    return std::to_string(value) + "px";
 }
 
 AudioRoute RouteOf(const SourceSettings& source)
@@ -34,16 +35,28 @@ AudioRoute RouteOf(const SourceSettings& source)
     return {source.AudioMixLeft, source.AudioMixRight};
 }
 
-// Moves an audio dialog beside its cell: the sizer gives the dialog its width, the arrow points
-// at the cell's button.
-void PlaceAudioDialog(const CView& view, const AudioDialogPlacement& place, const std::string& dialogId,
-                      const std::string& sizerId, const std::string& arrowId)
+// Opens an audio dialog of widthDp at the button that opened it: under the button, or above it
+// when the window has no room below; the arrow points at the button from the side it is on.
+void PlaceAudioDialogAt(const CView& view, Rml::Element& button, int widthDp, const std::string& dialogId,
+                        const std::string& sizerId, const std::string& arrowId)
 {
-    view.GetElementById(sizerId)->SetProperty("width", Dp(place.Width));
+    Rml::ElementDocument& document = *view.GetDocument();
+    const float dp = document.GetContext()->GetDensityIndependentPixelRatio();
+    view.GetElementById(sizerId)->SetProperty("width", std::to_string(widthDp) + "dp");
+    Rml::Element* sizer = view.GetElementById(sizerId);
     Rml::Element* dialog = view.GetElementById(dialogId);
-    dialog->SetProperty("left", Dp(place.Left));
-    dialog->SetProperty("top", Dp(place.Top));
-    view.GetElementById(arrowId)->SetProperty("left", Dp(place.ArrowLeft));
+    const PixelRect anchor{button.GetAbsoluteLeft() - document.GetAbsoluteLeft(),
+                           button.GetAbsoluteTop() - document.GetAbsoluteTop(), button.GetOffsetWidth(),
+                           button.GetOffsetHeight()};
+    // The sizer is the dialog's panel (the arrow stands outside it); it is laid out with its new
+    // content and width when its size is read.
+    const AudioDialogPlacement place =
+        PlaceAudioDialog(anchor, sizer->GetOffsetWidth(), sizer->GetOffsetHeight(), document.GetClientWidth(),
+                         document.GetClientHeight(), dp);
+    dialog->SetClass("above", place.Above);
+    dialog->SetProperty("left", Px(place.Left));
+    dialog->SetProperty("top", Px(place.Top));
+    view.GetElementById(arrowId)->SetProperty("left", Px(place.ArrowLeft));
 }
 
 Rml::ElementPtr TextDiv(Rml::ElementDocument& document, const std::string& text)
@@ -126,11 +139,10 @@ void CViewFullscreen::ShowMixingMatrix(Rml::Event& event)
     const int source = OpenAudioDialog(event, "modal-mixing-matrix");
     if (source < 0)
         return;
-    const VevizerorSettings& settings = LiveSettings();
-    FillMixingMatrix(settings.Sources[source]);
-    PlaceAudioDialog(*this,
-                     MixerPlacement(ReferenceCell(settings.Layout, source), settings.Sources[source].AudioChannelCount),
-                     "modal-mixing-matrix", "modal-mixing-sizer", "modal-mixing-arrow");
+    const SourceSettings& settings = LiveSettings().Sources[source];
+    FillMixingMatrix(settings);
+    PlaceAudioDialogAt(*this, *event.GetCurrentElement(), MixerWidthDp(settings.AudioChannelCount),
+                       "modal-mixing-matrix", "modal-mixing-sizer", "modal-mixing-arrow");
 }
 
 void CViewFullscreen::FillMixingMatrix(const SourceSettings& source)
@@ -196,10 +208,9 @@ void CViewFullscreen::ShowAudioSwap(Rml::Event& event)
     const int source = OpenAudioDialog(event, "modal-audio-swap");
     if (source < 0)
         return;
-    const VevizerorSettings& settings = LiveSettings();
-    FillAudioSwapSources(settings.Sources[source].CustomAudioSourceName);
-    PlaceAudioDialog(*this, AudioSwapPlacement(ReferenceCell(settings.Layout, source)), "modal-audio-swap",
-                     "modal-audio-swap-sizer", "modal-audio-swap-arrow");
+    FillAudioSwapSources(LiveSettings().Sources[source].CustomAudioSourceName);
+    PlaceAudioDialogAt(*this, *event.GetCurrentElement(), kAudioSwapWidthDp, "modal-audio-swap",
+                       "modal-audio-swap-sizer", "modal-audio-swap-arrow");
 }
 
 void CViewFullscreen::FillAudioSwapSources(const std::string& selected)

@@ -39,7 +39,6 @@ namespace
 constexpr int kLayoutChoices[] = {5, 2, 3, 4, 1};
 
 // Left edge of a dialog in density-independent pixels for each column of cards.
-constexpr float kModalLeftByColumn[] = {908.0f, 787.0f, 1417.0f};
 
 // Every preview div ever made gets an id of its own.
 int NextPreviewId = 0;
@@ -75,13 +74,6 @@ std::map<int, std::string> Ordered(const std::unordered_map<int, std::string>& l
 }
 
 }  // namespace
-
-float ModalLeft(float dpRatio, int slot)
-{
-    // Before the first opening the slot is -1: the first column.
-    const int column = slot < 0 ? 0 : slot % 3;
-    return dpRatio * kModalLeftByColumn[column];
-}
 
 CViewOverview::CViewOverview()
     : CView("gui/view/overview.rml"), EditModal(this, m_dialogHosts.Settings()),
@@ -330,7 +322,7 @@ void CViewOverview::ApplyDialogSettings(const VevizerorSettings& settings)
 
 float CViewOverview::DialogLeft()
 {
-    return ModalLeft(AppInstance->GetRocket()->GetContext()->GetDensityIndependentPixelRatio(), ModalSlot);
+    return SettingsDialogLeft(*this);
 }
 
 void CViewOverview::ShowNewVevizerorModal(Rml::Event& event)

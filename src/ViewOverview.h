@@ -21,10 +21,6 @@ class Event;
 namespace multiviewer
 {
 
-// Left edge in pixels of a dialog opened from a slot's card, at the GUI's density-independent
-// pixel ratio: one edge per column of cards.
-float ModalLeft(float dpRatio, int slot);
-
 // The home screen: six cards, one per multiview slot, three to a row. A card shows the slot's
 // live thumbnail, its name, how many of its sources record and its buttons; an empty slot offers
 // a new multiview in one of five layouts. Around the cards: the application settings (display,

@@ -265,6 +265,19 @@ bool OverviewShown(const ScreenPicture& screen)
            textPixels > 100;
 }
 
+// Expects the program's overview on the display within the wait, and keeps the grab as an
+// artefact under the given file name.
+void ExpectOverviewShownAndKeep(const CXvfbDisplay& display, const CProgram& program, const std::string& file)
+{
+    ScreenPicture screen;
+    EXPECT_TRUE(WaitFor([&] {
+        screen = GrabScreen(display.Name(), 0, 0, 1280, 720);
+        return OverviewShown(screen);
+    })) << program.Err();
+    if (!screen.Empty())
+        SavePng(std::string(MV_TEST_ARTEFACTS) + "/" + file, screen.rgba, screen.width, screen.height);
+}
+
 // A window placement stored with an empty size would stop every start; the program opens its
 // default size instead, shows its first screen and draws it, and on SIGTERM it saves where the
 // window stood and ends with 0.
@@ -273,13 +286,7 @@ TEST_F(ProgramWindow, StartsShowsItsWindowAndQuitsOnSigterm)
     WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":10,"Bottom":20}})");
     CProgram program(m_home, {}, m_display.Name());
     ASSERT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()); })) << program.Err();
-    ScreenPicture screen;
-    EXPECT_TRUE(WaitFor([&] {
-        screen = GrabScreen(m_display.Name(), 0, 0, 1280, 720);
-        return OverviewShown(screen);
-    })) << program.Err();
-    if (!screen.Empty())
-        SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-window.png", screen.rgba, screen.width, screen.height);
+    ExpectOverviewShownAndKeep(m_display, program, "program-window.png");
     program.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
 
@@ -410,13 +417,7 @@ TEST_F(ProgramWindow, StartUpSessionThatIsANamedPipeFailsAndTheWindowAnswers)
     ASSERT_TRUE(WaitFor([&] {
         return LogText(m_home).find("Loading of session piped failed.") != std::string::npos || program.Wait(0s);
     })) << program.Err();
-    ScreenPicture screen;
-    EXPECT_TRUE(WaitFor([&] {
-        screen = GrabScreen(m_display.Name(), 0, 0, 1280, 720);
-        return OverviewShown(screen);
-    })) << program.Err();
-    if (!screen.Empty())
-        SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-session-pipe.png", screen.rgba, screen.width, screen.height);
+    ExpectOverviewShownAndKeep(m_display, program, "program-session-pipe.png");
     program.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
 }

@@ -356,6 +356,41 @@ TEST_P(WindowPictures, BarGripAndBoxes)
     EXPECT_TRUE(maximised.IsNear(screen.x - 4, screen.y - 4, kPage)) << "no grip on a maximised window";
 }
 
+// A message box over the full-screen view stands below the frame: the bar's minimise button and
+// the handle's grip are where the pointer finds them, and both act.
+TEST_P(WindowPictures, ABoxOverTheFullScreenViewLeavesTheFrameWorking)
+{
+    ScopedDesktopScale scale(GetParam().scale);
+    const SDL_Point screen = GetParam().size;
+    Settings().Window = WindowPlacement{0, 0, screen.x, screen.y};
+    Start();
+    Turn(2);
+    AppInstance->ShowFullscreen(0);
+    Turn();
+    CViewMessagebox::Open("Error", "Recording terminated unexpectedly.", {"ok"}, 0, [](int) {});
+    Turn(4);
+    ASSERT_NE(Find("box"), nullptr);
+    ASSERT_TRUE(Find("box")->GetOwnerDocument()->IsClassSet("max"));
+    Keep("box-under-frame-fullscreen");
+
+    // The grip: the pointer finds it in front of the box's dimmed page, and a drag sizes the window.
+    const SDL_Point grip = ElementCentre(Find("resizer"));
+    App().GetRocket()->ProcessMouseMove(grip.x, grip.y);
+    Rml::Element* hovered = App().GetRocket()->GetContext()->GetHoverElement();
+    ASSERT_TRUE(hovered == Find("resizer") || (hovered && hovered->GetParentNode() == Find("resizer")))
+        << "the box covers the grip";
+    const int shrink = screen.x / 8;
+    Drag(grip, {grip.x + kFirstStep - shrink, grip.y - shrink * 9 / 16});
+    EXPECT_TRUE(TurnUntil([&] { return WindowSize().x < screen.x; })) << "the drag did not resize";
+    ASSERT_NE(Find("box"), nullptr) << "the box is still open";
+
+    // Minimise, found where it is drawn in front of the box.
+    const SDL_Point minimise = DrawnPointOf(Find("btn-minimize"));
+    PushClick(Window(), minimise.x, minimise.y);
+    EXPECT_TRUE(TurnUntil([&] { return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_MINIMIZED) != 0; }))
+        << "the window was not minimised";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPictures,
                          ::testing::Values(FrameScreen{{1280, 720}, "1"}, FrameScreen{{1920, 1080}, "1"},
                                            FrameScreen{{3840, 2160}, "2"}),

@@ -51,7 +51,7 @@ void CDialogHostView::ApplyDialogSettings(const VevizerorSettings& settings)
 
 float CDialogHostView::DialogLeft()
 {
-    return GetElementById("modal-edit-multiviewer")->GetAbsoluteLeft();
+    return SettingsDialogLeft(*this);
 }
 
 }  // namespace multiviewer

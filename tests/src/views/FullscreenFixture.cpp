@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "Clock.h"
 #include "SdlInput.h"
 #include "TestCompositors.h"
 #include "VevizerorSettings.h"
@@ -21,6 +22,13 @@ std::string TextOf(Rml::Element* element)
             text += node->GetText();
     }
     return text;
+}
+
+int64_t HandlerNowMs()
+{
+    IClock& clock = SystemClock();
+    const int64_t counter = clock.Counter();
+    return counter / clock.Frequency() * 1000 + counter % clock.Frequency() * 1000 / clock.Frequency();
 }
 
 void CFullscreenTest::SetUp()

@@ -4,6 +4,7 @@
 
 #include <Rml/Event.h>
 
+#include <cstdint>
 #include <string>
 
 #include "AudioMonitorTestSupport.h"
@@ -15,6 +16,9 @@ namespace multiviewer
 
 // The text of an element's text nodes, as the user reads it.
 std::string TextOf(Rml::Element* element);
+
+// The recording handler's clock, to make up recording states it does not give up on at once.
+int64_t HandlerNowMs();
 
 class CFullscreenTest : public CDialogTest
 {

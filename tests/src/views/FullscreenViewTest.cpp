@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "AudioMonitorTestSupport.h"
 #include "Clock.h"
 #include "FullscreenFixture.h"
+#include "FullscreenPictureArea.h"
 #include "FileText.h"
 #include "LogLines.h"
 #include "Messages.h"
@@ -91,8 +93,13 @@ TEST_F(FullscreenView, CellsGetControlsAndTheAudioSourceIsMonitored)
             EXPECT_EQ(box->GetChild(i)->GetAttribute<int>("data-source", -1), cell);
         }
     }
-    EXPECT_EQ(container->GetChild(3)->GetAbsoluteLeft(), 960);
-    EXPECT_EQ(container->GetChild(3)->GetAbsoluteTop(), 540);
+    // The picture stands below the title bar; the boxes share its place.
+    const int barBottom = static_cast<int>(std::ceil(App().GetTitlebarBottom()));
+    ASSERT_GT(barBottom, 0);
+    Rectangle picture = FullscreenPictureArea(1920, 1080, barBottom);
+    EXPECT_EQ(El("img-fullscreen")->GetAbsoluteTop(), picture.y1);
+    EXPECT_EQ(container->GetChild(3)->GetAbsoluteLeft(), picture.x1 + (picture.x2 - picture.x1) / 2);
+    EXPECT_EQ(container->GetChild(3)->GetAbsoluteTop(), picture.y1 + (picture.y2 - picture.y1) / 2);
     for (int cell : {0, 3})
     {
         EXPECT_TRUE(Has("btn-speaker", cell, "active"));
@@ -110,9 +117,10 @@ TEST_F(FullscreenView, CellsGetControlsAndTheAudioSourceIsMonitored)
 
     PublishMessage(MakeDrawableSizeMessage(960, 540));
     Turn();
-    EXPECT_EQ(container->GetChild(3)->GetAbsoluteLeft(), 480);
-    EXPECT_EQ(container->GetChild(3)->GetAbsoluteTop(), 270);
-    EXPECT_EQ(container->GetChild(3)->GetClientWidth(), 480);
+    picture = FullscreenPictureArea(960, 540, barBottom);
+    EXPECT_EQ(container->GetChild(3)->GetAbsoluteLeft(), picture.x1 + (picture.x2 - picture.x1) / 2);
+    EXPECT_EQ(container->GetChild(3)->GetAbsoluteTop(), picture.y1 + (picture.y2 - picture.y1) / 2);
+    EXPECT_EQ(container->GetChild(3)->GetClientWidth(), (picture.x2 - picture.x1) - (picture.x2 - picture.x1) / 2);
 
     // Leaving for a screen that leaves the previews alone (the overview switches them on).
     App().EditVevizeror(0);
@@ -229,14 +237,6 @@ TEST_F(FullscreenView, RecordButtonsByFolderSynchronizedRecordingAndState)
     }
 }
 
-// The handler's clock, to make up recording states it does not give up on at once.
-int64_t HandlerNowMs()
-{
-    IClock& clock = SystemClock();
-    const int64_t counter = clock.Counter();
-    return counter / clock.Frequency() * 1000 + counter % clock.Frequency() * 1000 / clock.Frequency();
-}
-
 // The controls follow each single-source state the record enters, at the next turn; entering
 // Idle resets the recording, also when it ended while the overview was in front.
 TEST_F(FullscreenView, UpdateFollowsTheRecordingStatesItSees)
@@ -341,8 +341,8 @@ TEST_F(FullscreenView, SpeakerClicksChooseTheMonitoredSources)
 }
 
 // The mixer of a 4 x 4's top right cell: one column per channel (at least 8 wide, at most 32
-// columns), opened beside the cell and kept on screen; a channel goes left, right or nowhere,
-// never both; closing it puts out the button; nothing is saved.
+// columns), opened under its button, pointing at it and kept on screen; a channel goes left,
+// right or nowhere, never both; closing it puts out the button; nothing is saved.
 TEST_F(FullscreenView, MixerRoutesChannelsAndSavesNothing)
 {
     VevizerorSettings settings = Multiview(4, {"", "", "", "CAM 4"});
@@ -357,10 +357,9 @@ TEST_F(FullscreenView, MixerRoutesChannelsAndSavesNothing)
     };
     const struct
     {
-        int channels, columns, width, left, arrow;
+        int channels, columns, width;
     } cases[] = {
-        {8, 8, 239, 1455, 10}, {3, 3, 239, 1455, 10}, {12, 12, 327, 1455, 10},
-        {32, 32, 767, 1138, 327}, {40, 32, 767, 1138, 327},
+        {8, 8, 239}, {3, 3, 239}, {12, 12, 327}, {32, 32, 767}, {40, 32, 767},
     };
     for (const auto& test : cases)
     {
@@ -373,9 +372,15 @@ TEST_F(FullscreenView, MixerRoutesChannelsAndSavesNothing)
         EXPECT_EQ(dialog->GetAttribute<int>("data-source", -1), 3);
         EXPECT_EQ(columns().size(), static_cast<size_t>(test.columns));
         EXPECT_EQ(El("modal-mixing-sizer")->GetClientWidth(), test.width);
-        EXPECT_EQ(dialog->GetAbsoluteLeft(), test.left);
-        EXPECT_EQ(dialog->GetAbsoluteTop(), 225);
-        EXPECT_EQ(El("modal-mixing-arrow")->GetAbsoluteLeft() - dialog->GetAbsoluteLeft(), test.arrow);
+        // The window is 1920 x 1080 at a dp ratio of 1: 15 dp from its right edge at the most.
+        Rml::Element* button = Control("btn-mixer", 3);
+        Rml::Element* arrow = El("modal-mixing-arrow");
+        EXPECT_FLOAT_EQ(dialog->GetAbsoluteTop(), button->GetAbsoluteTop() + button->GetOffsetHeight() + 10)
+            << "under the button, past the arrow";
+        EXPECT_LE(dialog->GetAbsoluteLeft() + El("modal-mixing-sizer")->GetOffsetWidth(), 1905);
+        EXPECT_NEAR(arrow->GetAbsoluteLeft() + arrow->GetOffsetWidth() / 2,
+                    button->GetAbsoluteLeft() + button->GetOffsetWidth() / 2, 1.0f)
+            << "the arrow points at the button";
         Dismiss();
         EXPECT_TRUE(dialog->IsClassSet("hidden"));
         EXPECT_FALSE(Has("btn-mixer", 3, "active")) << "closing puts the button out";
