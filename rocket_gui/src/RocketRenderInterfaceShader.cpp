@@ -172,6 +172,8 @@ bool CRocketRenderInterfaceShader::PushLayer()
         glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer.texture, 0);
         layer.size = size;
+        // A new texture holds anything: cleared whole once.
+        layer.drawn = {{0, 0}, size};
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         {
             ReleaseLayer(layer);
@@ -183,16 +185,26 @@ bool CRocketRenderInterfaceShader::PushLayer()
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
-    // Cleared whole, whatever clipping is on.
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    if (scissor)
+    // What the layer's last use drew is cleared, whatever clipping is on; the rest of it is
+    // clear already.
+    if (!layer.drawn.IsEmpty())
+    {
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        GLint scissorBox[4];
+        GLfloat clearColour[4];
+        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
         glEnable(GL_SCISSOR_TEST);
+        glScissor(layer.drawn.low.x, size.y - layer.drawn.high.y, layer.drawn.high.x - layer.drawn.low.x,
+                  layer.drawn.high.y - layer.drawn.low.y);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        if (!scissor)
+            glDisable(GL_SCISSOR_TEST);
+        layer.drawn = {};
+    }
     // Inside a layer colours are weighted by coverage and alpha adds up as coverage does.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     ++m_layerDepth;
@@ -208,23 +220,29 @@ void CRocketRenderInterfaceShader::PopLayer(float opacity)
                       static_cast<GLuint>(m_layerDepth == 0
                                               ? m_outerFramebuffer
                                               : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
-    // The layer over the whole window, its weighted colours scaled by the opacity; what it
-    // holds was clipped when it was drawn.
+    // The part of the layer that was drawn into, its weighted colours scaled by the opacity;
+    // what it holds was clipped when it was drawn, and elsewhere it is clear, which blends to
+    // nothing.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     const Rml::Matrix4f* transform = Transform();
     SetTransform(nullptr);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const auto level = static_cast<Rml::byte>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
-    const Rml::Colourb colour{level, level, level, level};
-    const auto width = static_cast<float>(layer.size.x), height = static_cast<float>(layer.size.y);
-    // The texture's rows run bottom to top.
-    Rml::Vertex vertices[4] = {{{0, 0}, colour, {0, 1}},
-                               {{width, 0}, colour, {1, 1}},
-                               {{width, height}, colour, {1, 0}},
-                               {{0, height}, colour, {0, 0}}};
-    int indices[6] = {0, 1, 2, 0, 2, 3};
-    RenderGeometry(vertices, 4, indices, 6, layer.texture, {0, 0});
+    if (!layer.drawn.IsEmpty())
+    {
+        const auto level = static_cast<Rml::byte>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+        const Rml::Colourb colour{level, level, level, level};
+        const auto x0 = static_cast<float>(layer.drawn.low.x), y0 = static_cast<float>(layer.drawn.low.y);
+        const auto x1 = static_cast<float>(layer.drawn.high.x), y1 = static_cast<float>(layer.drawn.high.y);
+        const auto width = static_cast<float>(layer.size.x), height = static_cast<float>(layer.size.y);
+        // The texture's rows run bottom to top.
+        Rml::Vertex vertices[4] = {{{x0, y0}, colour, {x0 / width, 1 - y0 / height}},
+                                   {{x1, y0}, colour, {x1 / width, 1 - y0 / height}},
+                                   {{x1, y1}, colour, {x1 / width, 1 - y1 / height}},
+                                   {{x0, y1}, colour, {x0 / width, 1 - y1 / height}}};
+        int indices[6] = {0, 1, 2, 0, 2, 3};
+        RenderGeometry(vertices, 4, indices, 6, layer.texture, {0, 0});
+    }
     SetTransform(transform);
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
@@ -232,6 +250,64 @@ void CRocketRenderInterfaceShader::PopLayer(float opacity)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void CRocketRenderInterfaceShader::PixelBox::Add(const PixelBox& other)
+{
+    if (other.IsEmpty())
+        return;
+    if (IsEmpty())
+    {
+        *this = other;
+        return;
+    }
+    low = {std::min(low.x, other.low.x), std::min(low.y, other.low.y)};
+    high = {std::max(high.x, other.high.x), std::max(high.y, other.high.y)};
+}
+
+CRocketRenderInterfaceShader::PixelBox CRocketRenderInterfaceShader::CoveredPixels(
+    Rml::Vector2f origin, Rml::Vector2f size, const Rml::Vector2f& translation) const
+{
+    const Rml::Vector2i viewport = Viewport();
+    const PixelBox window{{0, 0}, viewport};
+    Rml::Vector2f low = origin + translation, high = low + size;
+    if (const Rml::Matrix4f* transform = Transform())
+    {
+        // The box's corners through the transform (and its perspective divide); behind the
+        // eye the box may cover anything.
+        const float* m = transform->data();
+        Rml::Vector2f transformedLow{INFINITY, INFINITY}, transformedHigh{-INFINITY, -INFINITY};
+        for (const Rml::Vector2f corner : {low, Rml::Vector2f{high.x, low.y}, high, Rml::Vector2f{low.x, high.y}})
+        {
+            const float w = m[3] * corner.x + m[7] * corner.y + m[15];
+            if (!(w > 0.0f))
+                return window;
+            const Rml::Vector2f moved{(m[0] * corner.x + m[4] * corner.y + m[12]) / w,
+                                      (m[1] * corner.x + m[5] * corner.y + m[13]) / w};
+            transformedLow = {std::min(transformedLow.x, moved.x), std::min(transformedLow.y, moved.y)};
+            transformedHigh = {std::max(transformedHigh.x, moved.x), std::max(transformedHigh.y, moved.y)};
+        }
+        low = transformedLow;
+        high = transformedHigh;
+    }
+    // A pixel past the rounded box on each side, whatever the rasteriser's rules.
+    const auto clamped = [](float value, int limit) {
+        return static_cast<int>(std::clamp(value, -1.0f, static_cast<float>(limit) + 1.0f));
+    };
+    PixelBox covered{{clamped(std::floor(low.x) - 1, viewport.x), clamped(std::floor(low.y) - 1, viewport.y)},
+                     {clamped(std::ceil(high.x) + 1, viewport.x), clamped(std::ceil(high.y) + 1, viewport.y)}};
+    PixelBox visible = window;
+    if (glIsEnabled(GL_SCISSOR_TEST))
+    {
+        GLint box[4];
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        visible = {{box[0], viewport.y - box[1] - box[3]}, {box[0] + box[2], viewport.y - box[1]}};
+    }
+    const auto intersect = [](const PixelBox& a, const PixelBox& b) {
+        return PixelBox{{std::max(a.low.x, b.low.x), std::max(a.low.y, b.low.y)},
+                        {std::min(a.high.x, b.high.x), std::min(a.high.y, b.high.y)}};
+    };
+    return intersect(intersect(covered, visible), window);
 }
 
 void CRocketRenderInterfaceShader::RenderGeometry(Rml::Vertex* vertices, int vertexCount, int* indices, int indexCount,
@@ -311,6 +387,8 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
             ClearIfPending();
         }
     }
+    if (m_layerDepth > 0)
+        m_layers[m_layerDepth - 1].drawn.Add(CoveredPixels(geometry->origin, geometry->size, translation));
     // Opaque geometry replaces what is under it: no blending, so nothing of it is read.
     if (opaque)
         glDisable(GL_BLEND);

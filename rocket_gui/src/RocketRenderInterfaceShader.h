@@ -30,7 +30,9 @@ public:
     void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle geometry) override;
     void ReleaseTexture(Rml::TextureHandle handle) override;
     // Layers for group opacity: each a window-sized texture drawn through a framebuffer
-    // object, holding its colours weighted by their alpha, blended onto the one below.
+    // object, holding its colours weighted by their alpha, blended onto the one below. Only the
+    // box that the layer's geometry reached is blended, and cleared again for its next use: a
+    // layer costs what it holds, not the whole window.
     bool PushLayer() override;
     void PopLayer(float opacity) override;
     // A slot's texture is, unless the GPU compositor's texture is drawn in its place.
@@ -72,13 +74,24 @@ private:
         GLint projection, transformation, translation, textureMatrix, textureMap, useTexture;
     };
 
+    // A box of window pixels, y downwards; empty when low is not above and left of high.
+    struct PixelBox
+    {
+        Rml::Vector2i low, high;
+        bool IsEmpty() const { return low.x >= high.x || low.y >= high.y; }
+        void Add(const PixelBox& other);
+    };
     struct Layer
     {
         GLuint framebuffer = 0;
         GLuint texture = 0;
         Rml::Vector2i size;
+        PixelBox drawn;  // what geometry drew into since the layer was last cleared
     };
     void ReleaseLayer(Layer& layer);
+    // The window pixels that geometry with this box of positions can cover, drawn with the
+    // translation, the current transform and the scissor region.
+    PixelBox CoveredPixels(Rml::Vector2f origin, Rml::Vector2f size, const Rml::Vector2f& translation) const;
     // Clears the window now when Clear asked for it and nothing has been drawn since.
     void ClearIfPending();
     // The texture to draw for the slot's override `texture`: its copy, made again after the

@@ -615,4 +615,49 @@ TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)
     EXPECT_NEAR(Pixel(65, 5)[2], 128, 2);
 }
 
+// A layer is blended and cleared only where its geometry reached: what it shows must not
+// depend on that, whether the geometry was moved by a transform, clipped, or drawn where an
+// earlier use of the same layer drew something else.
+TEST_F(RocketRenderInterfaceTest, LayersShowAllTheyHoldAndNothingOfTheirEarlierUse)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(0, 0, 20, 10, 0, {255, 0, 0, 255});
+    m_interface->PopLayer(1.0f);
+    ASSERT_EQ(Pixel(5, 5), RedPixel);
+
+    // The next use covers the first one's place with a transparent quad: the red must be gone
+    // from the layer, not blended again.
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(0, 0, 50, 10, 0, {0, 0, 0, 0});
+    DrawQuad(40, 0, 50, 10, 0, {0, 255, 0, 255});
+    m_interface->PopLayer(1.0f);
+    EXPECT_EQ(Pixel(5, 5), BlackPixel);
+    EXPECT_EQ(Pixel(45, 5), GreenPixel);
+
+    // Scaled and moved by a transform, to its far corner; inside a scissor region, to its edge.
+    const Rml::Matrix4f transform = Rml::Matrix4f::FromTranslation(600, 300) * Rml::Matrix4f::FromScale(4, 4);
+    m_interface->SetTransform(&transform);
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(0, 0, 50, 25, 0, {0, 0, 255, 255});
+    m_interface->PopLayer(1.0f);
+    m_interface->SetTransform(nullptr);
+    EXPECT_EQ(Pixel(601, 301), BluePixel);
+    EXPECT_EQ(Pixel(798, 398), BluePixel);
+    EXPECT_EQ(Pixel(802, 402), BlackPixel);
+
+    m_interface->EnableScissorRegion(true);
+    m_interface->SetScissorRegion(100, 200, 40, 30);
+    ASSERT_TRUE(m_interface->PushLayer());
+    DrawQuad(0, 0, 1280, 720, 0, {255, 255, 255, 255});
+    m_interface->PopLayer(1.0f);
+    m_interface->EnableScissorRegion(false);
+    EXPECT_EQ(Pixel(100, 200), WhitePixel);
+    EXPECT_EQ(Pixel(139, 229), WhitePixel);
+    EXPECT_EQ(Pixel(99, 215), BlackPixel);
+    EXPECT_EQ(Pixel(120, 230), BlackPixel);
+}
+
 }  // namespace
