@@ -1,5 +1,6 @@
-// What the views cost the GUI thread per turn, in the application's own window on a private Xvfb
-// (Mesa's software renderer), with six multiviews whose compositors hand the GUI a new preview
+// What the views cost the GUI thread per turn, in the application's own window filling a private
+// Xvfb screen of 1920 x 1080 (MV_BENCH_SCREEN=WIDTHxHEIGHT for another; Mesa's software
+// renderer), with six multiviews whose compositors hand the GUI a new preview
 // picture every turn: each compositor's preview thread makes it from a composed picture of the
 // slot's output size, as in the program (rows with /1080 and /2160 set the six slots to 1080p30
 // and 2160p30; the others run at 1080p30). Rows with previews report where a turn's CPU time
@@ -20,6 +21,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <shared_mutex>
@@ -88,7 +90,21 @@ private:
     int64_t m_counter = 0;
 };
 
-// The application at 1920 x 1080 with six 2 x 2 multiviews, the overview in front. Slot 0 records
+// The window's size: 1920 x 1080, or the size MV_BENCH_SCREEN gives as WIDTHxHEIGHT (the rows
+// at another screen size, e.g. 3840x2160).
+WindowPlacement BenchWindow()
+{
+    int width = 1920, height = 1080;
+    if (const char* screen = std::getenv("MV_BENCH_SCREEN"))
+        if (std::sscanf(screen, "%dx%d", &width, &height) != 2 || width < 640 || height < 360)
+        {
+            std::fprintf(stderr, "MV_BENCH_SCREEN=%s is not WIDTHxHEIGHT\n", screen);
+            std::exit(2);
+        }
+    return WindowPlacement{0, 0, width, height};
+}
+
+// The application filling its screen with six 2 x 2 multiviews, the overview in front. Slot 0 records
 // synchronized into a folder, so its record button opens the synchronized-recording dialog.
 struct ViewsApp
 {
@@ -105,11 +121,12 @@ struct ViewsApp
 
     ViewsApp()
     {
-        UseXvfbDisplay(1920, 1080);
+        const WindowPlacement window = BenchWindow();
+        UseXvfbDisplay(window.Right, window.Bottom);
         KeepSoftwareGlDriverLoaded();
         setenv("NDI_LAYER_DIR", registry.Path().c_str(), 1);
         settings.FullScreen = false;
-        settings.Window = WindowPlacement{0, 0, 1920, 1080};
+        settings.Window = window;
         for (int slot = 0; slot < 6; ++slot)
         {
             settings.Vevizerors[slot] = VevizerorSettings(2);
