@@ -14,6 +14,7 @@
 #include <functional>
 #include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace multiviewer;
@@ -620,29 +621,30 @@ TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)
 // earlier use of the same layer drew something else.
 TEST_F(RocketRenderInterfaceTest, LayersShowAllTheyHoldAndNothingOfTheirEarlierUse)
 {
+    // Quads (x0, y0, x1, y1, colour) drawn in one layer blended whole.
+    using Quad = std::tuple<float, float, float, float, Rml::Colourb>;
+    const auto inLayer = [&](std::initializer_list<Quad> quads) {
+        ASSERT_TRUE(m_interface->PushLayer());
+        for (const auto& [x0, y0, x1, y1, colour] : quads)
+            DrawQuad(x0, y0, x1, y1, 0, colour);
+        m_interface->PopLayer(1.0f);
+    };
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_TRUE(m_interface->PushLayer());
-    DrawQuad(0, 0, 20, 10, 0, {255, 0, 0, 255});
-    m_interface->PopLayer(1.0f);
+    inLayer({{0, 0, 20, 10, {255, 0, 0, 255}}});
     ASSERT_EQ(Pixel(5, 5), RedPixel);
 
     // The next use covers the first one's place with a transparent quad: the red must be gone
     // from the layer, not blended again.
     glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_TRUE(m_interface->PushLayer());
-    DrawQuad(0, 0, 50, 10, 0, {0, 0, 0, 0});
-    DrawQuad(40, 0, 50, 10, 0, {0, 255, 0, 255});
-    m_interface->PopLayer(1.0f);
+    inLayer({{0, 0, 50, 10, {0, 0, 0, 0}}, {40, 0, 50, 10, {0, 255, 0, 255}}});
     EXPECT_EQ(Pixel(5, 5), BlackPixel);
     EXPECT_EQ(Pixel(45, 5), GreenPixel);
 
     // Scaled and moved by a transform, to its far corner; inside a scissor region, to its edge.
     const Rml::Matrix4f transform = Rml::Matrix4f::FromTranslation(600, 300) * Rml::Matrix4f::FromScale(4, 4);
     m_interface->SetTransform(&transform);
-    ASSERT_TRUE(m_interface->PushLayer());
-    DrawQuad(0, 0, 50, 25, 0, {0, 0, 255, 255});
-    m_interface->PopLayer(1.0f);
+    inLayer({{0, 0, 50, 25, {0, 0, 255, 255}}});
     m_interface->SetTransform(nullptr);
     EXPECT_EQ(Pixel(601, 301), BluePixel);
     EXPECT_EQ(Pixel(798, 398), BluePixel);
@@ -650,9 +652,7 @@ TEST_F(RocketRenderInterfaceTest, LayersShowAllTheyHoldAndNothingOfTheirEarlierU
 
     m_interface->EnableScissorRegion(true);
     m_interface->SetScissorRegion(100, 200, 40, 30);
-    ASSERT_TRUE(m_interface->PushLayer());
-    DrawQuad(0, 0, 1280, 720, 0, {255, 255, 255, 255});
-    m_interface->PopLayer(1.0f);
+    inLayer({{0, 0, 1280, 720, {255, 255, 255, 255}}});
     m_interface->EnableScissorRegion(false);
     EXPECT_EQ(Pixel(100, 200), WhitePixel);
     EXPECT_EQ(Pixel(139, 229), WhitePixel);
