@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "BoxReduction422.h"
+#include "BoxReduction.h"
 
 namespace multiviewer
 {
@@ -22,10 +22,11 @@ void CPreviewConverter::Convert(const AVPicture& picture, int width, int height,
         Convert(picture, width, height, bgra);
         return;
     }
-    m_shrunk.resize(static_cast<size_t>(toWidth) * static_cast<size_t>(toHeight) * 2);
-    BoxReduceYCbCr422(picture.data[0], picture.linesize[0], width, height, m_shrunk.data(), toWidth * 2, toWidth,
-                      toHeight, m_sums);
-    ippiYCbCr422ToBGR_8u_C2C4R(m_shrunk.data(), toWidth * 2, bgra, toWidth * 4, IppiSize{toWidth, toHeight}, 255);
+    // Converted first, then shrunk: the preview is the mean of the colours shown at full size,
+    // also where single pixels' colours lie outside what the display shows and are clipped.
+    m_converted.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    Convert(picture, width, height, m_converted.data());
+    BoxReduceBgra(m_converted.data(), width * 4, width, height, bgra, toWidth * 4, toWidth, toHeight, m_sums);
 }
 
 void CPreviewConverter::PreviewSize(int width, int height, int shownWidth, int shownHeight, int& toWidth,
