@@ -1,5 +1,6 @@
 #include "MultiTransmitter.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <easylogging++.h>
@@ -244,11 +245,42 @@ void CMultiTransmitter::PreviewThread()
             std::this_thread::sleep_for(kPreviewPollInterval);
             continue;
         }
-        m_previewConverter.Convert(*frame.Picture, frame.Width, frame.Height, frame.Pixels.get());
+        const uint64_t shown = m_previewSize.load();
+        int width = 0, height = 0;
+        CPreviewConverter::PreviewSize(frame.Width, frame.Height, static_cast<int>(shown >> 32),
+                                       static_cast<int>(shown & 0xffffffffu), width, height);
+        std::shared_ptr<IPictureMemory> memory;
+        {
+            std::lock_guard lock(m_previewMemoryMutex);
+            memory = m_previewMemory;
+        }
+        std::shared_ptr<uint8_t[]> lent = memory ? memory->Lend(static_cast<size_t>(width) * height * 4) : nullptr;
+        m_previewConverter.Convert(*frame.Picture, frame.Width, frame.Height, width, height,
+                                   lent ? lent.get() : frame.Pixels.get());
+        if (lent)
+        {
+            // The composed picture's memory goes back to its pool now.
+            frame.Pixels = std::move(lent);
+            frame.Picture = nullptr;
+        }
+        frame.Width = width;
+        frame.Height = height;
+        frame.LineStride = width * 4;
         if (!m_previewQueue.TryPush(frame))
             FreeComposedFrame(frame);
         --m_previewBacklog;
     }
+}
+
+void CMultiTransmitter::SetPreviewSize(int width, int height)
+{
+    m_previewSize = static_cast<uint64_t>(std::max(width, 0)) << 32 | static_cast<uint32_t>(std::max(height, 0));
+}
+
+void CMultiTransmitter::SetPreviewMemory(const std::shared_ptr<IPictureMemory>& memory)
+{
+    std::lock_guard lock(m_previewMemoryMutex);
+    m_previewMemory = memory;
 }
 
 void CMultiTransmitter::UpdateSettings(VevizerorSettings& settings)

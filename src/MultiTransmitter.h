@@ -17,6 +17,7 @@
 #include "FrameQueue.h"
 #include "Frames.h"
 #include "IntervalTimer.h"
+#include "PictureMemory.h"
 #include "PreviewConversion.h"
 #include "StatisticsDeadline.h"
 #include "VevizerorLayout.h"
@@ -77,6 +78,12 @@ public:
     // Keeps the current audio-source receiver when it already receives this source this way.
     void SetAudioSource(const std::string& name, bool audioOnly);
     void SetPreviewEnabled(bool enabled) { m_previewEnabled = enabled; }
+    // The size in pixels at which the GUI shows the previews: they are made no larger (0 x 0,
+    // the start, makes them at the output size). Takes effect from the next picture.
+    void SetPreviewSize(int width, int height);
+    // Where the previews are made when it has room (the GUI's upload buffers); null, the start,
+    // makes them in the compositor's own memory.
+    void SetPreviewMemory(const std::shared_ptr<IPictureMemory>& memory);
     bool IsPreviewEnabled() const { return m_previewEnabled; }
     CFrameQueue<VideoFrame>& GetPreviewQueue() { return m_previewQueue; }
     CFrameQueue<AudioFrame>& GetAudioFrameQueue() { return m_audioQueue; }
@@ -187,6 +194,9 @@ protected:
     int64_t m_tickWallTicks = 0;  // 100 ns ticks since 1970; written by the transmit thread between ticks
     std::atomic<CNdiReceiver*> m_referenceReceiver{nullptr};
     std::atomic<bool> m_previewEnabled{true};
+    std::atomic<uint64_t> m_previewSize{0};  // shown width in the high half, height in the low
+    std::mutex m_previewMemoryMutex;
+    std::shared_ptr<IPictureMemory> m_previewMemory;  // under m_previewMemoryMutex
     std::atomic<int> m_previewBacklog{0};
     std::atomic<bool> m_stop{false};
     int m_composeThreads = 1;

@@ -142,9 +142,14 @@ void CView::UpdateVevizerorTexture(int slot)
         return;
     // Until the document has drawn its "video://" image there is no texture to fill; the frame
     // is ours all the same.
-    AppInstance->GetRocket()->GetRenderInterface()->UploadVideoFrame(slot, frame.Pixels.get(), frame.Width,
-                                                                      frame.Height);
+    CRocketRenderInterface* renderInterface = AppInstance->GetRocket()->GetRenderInterface();
+    renderInterface->UploadVideoFrame(slot, frame.Pixels.get(), frame.Width, frame.Height);
     FreeComposedFrame(frame);
+    // The compositor makes its next pictures at the size they are shown at: a picture larger
+    // than that would cost its upload and smaller levels, only to be filtered down again.
+    const Rml::Vector2i shown = renderInterface->GetVideoShownSize(slot);
+    transmitter->SetPreviewSize(shown.x, shown.y);
+    transmitter->SetPreviewMemory(renderInterface->GetVideoUploadMemory(slot));
 }
 
 void CView::OnDismissModalClick(Rml::Event& event)

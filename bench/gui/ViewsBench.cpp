@@ -1,6 +1,11 @@
-// What the views cost the GUI thread per turn, in the application's own window on a private Xvfb
-// (Mesa's software renderer), with six multiviews whose compositors hand the GUI a new preview
-// picture every turn. Rows side by side:
+// What the views cost the GUI thread per turn, in the application's own window filling a private
+// Xvfb screen of 1920 x 1080 (MV_BENCH_SCREEN=WIDTHxHEIGHT for another; Mesa's software
+// renderer), with six multiviews whose compositors hand the GUI a new preview
+// picture every turn: each compositor's preview thread makes it from a composed picture of the
+// slot's output size, as in the program (rows with /1080 and /2160 set the six slots to 1080p30
+// and 2160p30; the others run at 1080p30). Rows with previews report where a turn's CPU time
+// goes (milliseconds per turn: update, uploads, mipmaps, draw, swap; TurnPhases.h) and the
+// megabytes uploaded per turn. Rows side by side:
 // - the overview: its own work (Update) idle and with new pictures, and a whole turn (input,
 //   update, layout, drawing) idle and with new pictures;
 // - whole turns with the settings dialog or the synchronized-recording dialog open over it, and
@@ -16,6 +21,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <shared_mutex>
@@ -29,10 +35,12 @@
 #include "NdiTestSupport.h"
 #include "Rocket.h"
 #include "SdlHelpers.h"
+#include "ScreenGrab.h"
 #include "SdlInput.h"
 #include "Settings.h"
 #include "TempFolder.h"
 #include "TestCompositors.h"
+#include "TurnPhases.h"
 #include "VevizerorSettings.h"
 #include "View.h"
 #include "ViewEditVevizerorer.h"
@@ -45,6 +53,29 @@ namespace
 {
 
 constexpr int kNetworkSources = 500;
+constexpr int32_t kPreset1080p30 = 13;
+constexpr int32_t kPreset2160p30 = 21;
+
+// A packed 4:2:2 picture (Y0 Cb Y1 Cr) of vertical colour bars, with a fine luma grating in the
+// lower third so that a reduction has detail to filter.
+std::vector<uint8_t> TestPicture(int width, int height)
+{
+    constexpr uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
+                                    {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; x += 2)
+        {
+            const uint8_t* bar = bars[x * 8 / width];
+            uint8_t* pair = &picture[(static_cast<size_t>(y) * width + x) * 2];
+            const bool grating = y > height * 2 / 3;
+            pair[0] = grating ? 16 : bar[0];
+            pair[1] = bar[1];
+            pair[2] = grating ? 235 : bar[0];
+            pair[3] = bar[2];
+        }
+    return picture;
+}
 
 // Turns follow each other without waiting for the frame rate.
 class CUnpacedClock : public IClock
@@ -59,7 +90,21 @@ private:
     int64_t m_counter = 0;
 };
 
-// The application at 1920 x 1080 with six 2 x 2 multiviews, the overview in front. Slot 0 records
+// The window's size: 1920 x 1080, or the size MV_BENCH_SCREEN gives as WIDTHxHEIGHT (the rows
+// at another screen size, e.g. 3840x2160).
+WindowPlacement BenchWindow()
+{
+    int width = 1920, height = 1080;
+    if (const char* screen = std::getenv("MV_BENCH_SCREEN"))
+        if (std::sscanf(screen, "%dx%d", &width, &height) != 2 || width < 640 || height < 360)
+        {
+            std::fprintf(stderr, "MV_BENCH_SCREEN=%s is not WIDTHxHEIGHT\n", screen);
+            std::exit(2);
+        }
+    return WindowPlacement{0, 0, width, height};
+}
+
+// The application filling its screen with six 2 x 2 multiviews, the overview in front. Slot 0 records
 // synchronized into a folder, so its record button opens the synchronized-recording dialog.
 struct ViewsApp
 {
@@ -71,15 +116,17 @@ struct ViewsApp
     std::unique_ptr<CApp> app;
     // Senders on the bench's own registry folder, so that the source list is long.
     std::unique_ptr<ndi_test::SilentSenders> sources;
-    VideoFrame preview = SolidPreviewFrame(480, 270, 0x30a46c);
+    int outputHeight = 1080;
+    std::vector<uint8_t> picture = TestPicture(1920, 1080);
 
     ViewsApp()
     {
-        UseXvfbDisplay(1920, 1080);
+        const WindowPlacement window = BenchWindow();
+        UseXvfbDisplay(window.Right, window.Bottom);
         KeepSoftwareGlDriverLoaded();
         setenv("NDI_LAYER_DIR", registry.Path().c_str(), 1);
         settings.FullScreen = false;
-        settings.Window = WindowPlacement{0, 0, 1920, 1080};
+        settings.Window = window;
         for (int slot = 0; slot < 6; ++slot)
         {
             settings.Vevizerors[slot] = VevizerorSettings(2);
@@ -91,7 +138,7 @@ struct ViewsApp
         settings.Vevizerors[0].SynchronizedRecording = true;
         settings.Vevizerors[0].RecordingDirectory = recordings.Path();
         AppSeams seams;
-        seams.MakeCompositor = IdleCompositors();
+        seams.MakeCompositor = PreviewingCompositors();
         seams.Clock = &clock;
         app = std::make_unique<CApp>(settings, seams);
         app->Init();
@@ -105,10 +152,36 @@ struct ViewsApp
         QuitRequested = false;
     }
 
+    // Each slot's preview thread makes a new preview picture; back once all six are queued.
     void FeedPreviews()
     {
         for (int slot = 0; slot < 6; ++slot)
-            PushPreview(*app->GetTransmitter(slot), preview);
+            dynamic_cast<CPreviewingCompositor&>(*app->GetTransmitter(slot)).PushComposed(picture);
+        ndi_test::WaitUntil(
+            [this] {
+                for (int slot = 0; slot < 6; ++slot)
+                    if (app->GetTransmitter(slot)->GetPreviewBacklog() != 0)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(10));
+    }
+
+    // The six slots at 1080p30 (height 1080) or 2160p30 (2160); their compositors are made anew
+    // when the size changes.
+    void SetOutputHeight(int height)
+    {
+        if (height == outputHeight)
+            return;
+        outputHeight = height;
+        picture = TestPicture(height * 16 / 9, height);
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            VevizerorSettings record = app->GetVevizerorSettings(slot);
+            record.VevizerorResolution = height == 2160 ? kPreset2160p30 : kPreset1080p30;
+            app->SetVevizeror(slot, record);
+        }
+        Turns(3);
     }
 
     void Turns(int count)
@@ -178,6 +251,17 @@ struct ViewsApp
     }
 };
 
+// With MV_BENCH_GRABS naming a folder, what the window shows as the row leaves it, as a PNG there.
+void SaveGrab(ViewsApp& fixture, const std::string& name)
+{
+    const char* folder = std::getenv("MV_BENCH_GRABS");
+    if (folder && *folder)
+    {
+        const ScreenPicture picture = GrabWindow(fixture.app->GetWindow());
+        SavePng(std::string(folder) + "/" + name + ".png", picture.rgba, picture.width, picture.height);
+    }
+}
+
 ViewsApp& Shared()
 {
     static ViewsApp shared;
@@ -195,6 +279,7 @@ void Overview_UpdateIdle(benchmark::State& state)
 void Overview_UpdateSixPreviews(benchmark::State& state)
 {
     ViewsApp& fixture = Shared();
+    fixture.SetOutputHeight(static_cast<int>(state.range(0)));
     fixture.ShowOverview();
     for (auto _ : state)
     {
@@ -205,16 +290,31 @@ void Overview_UpdateSixPreviews(benchmark::State& state)
     }
 }
 
-// A whole turn of the window in the state the fixture left it, with six new pictures.
+// A whole turn of the window in the state the fixture left it, with six new pictures; the
+// turns' phases as counters.
 void TurnsWithSixPreviews(benchmark::State& state, ViewsApp& fixture)
 {
+    TurnPhases::Reset();
     for (auto _ : state)
     {
         state.PauseTiming();
         fixture.FeedPreviews();
         state.ResumeTiming();
+        TurnPhases::BeginTurn();
         fixture.app->RunTurn();
+        TurnPhases::EndTurn();
     }
+    const TurnPhases& phases = TurnPhases::Totals();
+    const auto perTurnMs = [&](int64_t nanoseconds) {
+        return benchmark::Counter(static_cast<double>(nanoseconds) / 1e6, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["update_ms"] = perTurnMs(phases.update);
+    state.counters["uploads_ms"] = perTurnMs(phases.uploads);
+    state.counters["mipmaps_ms"] = perTurnMs(phases.mipmaps);
+    state.counters["draw_ms"] = perTurnMs(phases.draw);
+    state.counters["swap_ms"] = perTurnMs(phases.swap);
+    state.counters["uploaded_MB"] = benchmark::Counter(static_cast<double>(phases.uploadedBytes) / 1e6,
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 // A whole turn with nothing new to show: nothing is laid out or drawn.
@@ -230,8 +330,10 @@ void Overview_TurnIdle(benchmark::State& state)
 void Overview_TurnSixPreviews(benchmark::State& state)
 {
     ViewsApp& fixture = Shared();
+    fixture.SetOutputHeight(static_cast<int>(state.range(0)));
     fixture.ShowOverview();
     TurnsWithSixPreviews(state, fixture);
+    SaveGrab(fixture, "overview-" + std::to_string(state.range(0)));
 }
 
 // The session manager in load mode over the overview, then left by its cancel button.
@@ -259,6 +361,7 @@ void SessionManager_TurnSixPreviews(benchmark::State& state)
 void CardDialog_TurnSixPreviews(benchmark::State& state, const char* openButtonClass, const char* dialogId)
 {
     ViewsApp& fixture = Shared();
+    fixture.SetOutputHeight(static_cast<int>(state.range(0)));
     fixture.ShowOverview();
     fixture.ClickFirst(openButtonClass);
     TurnsWithSixPreviews(state, fixture);
@@ -394,6 +497,7 @@ void Messagebox_TurnSixPreviews(benchmark::State& state)
 void Fullscreen_TurnFourMonitoredSixPreviews(benchmark::State& state)
 {
     ViewsApp& fixture = Shared();
+    fixture.SetOutputHeight(static_cast<int>(state.range(0)));
     setenv("MV_TEST_BINARY_DIR", MV_BINARY_DIR, 0);
     ndi_test::ToolProcess sources("ndi-testsrc",
                                   {"-n", "MON 1", "-n", "MON 2", "-n", "MON 3", "-n", "MON 4", "--width", "64",
@@ -410,6 +514,7 @@ void Fullscreen_TurnFourMonitoredSixPreviews(benchmark::State& state)
     for (int cell = 1; cell < 4; ++cell)
         view.PlayAudio(cell, record.NdiMode, false);
     TurnsWithSixPreviews(state, fixture);
+    SaveGrab(fixture, "fullscreen-" + std::to_string(state.range(0)));
     state.counters["monitored"] = static_cast<double>(view.GetMonitoredSources().size());
     fixture.ShowOverview();
 }
@@ -417,18 +522,22 @@ void Fullscreen_TurnFourMonitoredSixPreviews(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(Overview_UpdateIdle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Overview_UpdateSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Overview_UpdateSixPreviews)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Overview_TurnIdle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Overview_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Overview_TurnSixPreviews)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 // The two dialog rows run one function with their own button and dialog, registered by name in
 // their place among the rows.
 [[maybe_unused]] const benchmark::internal::Benchmark* const settingsDialogRow =
     benchmark::RegisterBenchmark("SettingsDialog_TurnSixPreviews", CardDialog_TurnSixPreviews, "btn-menu",
                                  "modal-edit-multiviewer")
+        ->Arg(1080)
+        ->Arg(2160)
         ->Unit(benchmark::kMicrosecond);
 [[maybe_unused]] const benchmark::internal::Benchmark* const synchronizedRecordingDialogRow =
     benchmark::RegisterBenchmark("SynchronizedRecordingDialog_TurnSixPreviews", CardDialog_TurnSixPreviews,
                                  "btn-synchronized-record", "modal-synchronized-recording")
+        ->Arg(1080)
+        ->Arg(2160)
         ->Unit(benchmark::kMicrosecond);
 BENCHMARK(SessionManager_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_TurnIdle500Sources)->Unit(benchmark::kMicrosecond);
@@ -436,5 +545,5 @@ BENCHMARK(Editor_TurnTypingFilter500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_RebuildAndLayOutList500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Editor_RebuildList500Sources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Messagebox_TurnSixPreviews)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Fullscreen_TurnFourMonitoredSixPreviews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Fullscreen_TurnFourMonitoredSixPreviews)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

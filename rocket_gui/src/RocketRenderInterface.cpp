@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace multiviewer
@@ -17,6 +18,21 @@ namespace multiviewer
 
 namespace
 {
+
+// How many smaller levels a picture of this size needs to be drawn at `shown` without skipping
+// texels: none up to half again its size (linear filtering still reads every texel), then as
+// many as halve it to the shown size, at most down to one texel.
+int MinificationLevels(const Rml::Vector2i& size, const Rml::Vector2i& shown)
+{
+    if (shown.x < 1 || shown.y < 1)
+        return 0;
+    const float ratio = std::max(static_cast<float>(size.x) / static_cast<float>(shown.x),
+                                 static_cast<float>(size.y) / static_cast<float>(shown.y));
+    if (ratio <= 1.5f)
+        return 0;
+    const int full = static_cast<int>(std::floor(std::log2(static_cast<float>(std::max(size.x, size.y)))));
+    return std::min(full, static_cast<int>(std::ceil(std::log2(ratio))));
+}
 
 bool EndsWithSvg(const std::string& path)
 {
@@ -32,7 +48,12 @@ CRocketRenderInterface::CRocketRenderInterface(const Rml::Vector2i& viewport)
     SetDimensions(viewport);
 }
 
-CRocketRenderInterface::~CRocketRenderInterface() = default;
+CRocketRenderInterface::~CRocketRenderInterface()
+{
+    for (auto& [slot, pool] : m_uploadPools)
+        if (pool)
+            pool->Close();
+}
 
 int32_t CRocketRenderInterface::ResolutionClass(const Rml::Vector2i& viewport)
 {
@@ -162,8 +183,12 @@ bool CRocketRenderInterface::LoadVideoTexture(int slot, Rml::TextureHandle& hand
     }
     const std::array<uint8_t, 4 * 4 * 3> black{};
     dimensions = {4, 4};
-    CreateTexture(handle, black.data(), dimensions, GL_RGB, GL_LINEAR, GL_RGB, true);
-    m_videoTextureSizes[handle] = dimensions;
+    CreateTexture(handle, black.data(), dimensions, GL_RGB, GL_LINEAR, GL_RGB);
+    // Levels are made when a picture is drawn smaller than it is; until then there are none.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // The picture keeps no alpha: whatever the bytes uploaded hold there, it is drawn opaque.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    m_videoTextures[handle] = VideoTexture{dimensions, {}, 0};
     std::lock_guard lock(m_slotLock);
     m_videoSlots[static_cast<size_t>(slot)] = handle;
     return true;
@@ -245,7 +270,7 @@ void CRocketRenderInterface::ReleaseTexture(Rml::TextureHandle handle)
     ContentChanged();
     // GL hands released names out again: a later texture must not inherit this one's crop.
     m_textureMatrices.erase(handle);
-    m_videoTextureSizes.erase(handle);
+    m_videoTextures.erase(handle);
     const GLuint texture = static_cast<GLuint>(handle);
     glDeleteTextures(1, &texture);
 }
@@ -253,6 +278,11 @@ void CRocketRenderInterface::ReleaseTexture(Rml::TextureHandle handle)
 void CRocketRenderInterface::SetTransform(const Rml::Matrix4f* transform)
 {
     m_transform = transform;
+}
+
+bool CRocketRenderInterface::IsTextureOpaque(Rml::TextureHandle texture)
+{
+    return m_videoTextures.contains(texture);
 }
 
 void CRocketRenderInterface::Clear()
@@ -313,25 +343,91 @@ const Rml::Matrix4f* CRocketRenderInterface::TextureMatrix(Rml::TextureHandle ha
 bool CRocketRenderInterface::UploadVideoFrame(int slot, const uint8_t* bgra, int width, int height)
 {
     const Rml::TextureHandle handle = VideoTextureUnlocked(slot);
-    auto size = m_videoTextureSizes.find(handle);
-    if (handle == NoVideoTexture || handle == 0 || size == m_videoTextureSizes.end() || width <= 0 || height <= 0)
+    auto video = m_videoTextures.find(handle);
+    if (handle == NoVideoTexture || handle == 0 || video == m_videoTextures.end() || width <= 0 || height <= 0)
         return false;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+    // A picture made in one of the slot's pixel-unpack buffers is read from there.
+    auto found = m_uploadPools.find(slot);
+    CPixelUnpackPool* pool = found == m_uploadPools.end() ? nullptr : found->second.get();
+    const bool fromBuffer = pool && pool->Bind(bgra);
+    const uint8_t* pixels = fromBuffer ? nullptr : bgra;
     // An unsized RGBA texture specified from BGRA bytes lets the driver store the bytes as they
     // come, so an upload is a plain copy (a sized or RGB texture makes it swizzle every texel).
-    if (size->second == Rml::Vector2i(width, height))
+    if (video->second.size == Rml::Vector2i(width, height))
     {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     }
     else
     {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-        size->second = {width, height};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        video->second.size = {width, height};
     }
-    // Previews are shown far smaller than the pictures: the smaller levels follow each picture.
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (fromBuffer)
+        pool->Uploaded(bgra);
+    if (pool)
+        pool->Service();
+    // The smaller levels showed the previous picture: none are sampled until they are made again.
+    if (video->second.levels > 0)
+    {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, video->second.nearest ? GL_NEAREST : GL_LINEAR);
+        video->second.levels = 0;
+    }
     ContentChanged();
     return true;
+}
+
+std::shared_ptr<IPictureMemory> CRocketRenderInterface::GetVideoUploadMemory(int slot)
+{
+    if (slot < 0 || slot >= VideoSlotCount)
+        return nullptr;
+    auto [pool, made] = m_uploadPools.try_emplace(slot);
+    if (made)
+        pool->second = CPixelUnpackPool::Create();
+    return pool->second;
+}
+
+Rml::Vector2i CRocketRenderInterface::GetVideoShownSize(int slot) const
+{
+    auto video = m_videoTextures.find(VideoTextureUnlocked(slot));
+    return video == m_videoTextures.end() ? Rml::Vector2i() : video->second.shown;
+}
+
+void CRocketRenderInterface::PrepareVideoTextureForDrawing(Rml::TextureHandle handle, const Rml::Vector2f& quadSize,
+                                                           const Rml::Vector2f& texCoordSpan)
+{
+    auto video = m_videoTextures.find(handle);
+    if (video == m_videoTextures.end())
+        return;
+    VideoTexture& texture = video->second;
+    const Rml::Matrix4f* crop = TextureMatrix(handle);
+    const float spanX = texCoordSpan.x * (crop ? std::fabs(crop->data()[0]) : 1.0f);
+    const float spanY = texCoordSpan.y * (crop ? std::fabs(crop->data()[5]) : 1.0f);
+    if (spanX <= 0.0f || spanY <= 0.0f || quadSize.x < 1.0f || quadSize.y < 1.0f)
+        return;
+    texture.shown = {static_cast<int>(std::ceil(quadSize.x / spanX - 0.01f)),
+                     static_cast<int>(std::ceil(quadSize.y / spanY - 0.01f))};
+    // Drawn at its own size, each pixel shows one texel whole: nearest sampling gives the same
+    // picture as filtering, for less work per pixel.
+    const bool nearest = texture.shown == texture.size;
+    if (nearest != texture.nearest)
+    {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        if (texture.levels == 0)
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        texture.nearest = nearest;
+    }
+    const int needed = MinificationLevels(texture.size, texture.shown);
+    if (needed <= texture.levels)
+        return;
+    // Only the levels this size samples: a picture shown at a third of its size needs two.
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(handle));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, needed);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    texture.levels = needed;
 }
 
 }  // namespace multiviewer

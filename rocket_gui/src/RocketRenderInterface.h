@@ -3,9 +3,12 @@
 #include <GL/glew.h>
 #include <Rml/RenderInterface.h>
 
+#include "PixelUnpackPool.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 #include <unordered_map>
@@ -43,6 +46,8 @@ public:
     bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte* rgba, const Rml::Vector2i& dimensions) override;
     void ReleaseTexture(Rml::TextureHandle handle) override;
     void SetTransform(const Rml::Matrix4f* transform) override;
+    // Live video textures are: their pictures carry no alpha.
+    bool IsTextureOpaque(Rml::TextureHandle texture) override;
 
     // Largest picture, in pixels, that an image file may decode to; bigger ones are refused
     // before they are decoded (a small file can hold a picture of gigabytes).
@@ -75,8 +80,17 @@ public:
     // The crop of the slot's current texture; null when it has none.
     const Rml::Matrix4f* GetVideoTextureMatrix(int slot) const;
     // Uploads a width x height BGRA picture into the slot's texture, reallocating it only when
-    // the size changes. False, doing nothing, when the slot has no live texture.
+    // the size changes. False, doing nothing, when the slot has no live texture. Smaller levels
+    // are made when the picture is drawn smaller than it is, and only those that size needs.
     bool UploadVideoFrame(int slot, const uint8_t* bgra, int width, int height);
+    // The picture size at which the slot's texture was last drawn texel for pixel (its drawn
+    // size through its crop); 0 x 0 before it was drawn. A picture of this size needs no
+    // smaller levels.
+    Rml::Vector2i GetVideoShownSize(int slot) const;
+    // Memory to make the slot's pictures in: pixel-unpack buffers that UploadVideoFrame uploads
+    // from without copying them first. Null where the driver has no such buffers or for a slot
+    // outside the table; pictures in any other memory upload as well.
+    std::shared_ptr<IPictureMemory> GetVideoUploadMemory(int slot);
 
     // Grows whenever what a texture shows may have changed (made, released, a video frame
     // uploaded or written by another thread): a frame drawn after it can look different.
@@ -90,6 +104,11 @@ protected:
     const Rml::Matrix4f* Transform() const { return m_transform; }
     const Rml::Vector2i& Viewport() const { return m_viewport; }
     Rml::TextureHandle VideoTextureUnlocked(int slot) const;
+    // Before a live video texture is drawn over quadSize window pixels with texture coordinates
+    // spanning texCoordSpan (before its crop): notes the size it is shown at and makes the
+    // smaller levels that size needs when its picture lacks them. Other textures are left alone.
+    void PrepareVideoTextureForDrawing(Rml::TextureHandle handle, const Rml::Vector2f& quadSize,
+                                       const Rml::Vector2f& texCoordSpan);
 
     void ContentChanged() { m_contentVersion.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -109,8 +128,16 @@ private:
     const Rml::Matrix4f* m_transform = nullptr;
     std::array<Rml::TextureHandle, VideoSlotCount> m_videoSlots;
     std::unordered_map<Rml::TextureHandle, Rml::Matrix4f> m_textureMatrices;
-    // Current size of each live video texture, so uploads of the same size only replace pixels.
-    std::unordered_map<Rml::TextureHandle, Rml::Vector2i> m_videoTextureSizes;
+    struct VideoTexture
+    {
+        Rml::Vector2i size;   // of its picture, so uploads of the same size only replace pixels
+        Rml::Vector2i shown;  // texels drawn 1:1 at its last drawing; 0 x 0 before
+        int levels = 0;       // smaller levels made from the current picture
+        bool nearest = false; // sampled texel for pixel, drawn at its own size
+    };
+    std::unordered_map<Rml::TextureHandle, VideoTexture> m_videoTextures;
+    // Per slot, made when first asked for; null where the driver has none.
+    std::unordered_map<int, std::shared_ptr<CPixelUnpackPool>> m_uploadPools;
     std::atomic<uint64_t> m_contentVersion{0};
 };
 

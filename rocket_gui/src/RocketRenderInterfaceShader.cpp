@@ -3,6 +3,7 @@
 #include <CudaGlInterop.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -20,7 +21,63 @@ struct CompiledGeometry
     GLuint indexBuffer = 0;
     Rml::TextureHandle texture = 0;
     GLsizei indexCount = 0;
+    Rml::Vector2f origin, size;  // the box around its positions
+    Rml::Vector2f texCoordSpan;  // the extent of its texture coordinates
+    bool opaqueColours = false;  // every vertex colour has full alpha
+    // One rectangle filling its box in one colour (Rml's quads: four corners, two triangles).
+    bool uniformRectangle = false;
+    Rml::Colourb colour;  // of its first vertex
 };
+
+// The width and height of the box around the points p.*member.
+template <class Member>
+void Extent(const Rml::Vertex* vertices, int count, Member member, Rml::Vector2f& low, Rml::Vector2f& size)
+{
+    if (count <= 0)
+        return;
+    low = vertices[0].*member;
+    Rml::Vector2f high = low;
+    for (int i = 1; i < count; ++i)
+    {
+        const Rml::Vector2f& p = vertices[i].*member;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    size = high - low;
+}
+
+// Whether the triangles are the two halves of their box, split along a diagonal, in one colour.
+bool IsUniformRectangle(const Rml::Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                        Rml::Vector2f origin, Rml::Vector2f size)
+{
+    if (vertexCount != 4 || indexCount != 6 || size.x <= 0 || size.y <= 0)
+        return false;
+    const Rml::Vector2f end = origin + size;
+    int corners = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const Rml::Vertex& v = vertices[i];
+        const bool left = v.position.x == origin.x, top = v.position.y == origin.y;
+        if ((!left && v.position.x != end.x) || (!top && v.position.y != end.y) || !(v.colour == vertices[0].colour))
+            return false;
+        corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    int first = 0, second = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (indices[i] < 0 || indices[i] > 3)
+            return false;
+        (i < 3 ? first : second) |= 1 << indices[i];
+    }
+    // Each triangle leaves out one corner; the two left out must be opposite.
+    const int outOfFirst = 15 & ~first, outOfSecond = 15 & ~second;
+    if (corners != 15 || std::popcount(static_cast<unsigned>(outOfFirst)) != 1 ||
+        std::popcount(static_cast<unsigned>(outOfSecond)) != 1)
+        return false;
+    const Rml::Vector2f a = vertices[std::countr_zero(static_cast<unsigned>(outOfFirst))].position;
+    const Rml::Vector2f b = vertices[std::countr_zero(static_cast<unsigned>(outOfSecond))].position;
+    return a.x != b.x && a.y != b.y;
+}
 
 }  // namespace
 
@@ -59,8 +116,42 @@ void CRocketRenderInterfaceShader::ReleaseLayer(Layer& layer)
     layer = {};
 }
 
+bool CRocketRenderInterfaceShader::IsTextureOpaque(Rml::TextureHandle texture)
+{
+    {
+        std::lock_guard lock(m_slotLock);
+        if (m_overrides.contains(texture))
+            return false;
+    }
+    return CRocketRenderInterface::IsTextureOpaque(texture);
+}
+
+void CRocketRenderInterfaceShader::Clear()
+{
+    m_clearPending = true;
+}
+
+void CRocketRenderInterfaceShader::ClearIfPending()
+{
+    if (!m_clearPending)
+        return;
+    m_clearPending = false;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    CRocketRenderInterface::Clear();
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
+void CRocketRenderInterfaceShader::SwapBuffers(SDL_Window* window)
+{
+    ClearIfPending();
+    CRocketRenderInterface::SwapBuffers(window);
+}
+
 bool CRocketRenderInterfaceShader::PushLayer()
 {
+    ClearIfPending();
     const Rml::Vector2i size = Viewport();
     if (m_layerDepth == 0)
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_outerFramebuffer);
@@ -81,6 +172,8 @@ bool CRocketRenderInterfaceShader::PushLayer()
         glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer.texture, 0);
         layer.size = size;
+        // A new texture holds anything: cleared whole once.
+        layer.drawn = {{0, 0}, size};
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         {
             ReleaseLayer(layer);
@@ -92,16 +185,26 @@ bool CRocketRenderInterfaceShader::PushLayer()
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
-    // Cleared whole, whatever clipping is on.
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    if (scissor)
+    // What the layer's last use drew is cleared, whatever clipping is on; the rest of it is
+    // clear already.
+    if (!layer.drawn.IsEmpty())
+    {
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        GLint scissorBox[4];
+        GLfloat clearColour[4];
+        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
         glEnable(GL_SCISSOR_TEST);
+        glScissor(layer.drawn.low.x, size.y - layer.drawn.high.y, layer.drawn.high.x - layer.drawn.low.x,
+                  layer.drawn.high.y - layer.drawn.low.y);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        if (!scissor)
+            glDisable(GL_SCISSOR_TEST);
+        layer.drawn = {};
+    }
     // Inside a layer colours are weighted by coverage and alpha adds up as coverage does.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     ++m_layerDepth;
@@ -117,23 +220,29 @@ void CRocketRenderInterfaceShader::PopLayer(float opacity)
                       static_cast<GLuint>(m_layerDepth == 0
                                               ? m_outerFramebuffer
                                               : static_cast<GLint>(m_layers[m_layerDepth - 1].framebuffer)));
-    // The layer over the whole window, its weighted colours scaled by the opacity; what it
-    // holds was clipped when it was drawn.
+    // The part of the layer that was drawn into, its weighted colours scaled by the opacity;
+    // what it holds was clipped when it was drawn, and elsewhere it is clear, which blends to
+    // nothing.
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     const Rml::Matrix4f* transform = Transform();
     SetTransform(nullptr);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const auto level = static_cast<Rml::byte>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
-    const Rml::Colourb colour{level, level, level, level};
-    const auto width = static_cast<float>(layer.size.x), height = static_cast<float>(layer.size.y);
-    // The texture's rows run bottom to top.
-    Rml::Vertex vertices[4] = {{{0, 0}, colour, {0, 1}},
-                               {{width, 0}, colour, {1, 1}},
-                               {{width, height}, colour, {1, 0}},
-                               {{0, height}, colour, {0, 0}}};
-    int indices[6] = {0, 1, 2, 0, 2, 3};
-    RenderGeometry(vertices, 4, indices, 6, layer.texture, {0, 0});
+    if (!layer.drawn.IsEmpty())
+    {
+        const auto level = static_cast<Rml::byte>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+        const Rml::Colourb colour{level, level, level, level};
+        const auto x0 = static_cast<float>(layer.drawn.low.x), y0 = static_cast<float>(layer.drawn.low.y);
+        const auto x1 = static_cast<float>(layer.drawn.high.x), y1 = static_cast<float>(layer.drawn.high.y);
+        const auto width = static_cast<float>(layer.size.x), height = static_cast<float>(layer.size.y);
+        // The texture's rows run bottom to top.
+        Rml::Vertex vertices[4] = {{{x0, y0}, colour, {x0 / width, 1 - y0 / height}},
+                                   {{x1, y0}, colour, {x1 / width, 1 - y0 / height}},
+                                   {{x1, y1}, colour, {x1 / width, 1 - y1 / height}},
+                                   {{x0, y1}, colour, {x0 / width, 1 - y1 / height}}};
+        int indices[6] = {0, 1, 2, 0, 2, 3};
+        RenderGeometry(vertices, 4, indices, 6, layer.texture, {0, 0});
+    }
     SetTransform(transform);
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
@@ -141,6 +250,64 @@ void CRocketRenderInterfaceShader::PopLayer(float opacity)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void CRocketRenderInterfaceShader::PixelBox::Add(const PixelBox& other)
+{
+    if (other.IsEmpty())
+        return;
+    if (IsEmpty())
+    {
+        *this = other;
+        return;
+    }
+    low = {std::min(low.x, other.low.x), std::min(low.y, other.low.y)};
+    high = {std::max(high.x, other.high.x), std::max(high.y, other.high.y)};
+}
+
+CRocketRenderInterfaceShader::PixelBox CRocketRenderInterfaceShader::CoveredPixels(
+    Rml::Vector2f origin, Rml::Vector2f size, const Rml::Vector2f& translation) const
+{
+    const Rml::Vector2i viewport = Viewport();
+    const PixelBox window{{0, 0}, viewport};
+    Rml::Vector2f low = origin + translation, high = low + size;
+    if (const Rml::Matrix4f* transform = Transform())
+    {
+        // The box's corners through the transform (and its perspective divide); behind the
+        // eye the box may cover anything.
+        const float* m = transform->data();
+        Rml::Vector2f transformedLow{INFINITY, INFINITY}, transformedHigh{-INFINITY, -INFINITY};
+        for (const Rml::Vector2f corner : {low, Rml::Vector2f{high.x, low.y}, high, Rml::Vector2f{low.x, high.y}})
+        {
+            const float w = m[3] * corner.x + m[7] * corner.y + m[15];
+            if (!(w > 0.0f))
+                return window;
+            const Rml::Vector2f moved{(m[0] * corner.x + m[4] * corner.y + m[12]) / w,
+                                      (m[1] * corner.x + m[5] * corner.y + m[13]) / w};
+            transformedLow = {std::min(transformedLow.x, moved.x), std::min(transformedLow.y, moved.y)};
+            transformedHigh = {std::max(transformedHigh.x, moved.x), std::max(transformedHigh.y, moved.y)};
+        }
+        low = transformedLow;
+        high = transformedHigh;
+    }
+    // A pixel past the rounded box on each side, whatever the rasteriser's rules.
+    const auto clamped = [](float value, int limit) {
+        return static_cast<int>(std::clamp(value, -1.0f, static_cast<float>(limit) + 1.0f));
+    };
+    PixelBox covered{{clamped(std::floor(low.x) - 1, viewport.x), clamped(std::floor(low.y) - 1, viewport.y)},
+                     {clamped(std::ceil(high.x) + 1, viewport.x), clamped(std::ceil(high.y) + 1, viewport.y)}};
+    PixelBox visible = window;
+    if (glIsEnabled(GL_SCISSOR_TEST))
+    {
+        GLint box[4];
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        visible = {{box[0], viewport.y - box[1] - box[3]}, {box[0] + box[2], viewport.y - box[1]}};
+    }
+    const auto intersect = [](const PixelBox& a, const PixelBox& b) {
+        return PixelBox{{std::max(a.low.x, b.low.x), std::max(a.low.y, b.low.y)},
+                        {std::min(a.high.x, b.high.x), std::min(a.high.y, b.high.y)}};
+    };
+    return intersect(intersect(covered, visible), window);
 }
 
 void CRocketRenderInterfaceShader::RenderGeometry(Rml::Vertex* vertices, int vertexCount, int* indices, int indexCount,
@@ -179,6 +346,15 @@ Rml::CompiledGeometryHandle CRocketRenderInterfaceShader::CompileGeometry(Rml::V
 
     geometry->texture = texture;
     geometry->indexCount = indexCount;
+    Extent(vertices, vertexCount, &Rml::Vertex::position, geometry->origin, geometry->size);
+    Rml::Vector2f texCoordOrigin;
+    Extent(vertices, vertexCount, &Rml::Vertex::tex_coord, texCoordOrigin, geometry->texCoordSpan);
+    geometry->opaqueColours = std::all_of(vertices, vertices + std::max(vertexCount, 0),
+                                          [](const Rml::Vertex& v) { return v.colour.alpha == 255; });
+    if (vertexCount > 0)
+        geometry->colour = vertices[0].colour;
+    geometry->uniformRectangle =
+        IsUniformRectangle(vertices, vertexCount, indices, indexCount, geometry->origin, geometry->size);
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);
 }
 
@@ -186,6 +362,36 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
                                                           const Rml::Vector2f& translation)
 {
     const auto* geometry = reinterpret_cast<const CompiledGeometry*>(handle);
+    const bool opaque = geometry->opaqueColours && (geometry->texture == 0 || IsTextureOpaque(geometry->texture));
+    if (m_clearPending)
+    {
+        m_clearPending = false;
+        const Rml::Vector2f origin = geometry->origin + translation, end = origin + geometry->size;
+        const bool coversWindow = opaque && !Transform() && !glIsEnabled(GL_SCISSOR_TEST) && origin.x <= 0 &&
+                                  origin.y <= 0 && end.x >= static_cast<float>(Viewport().x) &&
+                                  end.y >= static_cast<float>(Viewport().y);
+        if (coversWindow && geometry->uniformRectangle && geometry->texture == 0)
+        {
+            // The window in the rectangle's colour, filled the cheapest way there is.
+            GLfloat previous[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+            const Rml::Colourb c = geometry->colour;
+            glClearColor(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(previous[0], previous[1], previous[2], previous[3]);
+            return;
+        }
+        if (!(coversWindow && geometry->uniformRectangle))
+        {
+            m_clearPending = true;
+            ClearIfPending();
+        }
+    }
+    if (m_layerDepth > 0)
+        m_layers[m_layerDepth - 1].drawn.Add(CoveredPixels(geometry->origin, geometry->size, translation));
+    // Opaque geometry replaces what is under it: no blending, so nothing of it is read.
+    if (opaque)
+        glDisable(GL_BLEND);
     glUseProgram(m_shader->GetData()->program);
     glBindVertexArray(geometry->vertexArray);
 
@@ -195,6 +401,13 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
     std::unique_lock<std::mutex> writeLock;
     if (geometry->texture != 0)
     {
+        Rml::Vector2f drawnSize = geometry->size;
+        if (const Rml::Matrix4f* transform = Transform())
+        {
+            const float* m = transform->data();
+            drawnSize = {drawnSize.x * std::hypot(m[0], m[1]), drawnSize.y * std::hypot(m[4], m[5])};
+        }
+        PrepareVideoTextureForDrawing(geometry->texture, drawnSize, geometry->texCoordSpan);
         const Rml::Matrix4f* matrix = TextureMatrix(geometry->texture);
         glUniformMatrix4fv(m_uniforms.textureMatrix, 1, GL_FALSE,
                            matrix ? matrix->data() : Rml::Matrix4f::Identity().data());
@@ -226,6 +439,8 @@ void CRocketRenderInterfaceShader::RenderCompiledGeometry(Rml::CompiledGeometryH
     glDepthFunc(GL_ALWAYS);
     glDrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
+    if (opaque)
+        glEnable(GL_BLEND);
 }
 
 GLuint CRocketRenderInterfaceShader::MipmappedOverride(int slot, GLuint texture)

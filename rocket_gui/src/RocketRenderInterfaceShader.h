@@ -30,9 +30,18 @@ public:
     void ReleaseCompiledGeometry(Rml::CompiledGeometryHandle geometry) override;
     void ReleaseTexture(Rml::TextureHandle handle) override;
     // Layers for group opacity: each a window-sized texture drawn through a framebuffer
-    // object, holding its colours weighted by their alpha, blended onto the one below.
+    // object, holding its colours weighted by their alpha, blended onto the one below. Only the
+    // box that the layer's geometry reached is blended, and cleared again for its next use: a
+    // layer costs what it holds, not the whole window.
     bool PushLayer() override;
     void PopLayer(float opacity) override;
+    // A slot's texture is, unless the GPU compositor's texture is drawn in its place.
+    bool IsTextureOpaque(Rml::TextureHandle texture) override;
+    // The window is cleared by the first drawing of the frame: when that is an opaque rectangle
+    // over the whole window, its colour is the clear colour (or, textured, it covers the clear),
+    // so no pixel is filled twice; otherwise the window is cleared before it is drawn.
+    void Clear() override;
+    void SwapBuffers(SDL_Window* window) override;
 
     // From any thread: draw the GL texture in place of the slot's current texture (0 draws it
     // untextured). Ignored for a slot outside the table.
@@ -65,13 +74,26 @@ private:
         GLint projection, transformation, translation, textureMatrix, textureMap, useTexture;
     };
 
+    // A box of window pixels, y downwards; empty when low is not above and left of high.
+    struct PixelBox
+    {
+        Rml::Vector2i low, high;
+        bool IsEmpty() const { return low.x >= high.x || low.y >= high.y; }
+        void Add(const PixelBox& other);
+    };
     struct Layer
     {
         GLuint framebuffer = 0;
         GLuint texture = 0;
         Rml::Vector2i size;
+        PixelBox drawn;  // what geometry drew into since the layer was last cleared
     };
     void ReleaseLayer(Layer& layer);
+    // The window pixels that geometry with this box of positions can cover, drawn with the
+    // translation, the current transform and the scissor region.
+    PixelBox CoveredPixels(Rml::Vector2f origin, Rml::Vector2f size, const Rml::Vector2f& translation) const;
+    // Clears the window now when Clear asked for it and nothing has been drawn since.
+    void ClearIfPending();
     // The texture to draw for the slot's override `texture`: its copy, made again after the
     // writer wrote, or the texture itself when it cannot be read. Called under the slot's
     // write lock, on the GL thread.
@@ -86,6 +108,7 @@ private:
     std::array<std::mutex, VideoSlotCount> m_overrideWriteLocks;
     std::array<OverrideCopy, VideoSlotCount> m_overrideCopies;  // each under its slot's write lock
     GLuint m_copyFramebuffer = 0;
+    bool m_clearPending = false;
 };
 
 }  // namespace multiviewer

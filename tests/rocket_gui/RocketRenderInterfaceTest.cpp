@@ -11,8 +11,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace multiviewer;
@@ -441,6 +443,151 @@ TEST_F(RocketRenderInterfaceTest, ImagesAndVideoShownSmallerAreFilteredNotSample
     glDeleteTextures(1, &composed);
 }
 
+TEST_F(RocketRenderInterfaceTest, VideoShownSmallerGetsLevelsOfEachNewPicture)
+{
+    // Stripes two texels wide (as in the test above), then a white picture: drawn at a sixth of
+    // their size, the first is grey and the second white, not the first's levels.
+    constexpr int size = 60;
+    std::vector<uint8_t> stripes, white(size * size * 4, 255);
+    for (int i = 0; i < size * size; ++i)
+    {
+        const uint8_t level = (i % size / 2) % 2 ? 255 : 0;
+        stripes.insert(stripes.end(), {level, level, level, 255});
+    }
+    const Rml::TextureHandle video = LoadVideo(2);
+    EXPECT_EQ(m_interface->GetVideoShownSize(2), Rml::Vector2i(0, 0));
+    const auto drawnLevel = [&] {
+        DrawQuad(0, 0, 10, 10, video);
+        return Pixel(4, 5)[0];
+    };
+    ASSERT_TRUE(m_interface->UploadVideoFrame(2, stripes.data(), size, size));
+    EXPECT_NEAR(drawnLevel(), 128, 48);
+    ASSERT_TRUE(m_interface->UploadVideoFrame(2, white.data(), size, size));
+    EXPECT_EQ(drawnLevel(), 255);
+    ASSERT_TRUE(m_interface->UploadVideoFrame(2, stripes.data(), size, size));
+    EXPECT_NEAR(drawnLevel(), 128, 48);
+    // The size it was shown at, in texels: through a crop of its right half, twice as wide.
+    EXPECT_EQ(m_interface->GetVideoShownSize(2), Rml::Vector2i(10, 10));
+    m_interface->SetVideoTextureMatrix(2, RightHalf());
+    DrawQuad(0, 0, 10, 10, video);
+    EXPECT_EQ(m_interface->GetVideoShownSize(2), Rml::Vector2i(20, 10));
+    m_interface->ReleaseTexture(video);
+}
+
+TEST_F(RocketRenderInterfaceTest, VideoIsDrawnOpaqueWhateverItsAlphaBytes)
+{
+    // Red under a blue picture whose alpha bytes are 0: only the picture shows.
+    const Rml::TextureHandle video = LoadVideo(4);
+    ASSERT_TRUE(m_interface->UploadVideoFrame(4, BgraRow({{0, 0, 255, 0}, {0, 0, 255, 0}}).data(), 2, 1));
+    EXPECT_TRUE(m_interface->IsTextureOpaque(video));
+    DrawQuad(0, 0, 20, 10, 0, {255, 0, 0, 255});
+    DrawQuad(0, 0, 20, 10, video);
+    EXPECT_EQ(Pixel(10, 5), BluePixel);
+    // Faded by its colour, it blends as before.
+    DrawQuad(0, 0, 20, 10, 0, {255, 0, 0, 255});
+    DrawQuad(0, 0, 20, 10, video, {255, 255, 255, 128});
+    EXPECT_NEAR(Pixel(10, 5)[0], 127, 2);
+    EXPECT_NEAR(Pixel(10, 5)[2], 128, 2);
+    // Another texture with alpha is not opaque; nor is a slot drawn from the GPU compositor's.
+    Rml::TextureHandle image = 0;
+    ASSERT_TRUE(m_interface->GenerateTexture(image, BgraRow({Red}).data(), {1, 1}));
+    EXPECT_FALSE(m_interface->IsTextureOpaque(image));
+    m_interface->SetVideoTextureOverride(4, 77);
+    EXPECT_FALSE(m_interface->IsTextureOpaque(video));
+    m_interface->ReleaseTexture(image);
+    m_interface->ReleaseTexture(video);
+}
+
+TEST_F(RocketRenderInterfaceTest, TheWindowIsClearedOnceByTheFirstDrawingOfTheFrame)
+{
+    const Rml::TextureHandle video = LoadVideo(5);
+    ASSERT_TRUE(m_interface->UploadVideoFrame(5, BgraRow({Blue}).data(), 1, 1));
+    const float w = GlTestWindowWidth, h = GlTestWindowHeight;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> draw;
+        Rgb corner, middle;  // the pixels at (1, 1) and at the middle afterwards
+    };
+    const Case cases[] = {
+        // An opaque colour over the whole window is the clear colour.
+        {"window-sized colour", [&] { DrawQuad(0, 0, w, h, 0, {0, 255, 0, 255}); }, GreenPixel, GreenPixel},
+        // A picture over the whole window leaves nothing to clear.
+        {"window-sized picture", [&] { DrawQuad(0, 0, w, h, video); }, BluePixel, BluePixel},
+        // Anything smaller, or translucent, is drawn on a cleared window.
+        {"smaller", [&] { DrawQuad(100, 100, w, h, 0, {255, 0, 0, 255}); }, BlackPixel, RedPixel},
+        {"translucent", [&] { DrawQuad(0, 0, w, h, 0, {255, 0, 0, 128}); }, Rgb{128, 0, 0}, Rgb{128, 0, 0}},
+        {"nothing", [] {}, BlackPixel, BlackPixel},
+    };
+    const auto expectNear = [](Rgb seen, Rgb expected) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(seen[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 2) << "channel " << i;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // What the frame before left.
+        DrawQuad(0, 0, w, h, 0, {255, 255, 255, 255});
+        m_interface->Clear();
+        c.draw();
+        // A frame that draws nothing is cleared when it is shown (the swap copies the frame; the
+        // back buffer keeps it).
+        m_interface->SwapBuffers(Window());
+        expectNear(Pixel(1, 1), c.corner);
+        expectNear(Pixel(640, 360), c.middle);
+    }
+    m_interface->ReleaseTexture(video);
+}
+
+TEST_F(RocketRenderInterfaceTest, PicturesMadeInUploadMemoryArriveUnchanged)
+{
+    const Rml::TextureHandle video = LoadVideo(6);
+    const std::shared_ptr<IPictureMemory> memory = m_interface->GetVideoUploadMemory(6);
+    ASSERT_NE(memory, nullptr) << "the test's driver has persistently mapped buffers";
+    EXPECT_EQ(m_interface->GetVideoUploadMemory(6), memory);
+    EXPECT_EQ(m_interface->GetVideoUploadMemory(1000), nullptr);
+    // An odd width: rows of the picture follow each other without padding.
+    constexpr int width = 37, height = 5;
+    constexpr size_t bytes = width * height * 4;
+    const auto pattern = [](int seed) {
+        std::vector<uint8_t> bgra(bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            bgra[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(seed));
+        return bgra;
+    };
+    const auto texels = [&] {
+        std::vector<uint8_t> bgra(bytes);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(video));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        return bgra;
+    };
+    // The first ask finds no buffer of the size; the next upload makes them.
+    EXPECT_EQ(memory->Lend(bytes), nullptr);
+    ASSERT_TRUE(m_interface->UploadVideoFrame(6, pattern(0).data(), width, height));
+    for (int picture = 1; picture <= 8; ++picture)
+    {
+        SCOPED_TRACE(picture);
+        std::shared_ptr<uint8_t[]> lent = memory->Lend(bytes);
+        ASSERT_NE(lent, nullptr);
+        const std::vector<uint8_t> made = pattern(picture);
+        std::copy(made.begin(), made.end(), lent.get());
+        ASSERT_TRUE(m_interface->UploadVideoFrame(6, lent.get(), width, height));
+        lent.reset();
+        EXPECT_EQ(texels(), made);
+    }
+    // While every buffer is lent there is none to lend; one given back and read is lent again.
+    std::vector<std::shared_ptr<uint8_t[]>> all;
+    while (auto lent = memory->Lend(bytes))
+        all.push_back(lent);
+    EXPECT_GE(all.size(), 2u);
+    const uint8_t* back = all.back().get();
+    all.pop_back();
+    ASSERT_TRUE(m_interface->UploadVideoFrame(6, pattern(9).data(), width, height));
+    EXPECT_EQ(memory->Lend(bytes).get(), back);
+    all.clear();
+    m_interface->ReleaseTexture(video);
+}
+
 TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)
 {
     glClearColor(0, 0, 0, 1);
@@ -467,6 +614,50 @@ TEST_F(RocketRenderInterfaceTest, LayersBlendTheirContentAsOneWithTheirOpacity)
     // Drawing after the last layer goes to the window again, blended as before.
     DrawQuad(60, 0, 70, 10, 0, {0, 0, 255, 128});
     EXPECT_NEAR(Pixel(65, 5)[2], 128, 2);
+}
+
+// A layer is blended and cleared only where its geometry reached: what it shows must not
+// depend on that, whether the geometry was moved by a transform, clipped, or drawn where an
+// earlier use of the same layer drew something else.
+TEST_F(RocketRenderInterfaceTest, LayersShowAllTheyHoldAndNothingOfTheirEarlierUse)
+{
+    // Quads (x0, y0, x1, y1, colour) drawn in one layer blended whole.
+    using Quad = std::tuple<float, float, float, float, Rml::Colourb>;
+    const auto inLayer = [&](std::initializer_list<Quad> quads) {
+        ASSERT_TRUE(m_interface->PushLayer());
+        for (const auto& [x0, y0, x1, y1, colour] : quads)
+            DrawQuad(x0, y0, x1, y1, 0, colour);
+        m_interface->PopLayer(1.0f);
+    };
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    inLayer({{0, 0, 20, 10, {255, 0, 0, 255}}});
+    ASSERT_EQ(Pixel(5, 5), RedPixel);
+
+    // The next use covers the first one's place with a transparent quad: the red must be gone
+    // from the layer, not blended again.
+    glClear(GL_COLOR_BUFFER_BIT);
+    inLayer({{0, 0, 50, 10, {0, 0, 0, 0}}, {40, 0, 50, 10, {0, 255, 0, 255}}});
+    EXPECT_EQ(Pixel(5, 5), BlackPixel);
+    EXPECT_EQ(Pixel(45, 5), GreenPixel);
+
+    // Scaled and moved by a transform, to its far corner; inside a scissor region, to its edge.
+    const Rml::Matrix4f transform = Rml::Matrix4f::FromTranslation(600, 300) * Rml::Matrix4f::FromScale(4, 4);
+    m_interface->SetTransform(&transform);
+    inLayer({{0, 0, 50, 25, {0, 0, 255, 255}}});
+    m_interface->SetTransform(nullptr);
+    EXPECT_EQ(Pixel(601, 301), BluePixel);
+    EXPECT_EQ(Pixel(798, 398), BluePixel);
+    EXPECT_EQ(Pixel(802, 402), BlackPixel);
+
+    m_interface->EnableScissorRegion(true);
+    m_interface->SetScissorRegion(100, 200, 40, 30);
+    inLayer({{0, 0, 1280, 720, {255, 255, 255, 255}}});
+    m_interface->EnableScissorRegion(false);
+    EXPECT_EQ(Pixel(100, 200), WhitePixel);
+    EXPECT_EQ(Pixel(139, 229), WhitePixel);
+    EXPECT_EQ(Pixel(99, 215), BlackPixel);
+    EXPECT_EQ(Pixel(120, 230), BlackPixel);
 }
 
 }  // namespace

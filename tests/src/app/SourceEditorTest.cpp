@@ -532,6 +532,13 @@ TEST_F(SourceEditor, DragAndClickFillCellsThatTheSavedMultiviewShows)
     Click(Element("btn-save"));
     EXPECT_EQ(m_compositorsMade, madeBeforeSave + 1);
 
+    // The overview comes back and would take the slot's previews, made at its thumbnails' size;
+    // put away, it leaves them to the test, made at the output size.
+    Turn();
+    App().GetCurrentView()->Hide();
+    App().GetTransmitter(0)->SetPreviewSize(0, 0);
+    App().GetTransmitter(0)->SetPreviewEnabled(true);
+
     // The new compositor's pictures, until one shows both cells filled.
     const bool shown = TurnUntil([&] {
         bool filled = false;

@@ -87,17 +87,25 @@ protected:
     }
 
     // The colour (0xRRGGBB) of the first texel of the slot's video texture.
-    static uint32_t TextureColour(int slot)
+    static Rml::Vector2i TextureSize(int slot)
     {
         const Rml::TextureHandle* handle = AppInstance->GetRocket()->GetRenderInterface()->GetVideoTexture(slot);
-        if (!handle || *handle == 0)
-            return 0xffffffff;
         GLint width = 0;
         GLint height = 0;
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(*handle));
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        if (handle && *handle != 0)
+        {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(*handle));
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        }
+        return {width, height};
+    }
+
+    static uint32_t TextureColour(int slot)
+    {
+        // TextureSize leaves the slot's texture bound.
+        const Rml::Vector2i size = TextureSize(slot);
+        std::vector<uint8_t> rgba(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         if (rgba.empty())
             return 0xffffffff;
@@ -347,6 +355,12 @@ TEST_F(ViewBase, ASourceOnTheNetworkShowsWhereTheDocumentShowsItsSlot)
     } while (!shown.IsNear(320, 180, 0xff0000, 2) && std::chrono::steady_clock::now() < deadline);
     SaveArtefact(shown, "view-base-red-source.png");
     EXPECT_TRUE(shown.IsNear(320, 180, 0xff0000, 2));
+    // Once it has been shown, the compositor makes the slot's pictures at the size the document
+    // shows them (640 x 360), not at its output size (1280 x 720).
+    while (TextureSize(0) != Rml::Vector2i(640, 360) && std::chrono::steady_clock::now() < deadline)
+        Turn();
+    EXPECT_EQ(TextureSize(0), Rml::Vector2i(640, 360));
+    EXPECT_TRUE(Grab().IsNear(320, 180, 0xff0000, 2));
     view->Hide();
 }
 

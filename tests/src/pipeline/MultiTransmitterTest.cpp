@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -346,6 +347,66 @@ TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)
     EXPECT_EQ(images[0].Pixels[3], 255);
     for (VideoFrame& frame : images)
         FreeComposedFrame(frame);
+}
+
+// Memory lent from the heap, remembering what it lent.
+class CCountingPictureMemory : public IPictureMemory
+{
+public:
+    std::shared_ptr<uint8_t[]> Lend(size_t bytes) override
+    {
+        std::shared_ptr<uint8_t[]> memory(new uint8_t[bytes]);
+        std::lock_guard lock(m_mutex);
+        m_lent.push_back(memory.get());
+        return memory;
+    }
+    bool Lent(const uint8_t* bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_lent.begin(), m_lent.end(), bytes) != m_lent.end();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<const uint8_t*> m_lent;
+};
+
+TEST(MultiTransmitterPreview, MadeAtTheSizeShownInTheMemoryLent)
+{
+    CRunawayClock clock;
+    MultiTransmitterSeams seams;
+    seams.Clock = &clock;
+    VevizerorSettings settings = Record("E2E shown size", 2, k720p30, {"", "CLOCK 12h"});
+    settings.NdiOutput = false;
+    CMultiTransmitter compositor(&settings, settings.Name, seams);
+    auto memory = std::make_shared<CCountingPictureMemory>();
+    // A quarter of the output each way, the width rounded up to whole pixel pairs.
+    compositor.SetPreviewSize(319, 180);
+    compositor.SetPreviewMemory(memory);
+    compositor.Start();
+
+    VideoFrame frame;
+    ASSERT_TRUE(WaitUntil([&] {
+        bool empty = false;
+        frame = compositor.GetPreviewQueue().TryPop(empty);
+        return !empty;
+    }));
+    EXPECT_EQ(frame.Width, 320);
+    EXPECT_EQ(frame.Height, 180);
+    EXPECT_EQ(frame.LineStride, 320 * 4);
+    EXPECT_TRUE(memory->Lent(frame.Pixels.get()));
+    // The empty cell's dark blue and the clock's black, averaged over whole areas of one colour.
+    const auto expect = [&](int x, int y, Yuv c) {
+        const uint8_t* pixel = frame.Pixels.get() + (y * 320 + x) * 4;
+        const double luma = 1.164 * (c.y - 16), cb = c.cb - 128, cr = c.cr - 128;
+        const double rgb[3] = {luma + 1.596 * cr, luma - 0.813 * cr - 0.391 * cb, luma + 2.018 * cb};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(pixel[2 - i], std::clamp(rgb[i], 0.0, 255.0), 1.5) << x << "," << y << " channel " << i;
+        EXPECT_EQ(pixel[3], 255);
+    };
+    expect(75, 50, kEmptyCellBlue);
+    expect(250, 50, kBlack);
+    FreeComposedFrame(frame);
 }
 
 TEST(MultiTransmitterPreview, SwitchedOffFreesEveryPicture)

@@ -1,6 +1,8 @@
 #include "TestCompositors.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace multiviewer
 {
@@ -9,6 +11,32 @@ CompositorFactory IdleCompositors()
 {
     return [](int, VevizerorSettings& live, const std::string& name) -> std::unique_ptr<CMultiTransmitter> {
         return std::make_unique<CIdleCompositor>(&live, name);
+    };
+}
+
+void CPreviewingCompositor::Start()
+{
+    m_previewThread = std::thread(&CPreviewingCompositor::PreviewThread, this);
+}
+
+bool CPreviewingCompositor::PushComposed(const std::vector<uint8_t>& picture)
+{
+    VideoFrame frame = NewComposedFrame();
+    if (!frame.Picture)
+        return false;
+    std::copy(picture.begin(), picture.end(), frame.Picture->data[0]);
+    ++m_previewBacklog;
+    if (m_composedQueue.TryPush(frame))
+        return true;
+    --m_previewBacklog;
+    FreeComposedFrame(frame);
+    return false;
+}
+
+CompositorFactory PreviewingCompositors()
+{
+    return [](int, VevizerorSettings& live, const std::string& name) -> std::unique_ptr<CMultiTransmitter> {
+        return std::make_unique<CPreviewingCompositor>(&live, name);
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Frames.h"
 #include "MultiTransmitter.h"
@@ -22,6 +23,22 @@ public:
 
 // Idle compositors for every slot.
 CompositorFactory IdleCompositors();
+
+// A compositor that composes nothing itself: its preview thread turns the packed 4:2:2
+// pictures the caller hands it (PushComposed) into the GUI's preview pictures, as it does with
+// the pictures it composes in the program.
+class CPreviewingCompositor : public CMultiTransmitter
+{
+public:
+    using CMultiTransmitter::CMultiTransmitter;
+    void Start() override;
+    // Queues a copy of a picture of the output size (Y0 Cb Y1 Cr rows, no padding) for the
+    // preview thread; false when its queue is full.
+    bool PushComposed(const std::vector<uint8_t>& picture);
+};
+
+// Previewing compositors for every slot.
+CompositorFactory PreviewingCompositors();
 
 // Real compositors whose cells take their frames from capture instead of the network.
 CompositorFactory CapturingCompositors(MultiTransmitterSeams::FrameCapture capture);

@@ -36,6 +36,11 @@ public:
     // each vertex, so overlapping children of a translucent element show through each other.
     virtual bool PushLayer();
     virtual void PopLayer(float opacity);
+
+    // Optional: whether every texel of the texture is drawn fully opaque (its alpha is one
+    // wherever it is sampled). The default says no. The library draws nothing that opaque
+    // geometry drawn later in the frame covers whole.
+    virtual bool IsTextureOpaque(TextureHandle texture);
 };
 
 }  // namespace Rml

@@ -157,6 +157,11 @@ bool RenderInterface::PushLayer()
 
 void RenderInterface::PopLayer(float) {}
 
+bool RenderInterface::IsTextureOpaque(TextureHandle)
+{
+    return false;
+}
+
 EventListener::~EventListener() = default;
 void EventListener::OnAttach(Element*) {}
 void EventListener::OnDetach(Element*) {}

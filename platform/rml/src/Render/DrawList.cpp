@@ -1,15 +1,22 @@
 #include "DrawList.h"
 
+#include "Occlusion.h"
+
 namespace Rml
 {
 
-void Replay(DrawList& list, RenderInterface& render_interface)
+void Replay(DrawList& list, RenderInterface& render_interface, std::vector<uint8_t>& hidden)
 {
-    for (DrawCommand& command : list)
+    FindHiddenGeometry(list, render_interface, hidden);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        DrawCommand& command = list[i];
         switch (command.kind)
         {
         case DrawCommand::Kind::Geometry:
         {
+            if (hidden[i])
+                break;
             GeometryBatch& batch = const_cast<GeometryBatch&>(*command.batch);
             if (command.compiled)
                 render_interface.RenderCompiledGeometry(command.compiled, command.translation);
@@ -36,6 +43,7 @@ void Replay(DrawList& list, RenderInterface& render_interface)
             render_interface.PopLayer(command.opacity);
             break;
         }
+    }
 }
 
 }  // namespace Rml

@@ -43,6 +43,7 @@ struct RenderRecord
     // Buffers kept between frames so that recording one allocates nothing once they have grown:
     // the list being recorded, and each tree depth's children in paint order.
     DrawList recording;
+    std::vector<uint8_t> hidden;  // per command of the list drawn: whether nothing of it shows
     std::deque<ElementList> children;
     int layers = -1;  // whether PushLayer works: -1 until asked
     // The open select list's frame (under) and scroll thumb (over): kept while they stay the
@@ -50,7 +51,8 @@ struct RenderRecord
     ElementGeometry select_list;
 };
 
-// Makes the calls of the list, in order.
-void Replay(DrawList& list, RenderInterface& render_interface);
+// Makes the calls of the list, in order, leaving out geometry that nothing of would show
+// (hidden, working memory: FindHiddenGeometry).
+void Replay(DrawList& list, RenderInterface& render_interface, std::vector<uint8_t>& hidden);
 
 }  // namespace Rml

@@ -19,9 +19,22 @@ struct GeometryBatch
     CompiledGeometryHandle compiled = 0;
     bool compile_tried = false;
 
+    // The box around the vertices, and whether the triangles fill it in colours without
+    // translucency (one rectangle); measured on first use (Shape) after the batch is made.
+    struct Outline
+    {
+        bool measured = false;
+        Vector2f min, max;
+        bool solid_rectangle = false;
+    };
+    const Outline& Shape() const;
+
     void AddQuad(Vector2f top_left, Vector2f bottom_right, Colourb colour, Vector2f uv_top_left = {},
                  Vector2f uv_bottom_right = {});
     void AddTriangle(Vector2f a, Vector2f b, Vector2f c, Colourb colour);
+
+private:
+    mutable Outline outline_;
 };
 
 // What one element draws, in its own border-box coordinates, kept until something it shows

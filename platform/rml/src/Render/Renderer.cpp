@@ -388,7 +388,7 @@ void Renderer::Render(Context& context)
         return;
     RenderRecord& record = ElementTreeAccess::Record(context);
     Record(context, *render_interface, record.recording);
-    Replay(record.recording, *render_interface);
+    Replay(record.recording, *render_interface, record.hidden);
     // The buffers change places: the one drawn is kept to compare with, the other is reused.
     std::swap(record.drawn, record.recording);
     record.has_drawn = true;

@@ -64,6 +64,17 @@ void MemoryRenderInterface::ReleaseCompiledGeometry(Rml::CompiledGeometryHandle 
         --live_geometry;
 }
 
+bool MemoryRenderInterface::IsTextureOpaque(Rml::TextureHandle texture)
+{
+    auto it = textures_.find(texture);
+    if (it == textures_.end())
+        return false;
+    for (size_t i = 3; i < it->second.rgba.size(); i += 4)
+        if (it->second.rgba[i] != 255)
+            return false;
+    return true;
+}
+
 bool MemoryRenderInterface::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions,
                                         const Rml::String& source)
 {

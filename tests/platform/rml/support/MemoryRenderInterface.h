@@ -57,6 +57,8 @@ public:
     // their alpha, with the opacity.
     bool PushLayer() override;
     void PopLayer(float opacity) override;
+    // Textures whose every pixel has full alpha.
+    bool IsTextureOpaque(Rml::TextureHandle texture) override;
 
 private:
     struct Geometry
