@@ -29,6 +29,9 @@ VevizerorSettings Studio()
     settings.Sources[5].SelectedForSynchronizedRecording = true;
     settings.ShowAnalytics = true;
     settings.AudioSource = "CAM 1 (studio-a)";
+    // Its compositor runs behind the dialogs for the whole test: at ten frames a second it
+    // leaves a busy machine's cores to the window's turns.
+    settings.VevizerorResolution = 10;  // 1080p10
     return settings;
 }
 

@@ -48,6 +48,10 @@ TEST_P(FullscreenPictures, LiveCellsRecordingAndTheAudioDialogs)
     settings.Name = "Studio A";
     settings.RecordingDirectory = recordings.Path();
     settings.AudioSource = names[0];
+    // The pictures are the same at ten frames a second as at thirty, and the program's own
+    // compositor (the whole pipeline on the CPU in this build) then takes a third of the machine
+    // it would: on a busy machine the window's turns get the rest.
+    settings.VevizerorResolution = 10;  // 1080p10
     for (SourceSettings& source : settings.Sources)
         source.ShowSourceName = source.ShowTallyIndicator = source.ShowAudioMeter = true;
     StartWith(settings);

@@ -6,11 +6,9 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -134,13 +132,6 @@ void KeepSoftwareGlDriverLoaded()
 {
     if (!SoftwareGlDriverPath().empty())
         dlopen(SoftwareGlDriverPath().c_str(), RTLD_NOW | RTLD_NODELETE);
-}
-
-void SavePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))
-        throw std::runtime_error("cannot write " + path);
 }
 
 void CGlTest::SetUp()

@@ -5,12 +5,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 namespace
 {
 
-// The X server's pixels turned into RGBA (true-colour visuals, as Xvfb's).
+// One channel of an X pixel scaled to 8 bits by its mask (true-colour visuals, as Xvfb's).
+uint8_t Channel(unsigned long pixel, unsigned long mask)
+{
+    return static_cast<uint8_t>((pixel & mask) >> __builtin_ctzl(mask));
+}
+
+// The X server's pixels turned into RGBA. A 4K screen is eight million pixels, so 32-bit pixels
+// (every depth-24 screen) are read straight from the rows instead of through XGetPixel.
 ScreenPicture Grab(Display* display, Drawable drawable, int x, int y, int width, int height)
 {
     ScreenPicture picture;
@@ -25,15 +34,18 @@ ScreenPicture Grab(Display* display, Drawable drawable, int x, int y, int width,
     picture.width = width;
     picture.height = height;
     picture.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    const bool wordPixels = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                            std::endian::native == std::endian::little;
     for (int row = 0; row < height; ++row)
     {
-        for (int column = 0; column < width; ++column)
+        const auto* words = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(row) * image->bytes_per_line);
+        uint8_t* out = picture.rgba.data() + static_cast<size_t>(row) * width * 4;
+        for (int column = 0; column < width; ++column, out += 4)
         {
-            const unsigned long pixel = XGetPixel(image, column, row);
-            uint8_t* out = picture.rgba.data() + (static_cast<size_t>(row) * width + column) * 4;
-            out[0] = static_cast<uint8_t>((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
-            out[1] = static_cast<uint8_t>((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
-            out[2] = static_cast<uint8_t>((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            const unsigned long pixel = wordPixels ? words[column] : XGetPixel(image, column, row);
+            out[0] = Channel(pixel, image->red_mask);
+            out[1] = Channel(pixel, image->green_mask);
+            out[2] = Channel(pixel, image->blue_mask);
             out[3] = 255;
         }
     }
