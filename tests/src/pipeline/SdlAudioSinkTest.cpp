@@ -124,7 +124,8 @@ protected:
     {
         const std::string bytes = ReadTextFile(DiskFile());
         std::vector<float> samples(bytes.size() / sizeof(float));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        if (!samples.empty())  // an empty vector has no storage to copy to
+            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
         return samples;
     }
 

@@ -20,7 +20,9 @@ std::vector<float> PlayedSamples(const std::string& file)
 {
     const std::string bytes = ReadTextFile(file);
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    // The device may not have written anything yet: an empty vector has no storage to copy to.
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
