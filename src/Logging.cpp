@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogEscape.h"
 #include "Utf8.h"
 
 namespace multiviewer
@@ -20,13 +21,15 @@ constexpr const char* kMaxLogFileBytes = "5242880";
 // it was written, taking every earlier line and itself along.
 constexpr size_t kMaxLineBytes = 64 * 1024;
 
-// Formats lines as the library does and cuts those that are too long, saying how much went.
-class CCuttingLogBuilder : public el::base::DefaultLogBuilder
+// Formats lines as the library does, escapes control characters, so that every entry is one line
+// whatever names it carries and no escape sequence reaches a terminal, and cuts lines that are
+// too long, saying how much went.
+class CLogLineBuilder : public el::base::DefaultLogBuilder
 {
 public:
     el::base::type::string_t build(const el::LogMessage* message, bool appendNewLine) const override
     {
-        std::string line = DefaultLogBuilder::build(message, false);
+        std::string line = EscapeForLog(DefaultLogBuilder::build(message, false));
         if (line.size() > kMaxLineBytes)
         {
             // Room for the note of what was cut.
@@ -71,7 +74,7 @@ void InitLogging(int argc, char** argv, const std::string& logFilePath, const st
 
     el::Loggers::reconfigureAllLoggers(configuration);
 
-    el::LogBuilderPtr builder = std::make_shared<CCuttingLogBuilder>();
+    el::LogBuilderPtr builder = std::make_shared<CLogLineBuilder>();
     el::Loggers::setDefaultLogBuilder(builder);
     std::vector<std::string> loggers;
     el::Loggers::populateAllLoggerIds(&loggers);

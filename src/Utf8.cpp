@@ -72,6 +72,21 @@ std::u32string DecodeUtf8(std::string_view text)
     return codePoints;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
+{
+    const SequenceStart start = Classify(static_cast<unsigned char>(text[at]));
+    const auto length = static_cast<std::size_t>(start.length);
+    if (length == 0 || text.size() - at < length)
+        return 0;
+    for (std::size_t used = 1; used < length; ++used)
+    {
+        const auto byte = static_cast<unsigned char>(text[at + used]);
+        if (byte < (used == 1 ? start.low : 0x80) || byte > (used == 1 ? start.high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)

@@ -4,6 +4,9 @@
 #include <easylogging++.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "FileText.h"
 #include "TempFolder.h"
 
@@ -139,4 +142,53 @@ TEST(Logging, OverlongLineIsCutAndTheFileKept)
     EXPECT_THAT(lines[1], ContainsRegex("INFO LoggingTest\\.cpp: long: x+ \\[cut: [0-9]+ bytes left out\\]$"));
     EXPECT_LE(lines[1].size(), 64u * 1024);
     EXPECT_THAT(lines[2], HasSubstr("INFO LoggingTest.cpp: after the long line"));
+}
+
+// Names come from the network and from users. Whatever bytes they hold, an entry stays one line
+// of the file and of the console, nothing in it can pass for another entry or reach a terminal
+// as a control sequence, and readable names stay readable.
+TEST(Logging, ControlCharactersInNamesAreEscapedSoEachEntryIsOneLine)
+{
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string logged;
+    } cases[] = {
+        {"forged line", "Studio\n2026-12-15 00:00:00,000 ERROR Forged.cpp: forged line",
+         R"(Studio\n2026-12-15 00:00:00,000 ERROR Forged.cpp: forged line)"},
+        {"carriage return", "cam\r2026-12-15 00:00:00,000 INFO over", R"(cam\r2026-12-15 00:00:00,000 INFO over)"},
+        {"tab", "cam\t1", R"(cam\t1)"},
+        {"terminal title", "\x1b]0;owned\x07", R"(\x1b]0;owned\x07)"},
+        {"clear screen", "\x1b[2J", R"(\x1b[2J)"},
+        {"backspaces and other C0", "cam\x08\x08\x01\x1f", R"(cam\x08\x08\x01\x1f)"},
+        {"delete", "cam\x7f", R"(cam\x7f)"},
+        {"C1 control sequence introducer", "\xc2\x9b" "31m", R"(\xc2\x9b31m)"},
+        {"C1 next line", "cam\xc2\x85one", R"(cam\xc2\x85one)"},
+        {"stray C1 byte", "\x9b" "31m", R"(\x9b31m)"},
+        {"cut-off sequence", "cam\xe6\x9d", R"(cam\xe6\x9d)"},
+        {"backslash", R"(C:\new\x1b)", R"(C:\\new\\x1b)"},
+        {"two-byte letters and no-break space", "Cam\xc3\xa9ra\xc2\xa0" "2", "Cam\xc3\xa9ra\xc2\xa0" "2"},
+        {"three- and four-byte letters", "\xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x8e\xa5", "\xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x8e\xa5"},
+    };
+    CLogFile log("info", true);
+    testing::internal::CaptureStdout();
+    for (const auto& c : cases)
+        LOG(ERROR) << "Recording could not be started:\n" << c.name << "\nCAM 1";
+    el::Loggers::flushAll();
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_THAT(lines[i], ContainsRegex(R"(^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:,]{12} ERROR LoggingTest\.cpp: )"));
+        EXPECT_TRUE(lines[i].ends_with(R"(: Recording could not be started:\n)" + cases[i].logged + R"(\nCAM 1)"))
+            << lines[i];
+        EXPECT_THAT(console, HasSubstr(lines[i] + "\n"));
+    }
+    const auto isControl = [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; };
+    EXPECT_TRUE(std::none_of(console.begin(), console.end(), isControl)) << "a control character reached the console";
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), static_cast<long>(std::size(cases)));
 }
