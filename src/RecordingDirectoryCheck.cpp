@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "RecordingFileName.h"
 
 namespace multiviewer
 {
@@ -42,6 +45,17 @@ std::string CheckRecordingDirectory(const std::string& directory)
     if (!CanCreateFileIn(directory))
         return "Recording directory is not writable.";
     return {};
+}
+
+std::string CheckRecordingFile(const std::string& fileBaseName)
+{
+    // PATH_MAX counts the terminating null.
+    if (fileBaseName.size() + kRecorderExtensionRoom >= PATH_MAX)
+        return "Recording file path is longer than the system allows.";
+    const size_t slash = fileBaseName.rfind('/');
+    if (slash == std::string::npos)
+        return CheckRecordingDirectory(".");
+    return CheckRecordingDirectory(slash == 0 ? "/" : fileBaseName.substr(0, slash));
 }
 
 }  // namespace multiviewer

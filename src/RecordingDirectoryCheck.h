@@ -12,4 +12,9 @@ namespace multiviewer
 // already in the folder stay untouched.
 std::string CheckRecordingDirectory(const std::string& directory);
 
+// Why a recording of this file base name (RecordingFileName.h) cannot be written, as the text
+// the user is shown; empty when nothing speaks against it. The path with room for the recorder's
+// extension must fit the system's path limit, and its folder must pass CheckRecordingDirectory.
+std::string CheckRecordingFile(const std::string& fileBaseName);
+
 }  // namespace multiviewer

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "RecordingDirectoryCheck.h"
+#include "RecordingFileName.h"
 #include "StringHelpers.h"
 #include "Utils.h"
 
@@ -16,14 +18,6 @@ namespace multiviewer
 {
 namespace
 {
-
-// Characters that file names may not hold; each becomes "_".
-const std::string kFileNameUnsafe = "\\/:?\"<>|*";
-
-std::string FileNamePart(std::string text)
-{
-    return ReplaceChars(text, '_', kFileNameUnsafe);
-}
 
 const std::string& DisplayName(const SourceSettings& source)
 {
@@ -88,9 +82,10 @@ std::string CRecordingHandler::MakeRecordingFileName(const VevizerorSettings& mu
     const bool validIndex = sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < multiview.Sources.size();
     const std::string sourceName = validIndex ? multiview.Sources[static_cast<size_t>(sourceIndex)].SourceName : "";
     const std::string timestamp = GetTimestampString(m_wallClock.NowTicks() / 10'000'000);
-    const std::string name = multiview.RecordingDirectory + "/qxmv_" + (isolated ? "iso_" : "") +
-                             FileNamePart(multiview.Name) + "_" + std::to_string(sourceIndex) + "_" +
-                             FileNamePart(sourceName) + "_" + timestamp;
+    const auto name = [&](const std::string& suffix) {
+        return BuildRecordingFileName(multiview.RecordingDirectory, isolated, multiview.Name, sourceIndex, sourceName,
+                                      timestamp, suffix);
+    };
 
     // Names hold the second, so only the names of this second can be taken.
     if (timestamp != m_nameTimestamp)
@@ -98,9 +93,9 @@ std::string CRecordingHandler::MakeRecordingFileName(const VevizerorSettings& mu
         m_nameTimestamp = timestamp;
         m_namesThisSecond.clear();
     }
-    std::string unique = name;
+    std::string unique = name("");
     for (int suffix = 2; !m_namesThisSecond.insert(unique).second; ++suffix)
-        unique = name + "_" + std::to_string(suffix);
+        unique = name("_" + std::to_string(suffix));
     return unique;
 }
 
@@ -126,6 +121,7 @@ void CRecordingHandler::StartRecording(SourceSettings& source, const std::string
     // A new recording starts from nothing, even when nobody has yet acted on the end of the
     // previous one.
     recording.OutputLine.clear();
+    recording.FileBaseName = fileBaseName;
     recording.SecondsRecorded = 0;
     recording.FirstTimecode = 0;
     recording.LastTimecodeTimeMs = 0;
@@ -284,9 +280,13 @@ void CRecordingHandler::SynchronizedRecordingTick()
 void CRecordingHandler::TickSource(int vevizeror, int sourceIndex, SourceRecording& recording, int64_t nowMs,
                                    KilledRecorders& killed, std::vector<SinkReport>& reports)
 {
+    // A recorder says nothing of why it failed; what its file's folder shows now is said instead.
     const auto message = [&](const char* what) {
         const VevizerorSettings& multiview = (*m_multiviews)[static_cast<size_t>(vevizeror)];
-        return what + multiview.Name + "\n" + DisplayName(multiview.Sources[static_cast<size_t>(sourceIndex)]);
+        const std::string text =
+            what + multiview.Name + "\n" + DisplayName(multiview.Sources[static_cast<size_t>(sourceIndex)]);
+        const std::string problem = recording.FileBaseName.empty() ? "" : CheckRecordingFile(recording.FileBaseName);
+        return problem.empty() ? text : text + "\n" + problem;
     };
     const auto logName = [&] {
         return (*m_multiviews)[static_cast<size_t>(vevizeror)].Name + ":" + std::to_string(sourceIndex);

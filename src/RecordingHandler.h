@@ -59,8 +59,9 @@ public:
 
     // Base name of a new recording's file, without extension: the multiview's recording folder,
     // "/qxmv_", "iso_" for synchronized recordings, the multiview's name, the source index and
-    // the source's name, and the local time. A name this handler already gave out (two
-    // recordings of one cell in one second) gets "_2", "_3", ... appended.
+    // the source's name, and the local time (BuildRecordingFileName: long names are cut so that
+    // the file name fits the file system). A name this handler already gave out (two recordings
+    // of one cell in one second) gets "_2", "_3", ... appended.
     std::string MakeRecordingFileName(const VevizerorSettings& multiview, int sourceIndex, bool isolated);
     // Launches a recorder for the source, unless it already has one. With noAutoStart the
     // recorder waits for the common start of a synchronized recording.
@@ -69,7 +70,9 @@ public:
     // it, waits at most the forced-stop wait for its end and releases it (state Idle).
     void StopRecording(SourceRecording& recording, bool graceful);
     // Advances every recorder. Never blocks except for one forced-stop wait, however many
-    // recorders it stops: all are killed first and then waited for together.
+    // recorders it stops: all are killed first and then waited for together. A failed recording's
+    // message names the multiview and the source and, when its file's folder shows why the file
+    // cannot be written (CheckRecordingFile), says that too.
     void Tick();
 
     // Takes a block of a recorder's standard output (on its reader thread).

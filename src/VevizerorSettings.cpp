@@ -9,6 +9,7 @@ void SourceRecording::Reset()
 {
     Process = nullptr;
     OutputLine.clear();
+    FileBaseName.clear();
     StartTimeMs = 0;
     SecondsRecorded = 0;
     FirstTimecode = 0;

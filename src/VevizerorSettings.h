@@ -43,6 +43,7 @@ struct SourceRecording
 
     process::Process* Process = nullptr;
     std::string OutputLine;                   // recorder output not yet split into lines
+    std::string FileBaseName;                 // the recorder's file, for saying why it failed
     int64_t StartTimeMs = 0;                  // launch, or the common start of a synchronized recording
     std::atomic<double> SecondsRecorded = 0;  // timecode difference / 10,000,000
     // The reader stores the arrival time before the first timecode, so whoever sees a first

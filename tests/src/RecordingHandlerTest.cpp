@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "LogLines.h"
+#include "RecordingFileName.h"
 #include "RecordingTestSupport.h"
+#include "TempFolder.h"
+#include "Utf8.h"
 
 using multiviewer::CRecordingHandler;
 using multiviewer::RecordingState;
@@ -195,6 +199,122 @@ TEST_F(RecordingHandlerTest, FileNamesReplaceUnsafeCharactersInCopiesAndNeverRep
     wall.SetSeconds(LocalSeconds(2026, 12, 13, 15, 20, 2));
     EXPECT_EQ(handler.MakeRecordingFileName(multiview, 0, false),
               "D:/rec/qxmv_a_b_c_d_e_f_g_h_i_j_0___13-12-2026 15-20-02");
+}
+
+// Names of up to 256 bytes in letters of one to four bytes: a file name built from them fits
+// the file system with room for the recorder's extension, also with a repeat's suffix, and is
+// valid UTF-8. Names short enough stay whole; longer ones are cut to starts of themselves of
+// which neither squeezes out the other.
+TEST_F(RecordingHandlerTest, FileNamesOfLongNamesFitTheFileSystemAndShortNamesStayWhole)
+{
+    const std::string letters[] = {"a", "\xc3\xa9", "\xe6\x9d\xb1", "\xf0\x9f\x8e\xa5"};
+    const size_t multiviewBytes[] = {0, 10, 100, 190, 256};
+    const size_t sourceBytes[] = {0, 20, 100, 200, 256};
+    const std::string directory = "/srv/recordings";
+    const std::string start = directory + "/qxmv_iso_";
+    const std::string end = "_13-12-2026 15-20-01";
+    wall.SetSeconds(LocalSeconds(2026, 12, 13, 15, 20, 1));
+    for (const std::string& multiviewLetter : letters)
+    {
+        for (const std::string& sourceLetter : letters)
+        {
+            for (const size_t mvBytes : multiviewBytes)
+            {
+                for (const size_t srcBytes : sourceBytes)
+                {
+                    VevizerorSettings multiview(2);
+                    multiview.RecordingDirectory = directory;
+                    for (size_t i = 0; i < mvBytes / multiviewLetter.size(); ++i)
+                        multiview.Name += multiviewLetter;
+                    for (size_t i = 0; i < srcBytes / sourceLetter.size(); ++i)
+                        multiview.Sources[3].SourceName += sourceLetter;
+                    const std::string& name = multiview.Name;
+                    const std::string& source = multiview.Sources[3].SourceName;
+                    SCOPED_TRACE(std::to_string(name.size()) + " bytes of " + multiviewLetter + ", " +
+                                 std::to_string(source.size()) + " bytes of " + sourceLetter);
+                    // Long names cut alike would be told apart by a suffix: each case starts afresh.
+                    CRecordingHandler fresh(clock, wall);
+                    const std::string first = fresh.MakeRecordingFileName(multiview, 3, true);
+                    const std::string repeat = fresh.MakeRecordingFileName(multiview, 3, true);
+                    EXPECT_TRUE(repeat.ends_with(end + "_2")) << repeat;
+                    for (const std::string& path : {first, repeat})
+                    {
+                        const std::string file = path.substr(directory.size() + 1);
+                        EXPECT_LE(file.size() + multiviewer::kRecorderExtensionRoom, multiviewer::kMaxFileNameBytes)
+                            << file;
+                        EXPECT_EQ(multiviewer::DecodeUtf8(path).find(U'\uFFFD'), std::u32string::npos) << path;
+                    }
+                    ASSERT_EQ(first.rfind(start, 0), 0u) << first;
+                    ASSERT_TRUE(first.ends_with(end)) << first;
+                    // The letters hold no "_", so "_3_" parts the two names.
+                    const std::string names = first.substr(start.size(), first.size() - start.size() - end.size());
+                    const size_t middle = names.find("_3_");
+                    ASSERT_NE(middle, std::string::npos) << names;
+                    const std::string namePart = names.substr(0, middle);
+                    const std::string sourcePart = names.substr(middle + 3);
+                    EXPECT_EQ(name.rfind(namePart, 0), 0u) << "not a start of the multiview's name";
+                    EXPECT_EQ(source.rfind(sourcePart, 0), 0u) << "not a start of the source's name";
+                    if (name.size() + source.size() <= 200)
+                    {
+                        EXPECT_EQ(namePart, name);
+                        EXPECT_EQ(sourcePart, source);
+                        EXPECT_EQ(repeat, first + "_2");
+                    }
+                    EXPECT_GE(namePart.size(), std::min<size_t>(name.size(), 100));
+                    EXPECT_GE(sourcePart.size(), std::min<size_t>(source.size(), 100));
+                }
+            }
+        }
+    }
+}
+
+// A recorder tells nothing of why it failed. When its file cannot be written, the message that
+// the log and the user get says why; with nothing against the file it stays as it was.
+TEST_F(RecordingHandlerTest, AFailedRecordingSaysWhyItsFileCannotBeWritten)
+{
+    CTempFolder folder;
+    std::string tooLong = folder.Path();
+    while (tooLong.size() < 4096)
+        tooLong += "/" + std::string(200, 'd');
+    struct Case
+    {
+        const char* name;
+        std::string directory;
+        RecordingState state;
+        std::string failure;
+        std::string reason;  // empty for none
+    };
+    const Case cases[] = {
+        {"folder writable", folder.Path(), RecordingState::StartRequested, "Recording could not be started:\n", ""},
+        {"folder missing", folder.File("gone"), RecordingState::StartRequested, "Recording could not be started:\n",
+         "\nRecording directory does not exist."},
+        {"folder missing while recording", folder.File("gone"), RecordingState::Recording,
+         "Recording terminated unexpectedly:\n", "\nRecording directory does not exist."},
+        {"path beyond the system's limit", tooLong, RecordingState::Launched, "Recording could not be started:\n",
+         "\nRecording file path is longer than the system allows."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        multiviews[1].RecordingDirectory = c.directory;
+        SourceRecording& recording = Recording(0);
+        recording.Reset();
+        recording.FileBaseName = handler.MakeRecordingFileName(multiviews[1], 0, false);
+        recording.State = c.state;
+        recording.PreviousState = c.state;
+        recording.FirstTimecode = c.state == RecordingState::Recording ? 5 : 0;
+        recording.StartTimeMs = clock.NowMs();
+        recording.LastTimecodeTimeMs = clock.NowMs();
+        clock.Advance(CRecordingHandler::kStartLimitMs + 1);
+        first.Calls.clear();
+        CLogLines log;
+        handler.Tick();
+        const std::string message = c.failure + "Studio\nHOST (cam 0)" + c.reason;
+        ASSERT_FALSE(first.Calls.empty());
+        EXPECT_EQ(first.Calls.back(), "error 1 0 " + message);
+        EXPECT_EQ(log.LinesWith("ERROR"), std::vector<std::string>{"ERROR " + message});
+        recording.Reset();
+    }
 }
 
 TEST_F(RecordingHandlerTest, EachStateMeetsItsLimitOrItsNextStep)

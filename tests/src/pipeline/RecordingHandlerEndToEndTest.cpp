@@ -483,3 +483,52 @@ TEST_F(RecordingEndToEnd, ARecorderOfARemovedCellIsStoppedAndReaped)
         ndi_test::WaitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }, kPatience))
         << "recorder " << pid << " was not reaped";
 }
+
+// A multiview name of 256 bytes and a source name of 200 bytes made a file name longer than the
+// file system takes, and the recorder failed: the names are cut to fit, and it records.
+TEST_F(RecordingEndToEnd, LongMultiviewAndSourceNamesRecordIntoAFileThatFits)
+{
+    // A source's full name is "HOST (name)"; the name makes the whole 200 bytes, mostly in
+    // three-byte letters.
+    const size_t around = DisplayName(0).size() - std::string("cam a").size();
+    std::string name = "long cam ";
+    while (around + name.size() + 3 <= 200)
+        name += "\xe6\x9d\xb1";
+    name.append(200 - around - name.size(), 'x');
+    ndi_test::ToolProcess longSource("ndi-testsrc", {"-n", name, "--width", "64", "--height", "16", "--fps", "10"});
+    multiviews[0].Sources[1].SourceName = longSource.WaitForLine("ready ", kPatience).substr(6);
+    ASSERT_EQ(multiviews[0].Sources[1].SourceName.size(), 200u);
+    multiviews[0].Name.clear();
+    for (int i = 0; i < 128; ++i)
+        multiviews[0].Name += "\xc3\xa9";
+
+    CLogLines log;
+    StartSingle(1);
+    ASSERT_TRUE(TickUntil([&] { return Recording(1).SecondsRecorded >= 1.0; }));
+    handler.StopRecording(Recording(1), true);
+    ASSERT_TRUE(TickUntilState(1, RecordingState::Idle));
+    EXPECT_TRUE(log.LinesWith("ERROR").empty()) << log.LinesWith("ERROR").front();
+    const std::filesystem::path file = lastFileBaseName + recorder_standin::kRecordingExtension;
+    EXPECT_EQ(file.parent_path(), recordings.Path());
+    EXPECT_LE(file.filename().string().size(), 255u);
+    const auto frames = recorder_standin::ReadRecording(file);
+    ASSERT_TRUE(frames.has_value()) << file;
+    EXPECT_FALSE(frames->empty());
+}
+
+// The recorder cannot write its file and ends without a word: the failure that the log and the
+// user get says why.
+TEST_F(RecordingEndToEnd, ARecordingThatCannotWriteItsFileSaysWhy)
+{
+    multiviews[0].RecordingDirectory = recordings.File("gone");
+    CLogLines log;
+    StartSingle(0);
+    ASSERT_TRUE(TickUntil([&] { return RecorderEnded(0); }));
+    // Past both limits: whether its first timecode came out before it ended, it fails now.
+    clock.Advance(CRecordingHandler::kStartLimitMs + CRecordingHandler::kSilenceLimitMs);
+    ASSERT_TRUE(TickUntilState(0, RecordingState::Idle));
+    const std::string why = DisplayName(0) + "\nRecording directory does not exist.";
+    ASSERT_FALSE(sink.Calls.empty());
+    EXPECT_TRUE(sink.Calls.back().ends_with(why)) << sink.Calls.back();
+    EXPECT_TRUE(HasLineWith(log.LinesWith("ERROR"), why));
+}
