@@ -65,6 +65,7 @@ private:
     size_t caret_ = 0;
     size_t anchor_ = 0;         // the other end of the selection; equal to caret_ when none
     double caret_moved_ = 0.0;  // when the caret last moved: the blink starts over
+    bool editing_ = false;      // the value being set is the input's own edit, not from outside
 };
 
 }  // namespace Rml

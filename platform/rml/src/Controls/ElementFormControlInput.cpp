@@ -45,8 +45,9 @@ void ElementFormControlInput::OnAttributeChange(const String& name)
     MarkGeometryDirty(*this);
     // A value set from outside is a new text (a dialog filling its field for another record):
     // the caret goes to its end with nothing selected, whatever an edit of the text before left.
-    // An edit of the input's own moves the caret where the edit ended afterwards.
-    caret_ = anchor_ = GetValue().size();
+    // An edit of the input's own has put the caret where the edit ended.
+    if (!editing_)
+        caret_ = anchor_ = GetValue().size();
     caret_moved_ = Now();
     KeepCaretInView();
 }
@@ -160,8 +161,10 @@ void ElementFormControlInput::Replace(size_t from, size_t to, std::string_view t
     if (text.empty() && from == to)
         return;
     value.replace(from, to - from, text);
-    SetAttribute("value", value);
-    MoveCaret(from + text.size(), false);
+    caret_ = anchor_ = from + text.size();
+    editing_ = true;
+    SetAttribute("value", value);  // keeps the caret in view
+    editing_ = false;
     DispatchEvent(EventId::Change, Dictionary{{"value", value}});
 }
 
