@@ -14,6 +14,7 @@
 
 #include "App.h"
 #include "DialogElements.h"
+#include "FieldText.h"
 #include "OverlayTexts.h"
 #include "RecordingDirectoryCheck.h"
 #include "ResolutionPresets.h"
@@ -145,13 +146,14 @@ void CModalEditVevizerorer::OnOpen(Rml::Event& event)
     const VevizerorSettings& settings = *Host->GetSettings();
 
     Rml::Element* name = View->GetElementById("multiviewer-name");
-    name->SetAttribute("value", ShownName(settings.Name));
+    name->SetAttribute("value", FieldText(*name, settings.Name));
     name->Focus();
     View->GetElementById("full-resolution")->SetClass("on", settings.NdiMode == 0);
     View->GetElementById("proxy-resolution")->SetClass("on", settings.NdiMode == 1);
     View->GetElementById("audio-only")->SetClass("on", settings.NdiMode == 2);
     Select(*View, "vevizeror-resolution")->SetValue(std::to_string(settings.VevizerorResolution));
-    View->GetElementById("recording-directory")->SetAttribute("value", settings.RecordingDirectory);
+    Rml::Element* directory = View->GetElementById("recording-directory");
+    directory->SetAttribute("value", FieldText(*directory, settings.RecordingDirectory));
     View->GetElementById("recording-directory-row")->SetClass("hidden", false);
     View->GetElementById("synchronized-recording-row")->SetClass("hidden", false);
     Rml::Element* synchronized = View->GetElementById("btn-toggle-synchronized-recording");
@@ -235,8 +237,8 @@ void CModalEditVevizerorer::OpenCustomNameEditor(Rml::Element* pencil)
     const int index = pencil->GetAttribute<int>("data-source", 0);
     if (!IsSourceIndex(settings, index))
         return;
-    View->GetElementById("custom-source-name")
-        ->SetAttribute("value", ShownName(settings.Sources[static_cast<size_t>(index)].CustomSourceName));
+    Rml::Element* field = View->GetElementById("custom-source-name");
+    field->SetAttribute("value", FieldText(*field, settings.Sources[static_cast<size_t>(index)].CustomSourceName));
     Rml::Element* editor = View->GetElementById("modal-edit-custom-source-name");
     editor->SetAttribute("data-source", index);
     editor->SetClass("hidden", false);
@@ -247,7 +249,7 @@ void CModalEditVevizerorer::OpenCustomNameEditor(Rml::Element* pencil)
     SetElementPosition(editor, Rml::Vector2i(static_cast<int>(Host->GetModalLeft() + 18 * dp),
                                              static_cast<int>(top + (pencil->GetClientHeight() - 54 * dp) * 0.5f)));
     View->GetElementById("modal2")->SetClass("hidden", false);
-    View->GetElementById("custom-source-name")->Focus();
+    field->Focus();
     AppInstance->GetRocket()->RefreshHover();
 }
 
@@ -348,12 +350,10 @@ void CModalEditVevizerorer::OnToggleSynchronizedRecording(Rml::Event& event)
 void CModalEditVevizerorer::OnModalHidden(Rml::Event& event)
 {
     const VevizerorSettings& settings = *Host->GetSettings();
-    std::string name = AttributeText(View->GetElementById("multiviewer-name"), "value", settings.Name);
-    // A long name is shown cut; left as it was shown, it keeps its whole stored value.
-    if (name == ShownName(settings.Name))
-        name = settings.Name;
-    std::string directory =
-        AttributeText(View->GetElementById("recording-directory"), "value", settings.RecordingDirectory);
+    // Each field stands for its stored text until the user changes it: editing one leaves the
+    // other whole, also when it is longer than its field.
+    const std::string name = FieldValue(*View->GetElementById("multiviewer-name"), settings.Name);
+    std::string directory = FieldValue(*View->GetElementById("recording-directory"), settings.RecordingDirectory);
     Trim(directory);
     if (!directory.empty())
     {
@@ -388,10 +388,9 @@ void CModalEditVevizerorer::OnCustomNameHidden(Rml::Event&)
     if (!IsSourceIndex(settings, index))
         return;
     const SourceSettings& source = settings.Sources[static_cast<size_t>(index)];
-    std::string name = AttributeText(View->GetElementById("custom-source-name"), "value", source.CustomSourceName);
+    std::string name = FieldValue(*View->GetElementById("custom-source-name"), source.CustomSourceName);
     Trim(name);
-    // A long custom name left as it was shown cut keeps its whole stored value.
-    if (name == source.CustomSourceName || name == ShownName(source.CustomSourceName))
+    if (name == source.CustomSourceName)
         return;
     const std::string shown = ShownName(name.empty() ? source.SourceName : name);
     VevizerorSettings copy = settings;

@@ -73,6 +73,29 @@ TEST_P(DialogPictures, DialogsStandWholeInTheWindow)
     ExpectWholeAndRaised(Keep("dialog-synchronized"), Element("modal-synchronized-recording"), "synchronized dialog");
 }
 
+// A name of 120 CJK characters (360 bytes) stands whole in its field, scrolled to the caret at its
+// end, and the custom name of as many in its editor; the dialog keeps its shape around them.
+TEST_P(DialogPictures, LongCjkNamesStandInTheirFields)
+{
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "\u6771\u4eac\u653e";
+    VevizerorSettings settings = Studio();
+    settings.Name = name;
+    settings.Sources[1].CustomSourceName = name;
+    StartHost();
+    App().SetVevizeror(1, settings);
+    Turn();
+
+    Click(OfClass("btn-menu").at(1));
+    EXPECT_EQ(Element("multiviewer-name")->GetAttribute<Rml::String>("value", ""), name);
+    ExpectWholeAndRaised(Keep("dialog-settings-long-name"), Element("modal-edit-multiviewer"), "settings dialog");
+    Click(OfClass("btn-edit-sourcename").at(1));
+    EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), name);
+    ExpectWholeAndRaised(Keep("dialog-custom-name-long-name"), Element("modal-edit-custom-source-name"),
+                         "custom-name editor");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace

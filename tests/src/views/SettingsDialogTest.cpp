@@ -12,6 +12,7 @@
 #include <Rml/ElementText.h>
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ protected:
     bool IsOpen(const std::string& id) { return !Element(id)->IsClassSet("hidden"); }
     VevizerorSettings& Stored() { return Slot(1); }
     void SetValue(const std::string& id, const std::string& value) { Element(id)->SetAttribute("value", value); }
+    std::string Value(const std::string& id) { return Element(id)->GetAttribute<Rml::String>("value", "<none>"); }
+    void CloseCustomNameEditor()
+    {
+        Rml::ElementList dismiss;
+        Element("modal-edit-custom-source-name")->GetElementsByClassName(dismiss, "dismiss-modal");
+        Click(dismiss.at(0));
+    }
     // The "Done" button: a dismiss-modal inside the dialog.
     void ClickDone()
     {
@@ -339,37 +347,170 @@ TEST_F(SettingsDialog, TypedNameAndDirectoryReachTheSettingsFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a probe was left";
 }
 
-// A stored name far longer than a line opens cut (its start and an ellipsis): left as it is, the
-// whole stored name stays; replaced, the new name is stored. Typing and pasting stop at 256
-// characters, so a pasted megabyte stores its start.
-TEST_F(SettingsDialog, LongNamesOpenCutAndKeepTheirStoredValueUnlessReplaced)
+// Names up to their fields' limit of 256 characters open whole, whatever the width of their
+// letters in bytes, and survive an edit of another field and of themselves: the end of the name
+// is never lost.
+TEST_F(SettingsDialog, NamesOfWideLettersOpenWholeAndSurviveEdits)
 {
+    CTempFolder folder;
+    const struct
+    {
+        const char* width;
+        std::string letter;
+    } letters[] = {{"1 byte", "a"}, {"2 bytes", "\u00e9"}, {"3 bytes", "\u6771"}, {"4 bytes", "\U0001D49C"}};
+    for (const auto& letter : letters)
+    {
+        for (const size_t length : {size_t{100}, size_t{256}})
+        {
+            SCOPED_TRACE(std::to_string(length) + " letters of " + letter.width);
+            std::string name;
+            for (size_t i = 1; i < length; ++i)
+                name += letter.letter;
+            const std::string edited = name + "Z";
+            name += "9";
+            VevizerorSettings settings = Multiview(2, {"CAM 1"});
+            settings.Name = name;
+            settings.Sources[0].CustomSourceName = name;
+
+            // Another field edited: the name stays whole.
+            Open(settings);
+            EXPECT_EQ(Value("multiviewer-name"), name);
+            Click("recording-directory");
+            TypeText(folder.Path());
+            ClickDone();
+            EXPECT_EQ(Stored().RecordingDirectory, folder.Path());
+            EXPECT_EQ(Stored().Name, name);
+
+            // The name itself edited at its end, where the opened field has its caret.
+            Open(Stored());
+            PressKey(SDLK_BACKSPACE);
+            TypeText("Z");
+            ClickDone();
+            EXPECT_EQ(Stored().Name, edited);
+            EXPECT_EQ(Stored().Sources[0].CustomSourceName, name) << "another field edited";
+
+            // The custom name in its editor, the same way.
+            Open(Stored());
+            Click(OfClass("btn-edit-sourcename").at(0));
+            EXPECT_EQ(Value("custom-source-name"), name);
+            PressKey(SDLK_BACKSPACE);
+            TypeText("Z");
+            CloseCustomNameEditor();
+            EXPECT_EQ(Stored().Sources[0].CustomSourceName, edited);
+            ClickDone();
+            EXPECT_EQ(Stored().Name, edited);
+        }
+    }
+}
+
+// A stored name longer than its field opens with the field's first 256 characters: left as it
+// is, also while another field is edited, the whole stored name stays; changed, the field's text
+// is stored. Typing and pasting stop at 256 characters, so a pasted megabyte stores its start.
+TEST_F(SettingsDialog, NamesLongerThanTheirFieldAreKeptUnlessChanged)
+{
+    CTempFolder folder;
     const std::string huge = "Studio " + std::string(size_t{10} << 20, 'x');
+    const std::string fieldText = "Studio " + std::string(249, 'x');
     VevizerorSettings settings = Multiview(2, {"CAM 1"});
     settings.Name = huge;
     settings.Sources[0].CustomSourceName = huge;
     Open(settings);
-    const std::string shown = Element("multiviewer-name")->GetAttribute<Rml::String>("value", "");
-    EXPECT_EQ(shown, "Studio " + std::string(249, 'x') + "\u2026");
+    EXPECT_EQ(Value("multiviewer-name"), fieldText);
+    SetValue("recording-directory", folder.Path());
     ClickDone();
     EXPECT_EQ(Stored().Name, huge);
+    EXPECT_EQ(Stored().RecordingDirectory, folder.Path());
 
     Open(Stored());
     Click(OfClass("btn-edit-sourcename").at(0));
-    EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), shown);
-    Rml::ElementList dismiss;
-    Element("modal-edit-custom-source-name")->GetElementsByClassName(dismiss, "dismiss-modal");
-    Click(dismiss.at(0));
+    EXPECT_EQ(Value("custom-source-name"), fieldText);
+    CloseCustomNameEditor();
     EXPECT_EQ(Stored().Sources[0].CustomSourceName, huge);
+    Click(OfClass("btn-edit-sourcename").at(0));
+    PressKey(SDLK_BACKSPACE);
+    CloseCustomNameEditor();
+    EXPECT_EQ(Stored().Sources[0].CustomSourceName, fieldText.substr(0, 255));
 
     Click("multiviewer-name");
-
     SDL_SetClipboardText(std::string(size_t{1} << 20, 'p').c_str());
     PressKey(SDLK_a, KMOD_CTRL);
     PressKey(SDLK_v, KMOD_CTRL);
     Turn();
     ClickDone();
     EXPECT_EQ(Stored().Name, std::string(256, 'p'));
+}
+
+// A freshly opened field has its caret at the end and nothing selected, whatever the user left in
+// the field of the dialog before, also of another slot or source: typing appends.
+TEST_F(SettingsDialog, FieldsOpenWithTheCaretAtTheEnd)
+{
+    const struct
+    {
+        const char* what;
+        std::string field;
+        std::function<void()> leave;  // keys pressed in the field before it is closed
+        std::string expected;  // the field's text after "Z" is typed into the next opening
+    } cases[] = {
+        {"caret after the eighth character", "multiviewer-name",
+         [&] {
+             PressKey(SDLK_HOME);
+             for (int i = 0; i < 8; ++i)
+                 PressKey(SDLK_RIGHT);
+         },
+         "Sixteen WallZ"},
+        {"a selection", "multiviewer-name",
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 PressKey(SDLK_LEFT, KMOD_SHIFT);
+         },
+         "Sixteen WallZ"},
+        {"a selection in another source's custom name", "custom-source-name",
+         [&] {
+             PressKey(SDLK_HOME);
+             PressKey(SDLK_END, KMOD_SHIFT);
+         },
+         "Wide shotZ"},
+    };
+    VevizerorSettings first = Multiview(2, {"CAM 1", "CAM 2"});
+    first.Name = "multiviewer 3";
+    first.Sources[0].CustomSourceName = "Close-up";
+    VevizerorSettings second = Multiview(2, {"CAM 1", "CAM 2"});
+    second.Name = "Sixteen Wall";
+    second.Sources[1].CustomSourceName = "Wide shot";
+    App().SetVevizeror(0, first);
+    App().SetVevizeror(1, second);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool custom = c.field == "custom-source-name";
+        Click(OfClass("btn-menu").at(0));
+        if (custom)
+            Click(OfClass("btn-edit-sourcename").at(0));
+        c.leave();
+        Turn();
+        if (custom)
+            CloseCustomNameEditor();
+        ClickDone();
+
+        Click(OfClass("btn-menu").at(1));
+        if (custom)
+            Click(OfClass("btn-edit-sourcename").at(1));
+        TypeText("Z");
+        EXPECT_EQ(Value(c.field), c.expected);
+        HideDialogs();
+    }
+}
+
+// The recording directory takes a path of up to 4096 characters: a pasted megabyte is cut to
+// that, so the window goes on answering.
+TEST_F(SettingsDialog, RecordingDirectoryTakesAPathsLength)
+{
+    Open(Multiview(2, {"CAM 1"}));
+    Click("recording-directory");
+    SDL_SetClipboardText(("/tmp/" + std::string(size_t{1} << 20, 'd')).c_str());
+    PressKey(SDLK_v, KMOD_CTRL);
+    Turn();
+    EXPECT_EQ(Value("recording-directory"), "/tmp/" + std::string(4091, 'd'));
 }
 
 // The pencil opens the custom-name editor beside the dialog; closing the editor leaves the dialog
@@ -395,11 +536,6 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
         }
         return std::string("no row");
     };
-    const auto closeEditor = [&] {
-        Rml::ElementList dismiss;
-        editor->GetElementsByClassName(dismiss, "dismiss-modal");
-        Click(dismiss.at(0));
-    };
 
     Click(pencil(2));
     ASSERT_TRUE(IsOpen("modal-edit-custom-source-name"));
@@ -412,7 +548,7 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
 
     Click("custom-source-name");
     TypeText("  Wide shot  ");
-    closeEditor();
+    CloseCustomNameEditor();
     EXPECT_FALSE(IsOpen("modal-edit-custom-source-name"));
     EXPECT_FALSE(IsOpen("modal2"));
     EXPECT_TRUE(IsOpen("modal-edit-multiviewer")) << "the editor closes alone";
@@ -422,7 +558,7 @@ TEST_F(SettingsDialog, CustomNameEditorAppliesWhenItCloses)
     Click(pencil(2));
     EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), "Wide shot");
     SetValue("custom-source-name", " ");
-    closeEditor();
+    CloseCustomNameEditor();
     EXPECT_EQ(Stored().Sources[2].CustomSourceName, "");
     EXPECT_EQ(rowText(2), "CAM 2");
 

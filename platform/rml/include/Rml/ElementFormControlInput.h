@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "Rml/ElementFormControl.h"
 
 namespace Rml
@@ -11,7 +13,8 @@ namespace Rml
 // press puts the caret at the nearest character boundary and dragging with the button held
 // selects; a double click selects the word under the pointer. A "maxlength" attribute bounds
 // the characters (code points) that typing and pasting can bring the value to: what goes past
-// it is dropped, cut at a character boundary. The value is clipped to the
+// it is dropped, cut at a character boundary. A value set from outside (SetValue or the
+// attribute) puts the caret at its end with nothing selected. The value is clipped to the
 // content box and scrolls sideways to keep the caret in view. The caret blinks, shown again at
 // once after each edit or move. A disabled input takes no focus.
 class ElementFormControlInput : public ElementFormControl
@@ -48,10 +51,13 @@ private:
     // no further than its end.
     void KeepCaretInView();
     void SelectWordAtCaret();
-    // How many bytes of text (a character boundary) fit in place of the bytes from..to of the
-    // value under the "maxlength" attribute; all of them without one.
-    size_t InsertableBytes(const String& value, size_t from, size_t to, const String& text) const;
-    void Replace(size_t from, size_t to, const String& typed);
+    // Characters (code points) the "maxlength" attribute leaves for text in place of the bytes
+    // from..to of the value; no bound without the attribute.
+    size_t Room(const String& value, size_t from, size_t to) const;
+    // Puts what fits of the typed text in place of the bytes from..to, sends "change".
+    void Replace(size_t from, size_t to, std::string_view typed);
+    // Typed or pasted text in place of the selection; text with nothing printable changes nothing.
+    void Insert(std::string_view typed);
     void MoveCaret(size_t to, bool extend);
     size_t SelectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
     size_t SelectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
@@ -59,6 +65,7 @@ private:
     size_t caret_ = 0;
     size_t anchor_ = 0;         // the other end of the selection; equal to caret_ when none
     double caret_moved_ = 0.0;  // when the caret last moved: the blink starts over
+    bool editing_ = false;      // the value being set is the input's own edit, not from outside
 };
 
 }  // namespace Rml

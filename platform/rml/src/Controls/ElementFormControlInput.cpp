@@ -43,26 +43,29 @@ void ElementFormControlInput::OnAttributeChange(const String& name)
     if (name != "value")
         return;
     MarkGeometryDirty(*this);
-    // A value set from outside keeps the caret inside it, on a code point boundary.
-    String value = GetValue();
-    auto clamp = [&](size_t offset) {
-        offset = std::min(offset, value.size());
-        while (offset > 0 && offset < value.size() && (static_cast<unsigned char>(value[offset]) & 0xC0) == 0x80)
-            --offset;
-        return offset;
-    };
-    caret_ = clamp(caret_);
-    anchor_ = clamp(anchor_);
+    // A value set from outside is a new text (a dialog filling its field for another record):
+    // the caret goes to its end with nothing selected, whatever an edit of the text before left.
+    // An edit of the input's own has put the caret where the edit ended.
+    if (!editing_)
+        caret_ = anchor_ = GetValue().size();
+    caret_moved_ = Now();
     KeepCaretInView();
 }
 
 void ElementFormControlInput::SetSelectionRange(int selection_start, int selection_end)
 {
-    String value = GetValue();
-    anchor_ = std::min(static_cast<size_t>(std::max(0, selection_start)), value.size());
-    caret_ = std::min(static_cast<size_t>(std::max(0, selection_end)), value.size());
+    const String value = GetValue();
+    // Onto a code point boundary inside the value.
+    auto boundary = [&](int offset) {
+        size_t bounded = std::min(static_cast<size_t>(std::max(0, offset)), value.size());
+        while (bounded > 0 && bounded < value.size() && (static_cast<unsigned char>(value[bounded]) & 0xC0) == 0x80)
+            --bounded;
+        return bounded;
+    };
+    anchor_ = boundary(selection_start);
+    caret_ = boundary(selection_end);
     caret_moved_ = Now();
-    OnAttributeChange("value");
+    KeepCaretInView();
     MarkGeometryDirty(*this);
 }
 
@@ -138,30 +141,37 @@ void ElementFormControlInput::DragSelectTo(float mouse_x)
         MoveCaret(OffsetAt(mouse_x), true);
 }
 
-size_t ElementFormControlInput::InsertableBytes(const String& value, size_t from, size_t to, const String& text) const
+size_t ElementFormControlInput::Room(const String& value, size_t from, size_t to) const
 {
     const int max_length = GetAttribute<int>("maxlength", -1);
     if (max_length < 0)
-        return text.size();
+        return static_cast<size_t>(-1);
     const size_t kept = CodePointCount(std::string_view(value).substr(0, from)) +
                         CodePointCount(std::string_view(value).substr(to));
-    if (kept >= static_cast<size_t>(max_length))
-        return 0;
-    return CodePointPrefixBytes(text, static_cast<size_t>(max_length) - kept);
+    return kept >= static_cast<size_t>(max_length) ? 0 : static_cast<size_t>(max_length) - kept;
 }
 
-void ElementFormControlInput::Replace(size_t from, size_t to, const String& typed)
+void ElementFormControlInput::Replace(size_t from, size_t to, std::string_view typed)
 {
     String value = GetValue();
     // A value above maxlength (set from outside) keeps its characters; edits only shorten it.
-    const String text = typed.substr(0, InsertableBytes(value, from, to, typed));
+    // Only the text that fits is taken out of what was typed or pasted, so a huge paste costs
+    // what the limit lets in.
+    const String text = OneLineText(typed, Room(value, from, to));
     if (text.empty() && from == to)
         return;
     value.replace(from, to - from, text);
     caret_ = anchor_ = from + text.size();
-    caret_moved_ = Now();
+    editing_ = true;
     SetAttribute("value", value);  // keeps the caret in view
+    editing_ = false;
     DispatchEvent(EventId::Change, Dictionary{{"value", value}});
+}
+
+void ElementFormControlInput::Insert(std::string_view typed)
+{
+    if (!OneLineText(typed, 1).empty())
+        Replace(SelectionStart(), SelectionEnd(), typed);
 }
 
 void ElementFormControlInput::MoveCaret(size_t to, bool extend)
@@ -209,13 +219,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     }
     if (event.GetId() == EventId::Textinput)
     {
-        // One line: control characters (the line feed of Return among them) are not text.
-        String text;
-        for (char c : event.GetParameter<String>("text", ""))
-            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-                text += c;
-        if (!text.empty())
-            Replace(SelectionStart(), SelectionEnd(), text);
+        Insert(event.GetParameter<String>("text", ""));
         return;
     }
     if (event.GetId() != EventId::Keydown)
@@ -270,13 +274,9 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event)
     case Input::KI_V:
         if (ctrl && system)
         {
-            String pasted, text;
+            String pasted;
             system->GetClipboardText(pasted);
-            for (char c : pasted)
-                if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-                    text += c;
-            if (!text.empty())
-                Replace(SelectionStart(), SelectionEnd(), text);
+            Insert(pasted);
         }
         break;
     default:

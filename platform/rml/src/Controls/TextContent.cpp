@@ -62,6 +62,21 @@ size_t CodePointPrefixBytes(std::string_view text, size_t count)
     return text.size();
 }
 
+String OneLineText(std::string_view text, size_t max_code_points)
+{
+    String line;
+    for (char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            continue;
+        if (!ContinuesSequence(c) && max_code_points-- == 0)
+            break;
+        line += c;
+    }
+    return line;
+}
+
 namespace
 {
 

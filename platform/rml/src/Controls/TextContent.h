@@ -18,6 +18,11 @@ size_t CodePointCount(std::string_view text);
 // Bytes of the first count code points of the text (all of it when shorter).
 size_t CodePointPrefixBytes(std::string_view text, size_t count);
 
+// The text as one line of at most max_code_points code points: control characters (line feeds,
+// tabs, escapes, delete) are dropped, and reading stops once the line is full, so a huge text
+// costs what is kept of it.
+String OneLineText(std::string_view text, size_t max_code_points);
+
 // The run around offset of characters of one kind: word characters (letters, digits, "_"
 // and every character past ASCII), blanks, or punctuation. A path's folder names and a
 // sentence's words are runs of their own. At the end of the text, the run before it.

@@ -122,6 +122,21 @@ TEST_F(FormControlTest, MaxlengthBoundsTypingAndPastingAtCharacterBoundaries)
              rml.context->ProcessTextInput("XYZ");
          },
          "abcXY"},
+        {"a megabyte paste keeps what fits", "ab",
+         [&] {
+             std::string huge;
+             for (int i = 0; i < 1 << 19; ++i)
+                 huge += "\xC3\xA9";
+             rml.system.SetClipboardText(huge);
+             Key(Rml::Input::KI_V, Rml::Input::KM_CTRL);
+         },
+         "ab\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"control characters of a paste take no room", "ab",
+         [&] {
+             rml.system.SetClipboardText("c\nd\t\x1b\x7F" "e\r\nfg");
+             Key(Rml::Input::KI_V, Rml::Input::KM_CTRL);
+         },
+         "abcde"},
         {"a longer value set from outside stays and only shrinks", "abcdefgh",
          [&] {
              rml.context->ProcessTextInput("x");
@@ -147,11 +162,45 @@ TEST_F(FormControlTest, MaxlengthBoundsTypingAndPastingAtCharacterBoundaries)
     EXPECT_EQ(input->GetValue(), "abcdefgh");
 }
 
+// A value set from outside is a new text: whatever caret or selection the user left in the text
+// before, typing next appends to the new one.
+TEST_F(FormControlTest, ValueSetFromOutsidePutsTheCaretAtItsEndWithNothingSelected)
+{
+    struct Case
+    {
+        const char* what;
+        const char* before;
+        int selection_start, selection_end;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"caret inside a longer value", "multiviewer 1", 8, 8, "Sixteen Wall"},
+        {"a selection", "multiviewer 3", 9, 13, "Sixteen Wall"},
+        {"a selection, the same value set again", "multiviewer 3", 9, 13, "multiviewer 3"},
+        {"caret at the start", "ab", 0, 0, "\xE6\x9D\xB1\xE4\xBA\xAC"},  // two three-byte characters
+        {"the value emptied", "ab", 0, 2, ""},
+    };
+    ClickAt(10, 10);
+    for (const Case& c : cases)
+    {
+        input->SetAttribute("value", Rml::String(c.before));
+        input->SetSelectionRange(c.selection_start, c.selection_end);
+        input->SetAttribute("value", Rml::String(c.value));
+        int start = -1, end = -1;
+        input->GetSelection(&start, &end, nullptr);
+        const int size = static_cast<int>(std::string(c.value).size());
+        EXPECT_EQ(input->GetCaretIndex(), size) << c.what;
+        EXPECT_EQ(start, size) << c.what;
+        EXPECT_EQ(end, size) << c.what;
+        rml.context->ProcessTextInput("Z");
+        EXPECT_EQ(input->GetValue(), std::string(c.value) + "Z") << c.what;
+    }
+}
+
 TEST_F(FormControlTest, LongValueScrollsToKeepTheCaretInView)
 {
     // 30 characters of 10px in a 200px box: 101px more than it shows with the caret at the end.
     input->SetValue("/media/recordings/studio-b/cam");
-    ClickAt(5, 10);
     struct Step
     {
         const char* what;
@@ -160,7 +209,9 @@ TEST_F(FormControlTest, LongValueScrollsToKeepTheCaretInView)
         float scroll;
     };
     const Step steps[] = {
-        {"press", [] {}, 0, 0},
+        {"set from outside: the caret at its end", [] {}, 30, 101},
+        {"press on the scrolled text", [&] { ClickAt(5, 10); }, 11, 101},
+        {"home", [&] { Key(Rml::Input::KI_HOME); }, 0, 0},
         {"end", [&] { Key(Rml::Input::KI_END); }, 30, 101},
         {"five left: still in view", [&] { for (int i = 0; i < 5; ++i) Key(Rml::Input::KI_LEFT); }, 25, 101},
         {"left past the view's start", [&] { for (int i = 0; i < 15; ++i) Key(Rml::Input::KI_LEFT); }, 10, 100},
@@ -180,6 +231,7 @@ TEST_F(FormControlTest, LongValueScrollsToKeepTheCaretInView)
 TEST_F(FormControlTest, DoubleClickSelectsTheWordUnderThePointer)
 {
     input->SetValue("/media/rec_01 \xC3\xA9t\xC3\xA9  x");  // "/media/rec_01 été  x"
+    input->SetSelectionRange(0, 0);  // shows the value from its start
     struct Case
     {
         int x;
