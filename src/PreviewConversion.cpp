@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "BoxReduction.h"
-
 namespace multiviewer
 {
 
@@ -26,7 +24,7 @@ void CPreviewConverter::Convert(const AVPicture& picture, int width, int height,
     // also where single pixels' colours lie outside what the display shows and are clipped.
     m_converted.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     Convert(picture, width, height, m_converted.data());
-    BoxReduceBgra(m_converted.data(), width * 4, width, height, bgra, toWidth * 4, toWidth, toHeight, m_sums);
+    m_reducer.Reduce(m_converted.data(), width * 4, width, height, bgra, toWidth * 4, toWidth, toHeight);
 }
 
 void CPreviewConverter::PreviewSize(int width, int height, int shownWidth, int shownHeight, int& toWidth,

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "AvPicture.h"
+#include "PictureReduction.h"
 
 namespace multiviewer
 {
 
 // Turns composed pictures (packed 4:2:2, Y0 Cb Y1 Cr) into B, G, R, 255 images with ITU-R
-// BT.601 video-range luma, in one pass over the picture; then shrunk with a box filter when they
+// BT.601 video-range luma, in one pass over the picture; then shrunk (CPictureReducer) when they
 // are shown smaller than they are, so the GUI uploads and draws no more than it shows.
 class CPreviewConverter
 {
@@ -27,7 +28,7 @@ public:
 
 private:
     std::vector<uint8_t> m_converted;
-    std::vector<uint32_t> m_sums;
+    CPictureReducer m_reducer;
 };
 
 }  // namespace multiviewer

@@ -1,9 +1,10 @@
 // The live preview path of one 1080p slot: the compositor's preview thread turns a composed
-// picture into BGRA, the GUI thread uploads it into the slot's texture. Each step alone and the
-// whole path, with the upload once as a new RGB texture image defined from scratch every frame
-// and once as a write into the slot texture's existing RGBA storage. Runs on a
-// private Xvfb with Mesa's software renderer on the calling thread, so the CPU time includes
-// the driver's copy; glFinish makes each iteration complete its upload.
+// picture into BGRA (at its own size, and shrunk to the sizes the views show it at), the GUI
+// thread uploads it into the slot's texture. Each step alone and the whole path, with the upload
+// once as a new RGB texture image defined from scratch every frame and once as a write into the
+// slot texture's existing RGBA storage. Runs on a private Xvfb with Mesa's software renderer on
+// the calling thread, so the CPU time includes the driver's copy; glFinish makes each iteration
+// complete its upload.
 #include "GuiTestContext.h"
 #include "PreviewConversion.h"
 #include "RocketRenderInterface.h"
@@ -60,6 +61,21 @@ void PreviewPath_Conversion(benchmark::State& state)
     }
 }
 
+// The conversion shrunk to width x height: the full-screen view below the title bar of a 1080p
+// window (1856 x 1044), the same of a 720p window (1216 x 684), an overview thumbnail (608 x 338).
+void PreviewPath_ConversionShrunk(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    PreviewPicture source;
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+    CPreviewConverter converter;
+    for (auto _ : state)
+    {
+        converter.Convert(source.picture, kWidth, kHeight, width, height, bgra.data());
+        benchmark::DoNotOptimize(bgra.data());
+    }
+}
+
 void PreviewPath_UploadAsNewRgbImage(benchmark::State& state)
 {
     Slot slot;
@@ -100,6 +116,11 @@ void PreviewPath_Whole(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(PreviewPath_Conversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PreviewPath_ConversionShrunk)
+    ->Args({1856, 1044})
+    ->Args({1216, 684})
+    ->Args({608, 338})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(PreviewPath_UploadAsNewRgbImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PreviewPath_UploadIntoSlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PreviewPath_Whole)->Unit(benchmark::kMicrosecond);
