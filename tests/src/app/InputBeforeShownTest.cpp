@@ -8,6 +8,7 @@
 #include <Rml/EventListener.h>
 #include <Rml/Input.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,47 +182,39 @@ protected:
 
     bool SessionsShown() { return Find("session-list") != nullptr; }
 
+    // The button of the screen brought up double-clicked; it leads back to the overview.
+    void DoubleClickOverLoadSession(const std::function<void()>& bringUp, const std::string& button)
+    {
+        NameSlot(0, "Studio A");
+        StartShown();
+        Rml::Element* loadSession = View()->GetElementById("btn-load-session");
+        bringUp();
+        Turn(2);
+        ASSERT_FALSE(OverviewInFront());
+        const SDL_Point spot = ElementCentre(Find(button));
+        ASSERT_TRUE(Contains(loadSession, spot)) << "LOAD SESSION no longer lies under " << button;
+
+        DoubleClick(spot);
+        ASSERT_TRUE(OverviewInFront());
+        EXPECT_FALSE(SessionsShown());
+
+        ClickAWhileLater(spot);
+        EXPECT_TRUE(SessionsShown());
+    }
+
     Uint32 m_userTime = 0;
 };
 
-// Full screen, OVERVIEW double-clicked: LOAD SESSION lies under the same spot of the overview.
+// Full screen, OVERVIEW double-clicked, and the source editor's CANCEL: LOAD SESSION lies under
+// the same spot of the overview.
 TEST_P(DoubleClickThroughASwitch, OnOverviewInFullScreenOpensNoSessions)
 {
-    NameSlot(0, "Studio A");
-    StartShown();
-    Rml::Element* loadSession = View()->GetElementById("btn-load-session");
-    App().ShowFullscreen(0);
-    Turn(2);
-    ASSERT_TRUE(FullscreenInFront());
-    const SDL_Point spot = ElementCentre(Find("btn-exit"));
-    ASSERT_TRUE(Contains(loadSession, spot)) << "LOAD SESSION no longer lies under OVERVIEW";
-
-    DoubleClick(spot);
-    ASSERT_TRUE(OverviewInFront());
-    EXPECT_FALSE(SessionsShown());
-
-    ClickAWhileLater(spot);
-    EXPECT_TRUE(SessionsShown());
+    DoubleClickOverLoadSession([this] { App().ShowFullscreen(0); }, "btn-exit");
 }
 
-// The source editor's CANCEL double-clicked: LOAD SESSION lies under it too.
 TEST_P(DoubleClickThroughASwitch, OnCancelInTheEditorOpensNoSessions)
 {
-    NameSlot(0, "Studio A");
-    StartShown();
-    Rml::Element* loadSession = View()->GetElementById("btn-load-session");
-    App().EditVevizeror(0);
-    Turn(2);
-    ASSERT_FALSE(OverviewInFront());
-    const SDL_Point spot = ElementCentre(Find("btn-cancel"));
-    ASSERT_TRUE(Contains(loadSession, spot)) << "LOAD SESSION no longer lies under CANCEL";
-
-    DoubleClick(spot);
-    ASSERT_TRUE(OverviewInFront());
-    EXPECT_FALSE(SessionsShown());
-
-    ClickAWhileLater(spot);
-    EXPECT_TRUE(SessionsShown());
+    DoubleClickOverLoadSession([this] { App().EditVevizeror(0); }, "btn-cancel");
 }
 
 // A layout of "New multiview" double-clicked: the layout makes the multiview and the dialog
