@@ -31,6 +31,22 @@ protected:
     bool OverviewInFront() { return View() != nullptr; }
     bool DialogOpen() { return !View()->GetElementById("modal")->IsClassSet("hidden"); }
 
+    // Opens slot 0's "New multiview" and gives the layout whose middle lies over another card's
+    // "New multiview", and that card's slot; null when none does.
+    Rml::Element* OpenNewMultiviewAtALayoutOverACard(int& slotBelow)
+    {
+        ClickOn(Part(0, "placeholder"));
+        Turn(2);
+        EXPECT_TRUE(DialogOpen());
+        Rml::ElementList layouts;
+        View()->GetElementById("modal-new-multiviewer")->GetElementsByClassName(layouts, "aspect-item");
+        for (Rml::Element* layout : layouts)
+            for (slotBelow = 1; slotBelow < 6; ++slotBelow)
+                if (Contains(Part(slotBelow, "placeholder"), ElementCentre(layout)))
+                    return layout;
+        return nullptr;
+    }
+
     static bool Contains(Rml::Element* element, SDL_Point point)
     {
         const float left = element->GetAbsoluteLeft();
@@ -108,22 +124,8 @@ TEST_F(InputBeforeShown, AKeyMadeBeforeABoxIsShownDoesNotAnswerIt)
 TEST_F(InputBeforeShown, ADoubleClickOnALayoutMakesOneMultiviewAndOpensNoDialog)
 {
     StartShown();
-    ClickOn(Part(0, "placeholder"));
-    Turn(2);
-    ASSERT_TRUE(DialogOpen());
-
-    // A layout whose middle lies over another card's "New multiview".
-    Rml::ElementList layouts;
-    View()->GetElementById("modal-new-multiviewer")->GetElementsByClassName(layouts, "aspect-item");
-    Rml::Element* chosen = nullptr;
     int slotBelow = -1;
-    for (Rml::Element* layout : layouts)
-        for (int slot = 1; slot < 6 && !chosen; ++slot)
-            if (Contains(Part(slot, "placeholder"), ElementCentre(layout)))
-            {
-                chosen = layout;
-                slotBelow = slot;
-            }
+    Rml::Element* chosen = OpenNewMultiviewAtALayoutOverACard(slotBelow);
     ASSERT_NE(chosen, nullptr) << "no layout of the dialog lies over another card's placeholder";
     const SDL_Point spot = ElementCentre(chosen);
     const int layout = chosen->GetAttribute<int>("data-layout", 0);
@@ -222,20 +224,8 @@ TEST_P(DoubleClickThroughASwitch, OnCancelInTheEditorOpensNoSessions)
 TEST_P(DoubleClickThroughASwitch, OnALayoutOpensNoDialogOfTheCardBelow)
 {
     StartShown();
-    ClickOn(Part(0, "placeholder"));
-    Turn(2);
-    ASSERT_TRUE(DialogOpen());
-    Rml::ElementList layouts;
-    View()->GetElementById("modal-new-multiviewer")->GetElementsByClassName(layouts, "aspect-item");
-    Rml::Element* chosen = nullptr;
     int slotBelow = -1;
-    for (Rml::Element* layout : layouts)
-        for (int slot = 1; slot < 6 && !chosen; ++slot)
-            if (Contains(Part(slot, "placeholder"), ElementCentre(layout)))
-            {
-                chosen = layout;
-                slotBelow = slot;
-            }
+    Rml::Element* chosen = OpenNewMultiviewAtALayoutOverACard(slotBelow);
     ASSERT_NE(chosen, nullptr) << "no layout of the dialog lies over another card's placeholder";
     const SDL_Point spot = ElementCentre(chosen);
 
