@@ -23,6 +23,14 @@ namespace multiviewer
 // the front changed since its press (a box acts on the release of Return: the release of a
 // Return that was pressed for the screen below must not answer it).
 //
+// A front drawn in time is not enough: screens switch in a fraction of a second, quicker than a
+// double click, so the second click of a double click on a button that switches the screen would
+// land on the new one. A press that continues a multi-click (SDL counts it as one, or it comes
+// within SDL's double-click time and radius of the button's previous press) is dropped with its
+// release when the front changed since the press that began the multi-click. Likewise a key's
+// auto-repeat is dropped, with the text it types and its release, when the key was pressed for
+// another front.
+//
 // The application says what its front is through a signature: a number that changes whenever
 // the front changes. Without one the gate lets everything through.
 class CInputGate
@@ -46,7 +54,19 @@ public:
     static bool IsPressOrKey(const SDL_Event& event);
 
 private:
+    // The last press of a mouse button and the front its multi-click began on.
+    struct ButtonPresses
+    {
+        Uint32 timestamp = 0;
+        Sint32 x = 0;
+        Sint32 y = 0;
+        uint64_t multiClickFront = 0;
+    };
+
     bool MadeBeforeFrontDrawn(Uint32 timestamp) const;
+    bool AdmitButton(const SDL_MouseButtonEvent& event, bool unseen);
+    bool AdmitKeyDown(const SDL_KeyboardEvent& event, bool unseen);
+    static bool ContinuesMultiClick(const SDL_MouseButtonEvent& press, const ButtonPresses& previous);
 
     Signature m_signature;
     std::size_t m_drawnSignature = 0;
@@ -58,6 +78,9 @@ private:
     std::unordered_map<SDL_Keycode, uint64_t> m_heldKeys;
     // Bit b: the press of mouse button b was dropped, so its release is dropped too.
     uint32_t m_droppedButtons = 0;
+    std::unordered_map<Uint8, ButtonPresses> m_lastPresses;
+    // The last key press was dropped: the text it types goes with it.
+    bool m_keyPressDropped = false;
 };
 
 }  // namespace multiviewer

@@ -89,10 +89,12 @@ protected:
         SDL_Quit();
     }
 
-    static void Push(SDL_Event event)
+    // Queued as SDL queues what the window system reports, stamped now plus the time the user
+    // is taken to have paused (SDL_PushEvent would stamp it with the time of the push alone).
+    void Push(SDL_Event event)
     {
-        event.common.timestamp = SDL_GetTicks();
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        event.common.timestamp = SDL_GetTicks() + m_userPause;
+        ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
     }
 
     void PushMotion(int x, int y, int dx = 1, int dy = 1, Uint32 mouseId = 0)
@@ -102,7 +104,7 @@ protected:
         Push(event);
     }
 
-    void PushButton(bool down, int x, int y, Uint32 mouseId = 0)
+    void PushButton(bool down, int x, int y, Uint32 mouseId = 0, Uint8 clicks = 1)
     {
         SDL_Event event{};
         event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -110,6 +112,7 @@ protected:
         event.button.which = mouseId;
         event.button.button = SDL_BUTTON_LEFT;
         event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = clicks;
         event.button.x = x;
         event.button.y = y;
         Push(event);
@@ -139,6 +142,8 @@ protected:
     SDL_Window* m_window = nullptr;
     CSdlEventPump m_pump;
     CBusRecorder m_bus;
+    // Milliseconds added to the stamps of what is pushed from now on.
+    Uint32 m_userPause = 0;
 };
 
 TEST_F(SdlEventPumpTest, DropsTheFirstTwoMotionsAfterStartAndTheFirstAfterEachResize)
@@ -397,11 +402,13 @@ protected:
         PushButton(false, 5, 5);
     }
 
-    void PushKey(bool down, SDL_Keycode key = SDLK_RETURN)
+    // repeat: a key-down of the keyboard's auto-repeat while the key is held.
+    void PushKey(bool down, SDL_Keycode key = SDLK_RETURN, bool repeat = false)
     {
         SDL_Event event{};
         event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.sym = key;
         Push(event);
     }
@@ -451,6 +458,8 @@ TEST_F(SdlEventGateTest, NothingPressedOrTypedReachesAChangedFrontBeforeItIsDraw
     EXPECT_EQ(m_bus.mouse.back().state[0], 7);
 
     m_pump.FrameDrawn();
+    // Clicked again after a pause, not as the end of a double click.
+    m_userPause = 800;
     pushEverything();
     m_pump.ProcessEvents();
     EXPECT_EQ(Delivered(), everything);
@@ -489,6 +498,7 @@ TEST_F(SdlEventGateTest, AClickThatChangesTheFrontKeepsTheNextClickFromIt)
     CMessageDispatcher::Global().UnsubscribeAll(&switcher);
 
     m_pump.FrameDrawn();
+    m_userPause = 800;
     PushClick();
     m_pump.ProcessEvents();
     EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
@@ -523,4 +533,113 @@ TEST_F(SdlEventGateTest, ReleasesFollowTheirPresses)
     PushKey(false, SDLK_ESCAPE);
     m_pump.ProcessEvents();
     EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton, Key, Key}));
+}
+
+// A double click on a button that changes the front: the second click must not press what the
+// new front has at that spot, however quickly the new front was drawn. SDL's click count says
+// when a press continues a multi-click; so do SDL's double-click time (500 ms) and radius (32
+// pixels) from the button's previous press when the count does not.
+TEST_F(SdlEventGateTest, TheLaterClicksOfAMultiClickWhoseFirstChangedTheFrontAreDropped)
+{
+    struct Switcher
+    {
+        std::size_t* front;
+        bool on = true;
+        static void OnButton(void* self, const MessageHeader* message)
+        {
+            auto& switcher = *static_cast<Switcher*>(self);
+            if (switcher.on && !static_cast<const MouseMessage*>(message)->pressed)
+                ++*switcher.front;
+        }
+    } switcher{&m_front};
+    CMessageDispatcher::Global().Subscribe(MouseButton, &switcher, &Switcher::OnButton);
+
+    struct Case
+    {
+        const char* what;
+        bool frontChanges;
+        Uint32 later;  // ms from the first press to the second
+        int away;      // pixels from the first press along both axes
+        Uint8 clicks;  // SDL's count of the second press
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"double click, counted by SDL", true, 100, 0, 2, false},
+        {"counted by SDL after a slow pump", true, 900, 0, 2, false},
+        {"within the time and radius, not counted", true, 450, 32, 1, false},
+        {"at the double-click time", true, 500, 0, 1, true},
+        {"beyond the radius", true, 100, 33, 1, true},
+        {"double click on a front that stays", false, 100, 0, 2, true},
+    };
+    const std::vector<int32_t> clicked = {MouseButton, MouseButton};
+    const std::vector<int32_t> nothing;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        switcher.on = c.frontChanges;
+        // Well clear of the previous case's clicks.
+        m_userPause += 5000;
+        PushButton(true, 50, 50);
+        PushButton(false, 50, 50);
+        m_pump.ProcessEvents();
+        EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
+        m_pump.FrameDrawn();
+        // Only the first click changes the front.
+        switcher.on = false;
+
+        m_userPause += c.later;
+        PushButton(true, 50 + c.away, 50 + c.away, 0, c.clicks);
+        PushButton(false, 50 + c.away, 50 + c.away, 0, c.clicks);
+        m_pump.ProcessEvents();
+        m_pump.FrameDrawn();
+        EXPECT_EQ(Delivered(), c.delivered ? clicked : nothing);
+
+        // A third click of the same multi-click goes the same way as the second.
+        m_userPause += 100;
+        PushButton(true, 50 + c.away, 50 + c.away, 0, c.clicks + 1);
+        PushButton(false, 50 + c.away, 50 + c.away, 0, c.clicks + 1);
+        m_pump.ProcessEvents();
+        m_pump.FrameDrawn();
+        EXPECT_EQ(Delivered(), c.delivered ? clicked : nothing);
+    }
+    CMessageDispatcher::Global().UnsubscribeAll(&switcher);
+
+    // A click a pause after the switch is a click of its own.
+    m_userPause += 800;
+    PushClick();
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
+}
+
+// A key held down through a change of front: its auto-repeats, the text they type and its release
+// reach nothing on the new front. A key held on one front repeats as before.
+TEST_F(SdlEventGateTest, AKeyHeldThroughAChangeOfFrontRepeatsNothingIntoIt)
+{
+    PushKey(true, SDLK_a);
+    PushText("a");
+    PushKey(true, SDLK_a, true);
+    PushText("a");
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{Key, TextInput, Key, TextInput}));
+
+    m_front = 2;
+    m_pump.ProcessEvents();
+    m_pump.FrameDrawn();
+    m_userPause = 500;
+    PushKey(true, SDLK_a, true);
+    PushText("a");
+    PushKey(true, SDLK_a, true);
+    PushText("a");
+    PushKey(false, SDLK_a);
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), std::vector<int32_t>{});
+
+    // Pressed anew on this front, the key and its repeats go through.
+    PushKey(true, SDLK_a);
+    PushText("a");
+    PushKey(true, SDLK_a, true);
+    PushText("a");
+    PushKey(false, SDLK_a);
+    m_pump.ProcessEvents();
+    EXPECT_EQ(Delivered(), (std::vector<int32_t>{Key, TextInput, Key, TextInput, Key}));
 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <Rml/ElementDocument.h>
+#include <Rml/Event.h>
+#include <Rml/EventListener.h>
+#include <Rml/Input.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,22 @@ protected:
     bool FullscreenInFront() { return App().IsFullscreenViewActive(); }
     bool OverviewInFront() { return View() != nullptr; }
     bool DialogOpen() { return !View()->GetElementById("modal")->IsClassSet("hidden"); }
+
+    // Opens slot 0's "New multiview" and gives the layout whose middle lies over another card's
+    // "New multiview", and that card's slot; null when none does.
+    Rml::Element* OpenNewMultiviewAtALayoutOverACard(int& slotBelow)
+    {
+        ClickOn(Part(0, "placeholder"));
+        Turn(2);
+        EXPECT_TRUE(DialogOpen());
+        Rml::ElementList layouts;
+        View()->GetElementById("modal-new-multiviewer")->GetElementsByClassName(layouts, "aspect-item");
+        for (Rml::Element* layout : layouts)
+            for (slotBelow = 1; slotBelow < 6; ++slotBelow)
+                if (Contains(Part(slotBelow, "placeholder"), ElementCentre(layout)))
+                    return layout;
+        return nullptr;
+    }
 
     static bool Contains(Rml::Element* element, SDL_Point point)
     {
@@ -104,22 +124,8 @@ TEST_F(InputBeforeShown, AKeyMadeBeforeABoxIsShownDoesNotAnswerIt)
 TEST_F(InputBeforeShown, ADoubleClickOnALayoutMakesOneMultiviewAndOpensNoDialog)
 {
     StartShown();
-    ClickOn(Part(0, "placeholder"));
-    Turn(2);
-    ASSERT_TRUE(DialogOpen());
-
-    // A layout whose middle lies over another card's "New multiview".
-    Rml::ElementList layouts;
-    View()->GetElementById("modal-new-multiviewer")->GetElementsByClassName(layouts, "aspect-item");
-    Rml::Element* chosen = nullptr;
     int slotBelow = -1;
-    for (Rml::Element* layout : layouts)
-        for (int slot = 1; slot < 6 && !chosen; ++slot)
-            if (Contains(Part(slot, "placeholder"), ElementCentre(layout)))
-            {
-                chosen = layout;
-                slotBelow = slot;
-            }
+    Rml::Element* chosen = OpenNewMultiviewAtALayoutOverACard(slotBelow);
     ASSERT_NE(chosen, nullptr) << "no layout of the dialog lies over another card's placeholder";
     const SDL_Point spot = ElementCentre(chosen);
     const int layout = chosen->GetAttribute<int>("data-layout", 0);
@@ -133,11 +139,149 @@ TEST_F(InputBeforeShown, ADoubleClickOnALayoutMakesOneMultiviewAndOpensNoDialog)
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(BoxMessage(), "");
 
-    // Clicked again now that the card below shows, it opens that card's dialog.
-    ClickAt(spot);
+    // Clicked again a while later, now that the card below shows, it opens that card's dialog.
+    PushClickMadeAt(Window(), spot, SDL_GetTicks() + 800);
     Turn(2);
     EXPECT_TRUE(DialogOpen());
     EXPECT_EQ(View()->GetModalSlot(), slotBelow);
+}
+
+// The second click of a double click on a button that switches the screen, closes a dialog or
+// leaves an editor: the new front is drawn before the second click comes (screens switch in a
+// fraction of a second), and the click must not press what the new front has at that spot.
+// The same click a while later acts. Cases for several times between the two clicks.
+class DoubleClickThroughASwitch : public InputBeforeShown, public ::testing::WithParamInterface<Uint32>
+{
+protected:
+    // The user's clock runs a minute ahead of the machine's: every click of the test counts as
+    // made after the pictures the machine draws meanwhile, however slowly a loaded machine draws
+    // them, as when the machine is quicker than the user. The spacing of the clicks is the test's.
+    void StartUserClock() { m_userTime = SDL_GetTicks() + 60'000; }
+
+    void ClickAfter(Uint32 milliseconds, SDL_Point point, Uint8 clicks = 1)
+    {
+        m_userTime += milliseconds;
+        PushClickMadeAt(Window(), point, m_userTime, clicks);
+    }
+
+    // A double click with the time between its clicks the case's; the first click acts and what
+    // it brings to the front is drawn before the second comes.
+    void DoubleClick(SDL_Point point)
+    {
+        StartUserClock();
+        ClickAfter(0, point);
+        Turn(2);
+        ClickAfter(GetParam(), point, 2);
+        Turn(3);
+    }
+
+    // The same click once the user has seen the new front.
+    void ClickAWhileLater(SDL_Point point)
+    {
+        ClickAfter(800, point);
+        Turn(3);
+    }
+
+    bool SessionsShown() { return Find("session-list") != nullptr; }
+
+    // The button of the screen brought up double-clicked; it leads back to the overview.
+    void DoubleClickOverLoadSession(const std::function<void()>& bringUp, const std::string& button)
+    {
+        NameSlot(0, "Studio A");
+        StartShown();
+        Rml::Element* loadSession = View()->GetElementById("btn-load-session");
+        bringUp();
+        Turn(2);
+        ASSERT_FALSE(OverviewInFront());
+        const SDL_Point spot = ElementCentre(Find(button));
+        ASSERT_TRUE(Contains(loadSession, spot)) << "LOAD SESSION no longer lies under " << button;
+
+        DoubleClick(spot);
+        ASSERT_TRUE(OverviewInFront());
+        EXPECT_FALSE(SessionsShown());
+
+        ClickAWhileLater(spot);
+        EXPECT_TRUE(SessionsShown());
+    }
+
+    Uint32 m_userTime = 0;
+};
+
+// Full screen, OVERVIEW double-clicked, and the source editor's CANCEL: LOAD SESSION lies under
+// the same spot of the overview.
+TEST_P(DoubleClickThroughASwitch, OnOverviewInFullScreenOpensNoSessions)
+{
+    DoubleClickOverLoadSession([this] { App().ShowFullscreen(0); }, "btn-exit");
+}
+
+TEST_P(DoubleClickThroughASwitch, OnCancelInTheEditorOpensNoSessions)
+{
+    DoubleClickOverLoadSession([this] { App().EditVevizeror(0); }, "btn-cancel");
+}
+
+// A layout of "New multiview" double-clicked: the layout makes the multiview and the dialog
+// closes; the next empty card's "New multiview" lies under the spot.
+TEST_P(DoubleClickThroughASwitch, OnALayoutOpensNoDialogOfTheCardBelow)
+{
+    StartShown();
+    int slotBelow = -1;
+    Rml::Element* chosen = OpenNewMultiviewAtALayoutOverACard(slotBelow);
+    ASSERT_NE(chosen, nullptr) << "no layout of the dialog lies over another card's placeholder";
+    const SDL_Point spot = ElementCentre(chosen);
+
+    DoubleClick(spot);
+    EXPECT_EQ(App().GetVevizerorSettings(0).Layout, chosen->GetAttribute<int>("data-layout", 0));
+    EXPECT_EQ(CompositorsMade(0), 1);
+    EXPECT_FALSE(DialogOpen());
+
+    ClickAWhileLater(spot);
+    EXPECT_TRUE(DialogOpen());
+    EXPECT_EQ(View()->GetModalSlot(), slotBelow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, DoubleClickThroughASwitch, ::testing::Values(100u, 250u, 450u),
+                         [](const ::testing::TestParamInfo<Uint32>& info) { return std::to_string(info.param) + "ms"; });
+
+// Escape in the full-screen view, held: the overview comes up while the keyboard repeats the key.
+// Neither the repeats nor the release reach the overview; Escape pressed anew a while later does.
+class KeysReaching : public Rml::EventListener
+{
+public:
+    void ProcessEvent(Rml::Event& event) override { keys.push_back(event.GetParameter<int>("key_identifier", 0)); }
+    std::vector<int> keys;
+};
+
+TEST_F(InputBeforeShown, AHeldEscapeRepeatsNothingIntoTheOverview)
+{
+    NameSlot(0, "Studio A");
+    StartShown();
+    KeysReaching reaching;
+    View()->GetDocument()->AddEventListener(Rml::EventId::Keydown, &reaching);
+    View()->GetDocument()->AddEventListener(Rml::EventId::Keyup, &reaching);
+    App().ShowFullscreen(0);
+    Turn(2);
+    ASSERT_TRUE(FullscreenInFront());
+
+    // Ahead of the machine's clock, as in DoubleClickThroughASwitch.
+    Uint32 userTime = SDL_GetTicks() + 60'000;
+    PushKeyMadeAt(Window(), SDLK_ESCAPE, true, userTime);
+    Turn(2);
+    ASSERT_TRUE(OverviewInFront());
+    // The keyboard repeats after half a second, thirty times a second.
+    for (Uint32 repeat = 0; repeat < 4; ++repeat)
+        PushKeyMadeAt(Window(), SDLK_ESCAPE, true, userTime + 500 + repeat * 33, true);
+    PushKeyMadeAt(Window(), SDLK_ESCAPE, false, userTime + 650);
+    Turn(3);
+    EXPECT_TRUE(OverviewInFront());
+    EXPECT_EQ(reaching.keys, std::vector<int>{});
+
+    userTime += 650 + 800;
+    PushKeyMadeAt(Window(), SDLK_ESCAPE, true, userTime);
+    PushKeyMadeAt(Window(), SDLK_ESCAPE, false, userTime + 100);
+    Turn(2);
+    EXPECT_EQ(reaching.keys, (std::vector<int>{Rml::Input::KI_ESCAPE, Rml::Input::KI_ESCAPE}));
+    View()->GetDocument()->RemoveEventListener(Rml::EventId::Keydown, &reaching);
+    View()->GetDocument()->RemoveEventListener(Rml::EventId::Keyup, &reaching);
 }
 
 // Beside the gate, RESET ALL stands where no button of the full-screen view (its toolbar with

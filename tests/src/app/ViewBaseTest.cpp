@@ -364,5 +364,41 @@ TEST_F(ViewBase, ASourceOnTheNetworkShowsWhereTheDocumentShowsItsSlot)
     view->Hide();
 }
 
+// A message of several lines shows each on a line of its own, at each size operators use: a
+// report of a recording that could not start names the multiview and the source on lines below
+// the sentence, not run together with it.
+class MessageLines : public CAppTest, public ::testing::WithParamInterface<SDL_Point>
+{
+protected:
+    SDL_Point ScreenSize() const override { return GetParam(); }
+
+    // The height the box's message takes, laid out and drawn.
+    float MessageHeight(const std::string& message)
+    {
+        auto box = std::make_unique<CViewMessagebox>("Error", message, std::vector<std::string>{"ok"}, 0,
+                                                     [](int) {});
+        CViewMessagebox* shown = box.get();
+        AppInstance->KeepOpenView(std::move(box));
+        shown->Show();
+        Turn();
+        return shown->GetElementById("message")->GetClientHeight();
+    }
+};
+
+TEST_P(MessageLines, EachLineOfAMessageStandsOnALineOfItsOwn)
+{
+    Start();
+    Turn();
+    const float oneLine = MessageHeight("Recording could not be started:");
+    ASSERT_GT(oneLine, 0.0f);
+    PressKey(SDLK_RETURN);
+    Turn(2);
+    const float threeLines = MessageHeight("Recording could not be started:\nStudio A\nCamera 2 (STUDIO-PC)");
+    Keep("message-box-three-lines");
+    EXPECT_NEAR(threeLines, 3 * oneLine, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageLines, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
+
 }  // namespace
 }  // namespace multiviewer

@@ -11,6 +11,49 @@ void Push(SDL_Event& event)
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// Queued as it is, stamp included.
+void PushMadeAt(SDL_Event& event, Uint32 ticks)
+{
+    event.common.timestamp = ticks;
+    ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
+}
+
+SDL_Event MouseMoveEvent(SDL_Window* window, int x, int y)
+{
+    SDL_Event event{};
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(window);
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+SDL_Event MouseButtonEvent(SDL_Window* window, int x, int y, Uint8 button, bool pressed, Uint8 clicks)
+{
+    SDL_Event event{};
+    event.button.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(window);
+    event.button.button = button;
+    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = clicks;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event KeyEvent(SDL_Window* window, SDL_Keycode key, bool pressed, Uint16 modifiers, bool repeat)
+{
+    SDL_Event event{};
+    event.key.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = modifiers;
+    return event;
+}
+
 }  // namespace
 
 SDL_Point ElementCentre(Rml::Element* element)
@@ -21,24 +64,13 @@ SDL_Point ElementCentre(Rml::Element* element)
 
 void PushMouseMove(SDL_Window* window, int x, int y)
 {
-    SDL_Event event{};
-    event.motion.type = SDL_MOUSEMOTION;
-    event.motion.windowID = SDL_GetWindowID(window);
-    event.motion.x = x;
-    event.motion.y = y;
+    SDL_Event event = MouseMoveEvent(window, x, y);
     Push(event);
 }
 
 void PushMouseButton(SDL_Window* window, int x, int y, Uint8 button, bool pressed)
 {
-    SDL_Event event{};
-    event.button.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = SDL_GetWindowID(window);
-    event.button.button = button;
-    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = x;
-    event.button.y = y;
+    SDL_Event event = MouseButtonEvent(window, x, y, button, pressed, 1);
     Push(event);
 }
 
@@ -67,13 +99,7 @@ void PushText(SDL_Window* window, const std::string& utf8)
 
 void PushKeyEvent(SDL_Window* window, SDL_Keycode key, bool pressed, Uint16 modifiers)
 {
-    SDL_Event event{};
-    event.key.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = SDL_GetWindowID(window);
-    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = modifiers;
+    SDL_Event event = KeyEvent(window, key, pressed, modifiers, false);
     Push(event);
 }
 
@@ -81,6 +107,23 @@ void PushKey(SDL_Window* window, SDL_Keycode key, Uint16 modifiers)
 {
     PushKeyEvent(window, key, true, modifiers);
     PushKeyEvent(window, key, false, modifiers);
+}
+
+void PushClickMadeAt(SDL_Window* window, SDL_Point point, Uint32 ticks, Uint8 clicks)
+{
+    SDL_Event move = MouseMoveEvent(window, point.x, point.y);
+    PushMadeAt(move, ticks);
+    SDL_Event press = MouseButtonEvent(window, point.x, point.y, SDL_BUTTON_LEFT, true, clicks);
+    PushMadeAt(press, ticks);
+    // A click takes a moment between press and release.
+    SDL_Event release = MouseButtonEvent(window, point.x, point.y, SDL_BUTTON_LEFT, false, clicks);
+    PushMadeAt(release, ticks + 50);
+}
+
+void PushKeyMadeAt(SDL_Window* window, SDL_Keycode key, bool pressed, Uint32 ticks, bool repeat)
+{
+    SDL_Event event = KeyEvent(window, key, pressed, KMOD_NONE, repeat);
+    PushMadeAt(event, ticks);
 }
 
 void PushWindowEvent(SDL_Window* window, SDL_WindowEventID windowEvent)

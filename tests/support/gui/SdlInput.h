@@ -29,6 +29,14 @@ void PushKey(SDL_Window* window, SDL_Keycode key, Uint16 modifiers = KMOD_NONE);
 void PushKeyEvent(SDL_Window* window, SDL_Keycode key, bool pressed, Uint16 modifiers = KMOD_NONE);
 void PushWindowEvent(SDL_Window* window, SDL_WindowEventID event);
 
+// Input stamped with the time the user made it, for input whose timing counts (a double click,
+// a held key). SDL stamps what it takes from the window system; the forms above are stamped
+// with the moment they are pushed. Times are SDL ticks (SDL_GetTicks).
+// A move to the point, a press counted by SDL as the clicks-th of a multi-click, and a release.
+void PushClickMadeAt(SDL_Window* window, SDL_Point point, Uint32 ticks, Uint8 clicks = 1);
+// A key press (an auto-repeat of a held key when repeat is set) or release.
+void PushKeyMadeAt(SDL_Window* window, SDL_Keycode key, bool pressed, Uint32 ticks, bool repeat = false);
+
 // Whether Shift counts as held for everything that asks SDL (SDL_GetModState).
 void HoldShift(bool held);
 // Moves the system's pointer to a point of the screen; the window hears of it as a real move.
