@@ -105,8 +105,13 @@ protected:
         const Rect shown = ShownBox(dialog);
         EXPECT_TRUE(BorderBox(lastRow).Within(shown)) << "last row " << BorderBox(lastRow) << " in " << shown;
         EXPECT_TRUE(BorderBox(button).Within(shown)) << "button " << BorderBox(button) << " in " << shown;
-        if (dialog->GetScrollHeight() > dialog->GetClientHeight())
+        // A dialog taller than it can show was scrolled to its end.
+        const float range = dialog->GetScrollHeight() - dialog->GetClientHeight();
+        if (range > 0)
+        {
+            EXPECT_FLOAT_EQ(dialog->GetScrollTop(), range);
             ++m_scrolled;
+        }
 
         ClickOn(button);
         EXPECT_TRUE(TurnUntil([&] { return dialog->IsClassSet("hidden"); })) << "the button did not act";
