@@ -88,6 +88,19 @@ void PushClickOn(SDL_Window* window, Rml::Element* element, Uint8 button)
     PushClick(window, centre.x, centre.y, button);
 }
 
+void PushMouseWheel(SDL_Window* window, int x, int y, int notches)
+{
+    SDL_Event event{};
+    event.wheel.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = SDL_GetWindowID(window);
+    event.wheel.y = -notches;  // SDL counts turns away from the user up
+    event.wheel.preciseY = static_cast<float>(-notches);
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    Push(event);
+}
+
 void PushText(SDL_Window* window, const std::string& utf8)
 {
     SDL_Event event{};

@@ -22,6 +22,9 @@ void PushMouseButton(SDL_Window* window, int x, int y, Uint8 button, bool presse
 void PushClick(SDL_Window* window, int x, int y, Uint8 button = SDL_BUTTON_LEFT);
 // PushClick at the element's middle.
 void PushClickOn(SDL_Window* window, Rml::Element* element, Uint8 button = SDL_BUTTON_LEFT);
+// Notches of the vertical wheel turned with the pointer at the point; positive notches scroll
+// down, as a wheel turned towards the user does.
+void PushMouseWheel(SDL_Window* window, int x, int y, int notches);
 // Text typed into the focused element.
 void PushText(SDL_Window* window, const std::string& utf8);
 // A key pressed and released, with modifiers held (KMOD_LSHIFT...).

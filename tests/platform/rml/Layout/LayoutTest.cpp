@@ -124,6 +124,38 @@ TEST_F(LayoutTest, ScrollingListHasItsScrollRange)
     EXPECT_EQ(list->GetScrollTop(), 50.0f);
 }
 
+// A dialog of its content's height that stands on the lower margin grows upwards until its
+// percentage cap, and beyond it keeps its place and scrolls what it holds.
+TEST_F(LayoutTest, BottomAnchoredBoxGrowsUpToItsCapAndThenScrolls)
+{
+    struct Case
+    {
+        float content;
+        Rect dialog;
+        float range;
+    };
+    // 1000 x 800 page: the cap is 720, the lower edge stays at 760; 20px padding around content.
+    for (const Case& c : {Case{200, {100, 520, 400, 240}, 0}, Case{680, {100, 40, 400, 720}, 0},
+                          Case{1000, {100, 40, 400, 720}, 320}})
+    {
+        SCOPED_TRACE(c.content);
+        rml.context->SetDimensions({1000, 800});
+        auto* document = Load("#cover { position: absolute; left: 0; top: 0; width: 100%; height: 100%; } "
+                              "#dialog { position: absolute; left: 100px; bottom: 5%; width: 400px; "
+                              "max-height: 90%; overflow-y: auto; padding: 20px; box-sizing: border-box; }",
+                              "<div id='cover'><div id='dialog'><div id='content' style='height: " +
+                                  std::to_string(static_cast<int>(c.content)) + "px'/></div></div>");
+        auto* dialog = document->GetElementById("dialog");
+        EXPECT_EQ(RectOf(dialog), c.dialog);
+        EXPECT_EQ(dialog->GetScrollHeight() - dialog->GetClientHeight(), c.range);
+        dialog->SetScrollTop(10000.0f);
+        // Scrolled to its end, the content's lower edge stands at the padding's inner edge.
+        auto* content = document->GetElementById("content");
+        EXPECT_EQ(content->GetAbsoluteTop() + content->GetOffsetHeight(), c.dialog.top + c.dialog.height - 20.0f);
+        rml.context->UnloadDocument(document);
+    }
+}
+
 TEST_F(LayoutTest, NestedFlexRowsGrowShrinkAndWrap)
 {
     auto* document =
