@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "OverviewFixture.h"
 #include "VevizerorLayout.h"
@@ -48,11 +49,13 @@ Rect ShownBox(Rml::Element* dialog)
 
 // The layouts whose dialogs list one row per cell: 2x2, 3x3, 4x4 and 2+8.
 constexpr int kLayouts[] = {2, 3, 4, 1};
+constexpr int kLayoutOf4x4 = 4;
 
-class DialogsInWindow : public Overview, public ::testing::WithParamInterface<SDL_Point>
+// Opens dialogs in a program window of one screen size and checks that each stands whole inside
+// it and can be worked to its end.
+class DialogsInWindow : public Overview
 {
 protected:
-    SDL_Point ScreenSize() const override { return GetParam(); }
 
     // Every cell of the layout shows a source, and the multiview records synchronized, so both
     // of its dialogs list a row per cell.
@@ -91,7 +94,8 @@ protected:
 
         if (!picture.empty())
             Keep(picture + "-opened");
-        const Rect window{0, 0, static_cast<float>(GetParam().x), static_cast<float>(GetParam().y)};
+        const SDL_Point size = ScreenSize();
+        const Rect window{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
         EXPECT_TRUE(BorderBox(dialog).Within(window)) << BorderBox(dialog);
 
         // A wheel turned towards the user with the pointer over the dialog, further than any
@@ -120,57 +124,76 @@ protected:
     int m_scrolled = 0;  // how many dialogs were taller than they could show
 };
 
-TEST_P(DialogsInWindow, EveryDialogFitsAndItsLastRowIsReached)
+// One program per screen size and layout keeps each case's share of a busy machine small.
+class DialogsOfFullMultiviews : public DialogsInWindow,
+                                public ::testing::WithParamInterface<std::tuple<SDL_Point, int>>
 {
+protected:
+    SDL_Point ScreenSize() const override { return std::get<0>(GetParam()); }
+};
+
+TEST_P(DialogsOfFullMultiviews, EveryDialogFitsAndItsLastRowIsReached)
+{
+    const int layout = std::get<1>(GetParam());
     // The cards show their record buttons for the multiviews they start with.
     for (int slot = 0; slot < CViewOverview::kSlotCount; ++slot)
-        Settings().Vevizerors[slot] = FullMultiview(kLayouts[0]);
+        Settings().Vevizerors[slot] = FullMultiview(layout);
     StartShown();
-    for (int layout : kLayouts)
-    {
-        for (int slot = 0; slot < CViewOverview::kSlotCount; ++slot)
-            App().SetVevizeror(slot, FullMultiview(layout));
-        Turn();
-        for (int slot = 0; slot < CViewOverview::kSlotCount; ++slot)
-        {
-            const std::string where = "layout-" + std::to_string(layout) + "-slot-" + std::to_string(slot);
-            SCOPED_TRACE(where);
-            // Pictures of the lower row's longest lists.
-            const bool kept = (layout == 1 && slot == 4) || (layout == 4 && slot == 5);
-            ExpectWholeAndReachable(Part(slot, "btn-menu"), "modal-edit-multiviewer", "source-settings",
-                                    kept ? "dialog-settings-" + where : "");
-            ExpectWholeAndReachable(Part(slot, "btn-synchronized-record"), "modal-synchronized-recording",
-                                    "source-list", kept ? "dialog-synchronized-" + where : "");
-        }
-        // The full-screen view opens both dialogs at its top right.
-        App().ShowFullscreen(4);
-        ASSERT_TRUE(TurnUntil([&] { return Find("btn-menu") && Find("btn-exit"); }));
-        SCOPED_TRACE("layout " + std::to_string(layout) + ", full screen");
-        ExpectWholeAndReachable(Find("btn-menu"), "modal-edit-multiviewer", "source-settings");
-        ExpectWholeAndReachable(Find("btn-synchronized-record"), "modal-synchronized-recording", "source-list");
-        App().ShowOverview();
-        ASSERT_TRUE(TurnUntil([&] { return View() != nullptr; }));
-    }
-    // Empty slots open the new-multiviewer dialog over their cards; the application's settings
-    // open in the middle.
-    HoldShift(true);  // removes without asking
     for (int slot = 0; slot < CViewOverview::kSlotCount; ++slot)
     {
-        ClickOn(Part(slot, "btn-remove"));
-        ASSERT_TRUE(TurnUntil([&] { return Card(slot)->IsClassSet("empty"); }));
+        const std::string where = "layout-" + std::to_string(layout) + "-slot-" + std::to_string(slot);
+        SCOPED_TRACE(where);
+        // Pictures of the lower row's longest lists.
+        const bool kept = (layout == 1 && slot == 4) || (layout == kLayoutOf4x4 && slot == 5);
+        ExpectWholeAndReachable(Part(slot, "btn-menu"), "modal-edit-multiviewer", "source-settings",
+                                kept ? "dialog-settings-" + where : "");
+        ExpectWholeAndReachable(Part(slot, "btn-synchronized-record"), "modal-synchronized-recording",
+                                "source-list", kept ? "dialog-synchronized-" + where : "");
     }
-    HoldShift(false);
+    // The full-screen view opens both dialogs at its top right.
+    App().ShowFullscreen(4);
+    ASSERT_TRUE(TurnUntil([&] { return Find("btn-menu") && Find("btn-exit"); }));
+    SCOPED_TRACE("full screen");
+    ExpectWholeAndReachable(Find("btn-menu"), "modal-edit-multiviewer", "source-settings");
+    ExpectWholeAndReachable(Find("btn-synchronized-record"), "modal-synchronized-recording", "source-list");
+    // A 4x4 multiview lists more sources than the settings dialog shows at every size.
+    if (layout == kLayoutOf4x4)
+        EXPECT_GT(m_scrolled, 0);
+}
+
+std::string ScreenAndLayoutName(const ::testing::TestParamInfo<std::tuple<SDL_Point, int>>& info)
+{
+    const SDL_Point size = std::get<0>(info.param);
+    return std::to_string(size.x) + "x" + std::to_string(size.y) + "_layout" + std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DialogsOfFullMultiviews,
+                         ::testing::Combine(::testing::ValuesIn(kOperatorScreens), ::testing::ValuesIn(kLayouts)),
+                         ScreenAndLayoutName);
+
+class DialogsOfEmptySlots : public DialogsInWindow, public ::testing::WithParamInterface<SDL_Point>
+{
+protected:
+    SDL_Point ScreenSize() const override { return GetParam(); }
+};
+
+// Empty slots open the new-multiviewer dialog over their cards; the application's settings open
+// in the middle.
+TEST_P(DialogsOfEmptySlots, EveryDialogFitsAndItsLastRowIsReached)
+{
+    for (int slot = 0; slot < CViewOverview::kSlotCount; ++slot)
+        Settings().Vevizerors[slot] = VevizerorSettings();
+    StartShown();
     for (int slot = 0; slot < CViewOverview::kSlotCount; ++slot)
     {
         SCOPED_TRACE("empty slot " + std::to_string(slot));
+        ASSERT_TRUE(Card(slot)->IsClassSet("empty"));
         ExpectWholeAndReachable(Part(slot, "placeholder"), "modal-new-multiviewer", "layout-choices");
     }
     ExpectWholeAndReachable(Find("btn-app-settings"), "modal-app-settings", "modal-app-settings");
-    // A 4x4 multiview lists more sources than the settings dialog shows at every size.
-    EXPECT_GT(m_scrolled, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DialogsInWindow, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, DialogsOfEmptySlots, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
 
 }  // namespace
 }  // namespace multiviewer
