@@ -24,6 +24,7 @@
 #include "GuiTestContext.h"
 #include "ScreenGrab.h"
 #include "TempFolder.h"
+#include "TopLevelWindows.h"
 #include "XvfbDisplay.h"
 
 namespace
@@ -493,6 +494,44 @@ TEST_F(ProgramWindow, ALogFileThatIsANamedPipeLeavesTheLinesOnStandardOutput)
     EXPECT_NE(out.find("INFO main.cpp: Quorvex Vevizeror (2.8) started"), std::string::npos) << out;
     struct stat status{};
     EXPECT_TRUE(stat(log.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+}
+
+// A registry folder of the network video layer that another user owns (as one in /tmp may be,
+// made there first) stops the program: the folder refused, why and how to choose another are
+// said on standard error, in the log beside the line that ends the start, and in a message box
+// over the window; the program ends with 1 once the box is closed.
+TEST(ProgramStartUp, ARegistryFolderOfAnotherUserIsNamedWithWhyAndHowToChooseAnother)
+{
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}})
+    {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        CXvfbDisplay display(width, height);
+        CTempFolder home;
+        // Root may give the folder away; anyone else finds the root folder owned by another.
+        std::string taken = home.File("taken");
+        std::filesystem::create_directory(taken);
+        if (chown(taken.c_str(), 65534, 65534) != 0)
+            taken = "/";
+        CProgram program(home, {}, display.Name(), {{"NDI_LAYER_DIR", taken}});
+        ASSERT_TRUE(WaitFor([&] { return TopLevelWindowShown(display.Name(), "Error") || program.Wait(0s); }))
+            << program.Err();
+        const ScreenPicture screen = GrabScreen(display.Name(), 0, 0, width, height);
+        if (!screen.Empty())
+            SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-registry-refused-" + size + ".png", screen.rgba,
+                    screen.width, screen.height);
+        EXPECT_TRUE(CloseTopLevelWindow(display.Name(), "Error"));
+        EXPECT_TRUE(ExitedWith(program.Wait(), 1)) << program.Err();
+
+        const std::string refused = "the registry folder " + taken + " is refused: it belongs to user id ";
+        const std::string howTo = "choose another with NDI_LAYER_DIR";
+        EXPECT_NE(program.Err().find("NDI layer: " + refused), std::string::npos) << program.Err();
+        EXPECT_NE(program.Err().find(howTo), std::string::npos) << program.Err();
+        const std::string log = LogText(home);
+        EXPECT_NE(log.find("ERROR NdiFinder.cpp: NDI layer: " + refused), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR NdiFinder.cpp: Failed to initialilze ndi finder. Exiting."), std::string::npos)
+            << log;
+    }
 }
 
 // With a CUDA device the GPU render device kept in the settings takes effect: the device is
