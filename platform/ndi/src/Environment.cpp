@@ -92,9 +92,9 @@ std::string SessionRuntimeFolder()
     const std::string folder = "/run/user/" + std::to_string(geteuid());
     struct stat info
     {};
-    const bool private_ = lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+    const bool ours = lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
                           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    return private_ ? folder : std::string();
+    return ours ? folder : std::string();
 }
 
 }  // namespace
