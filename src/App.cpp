@@ -27,6 +27,7 @@
 #include "Utils.h"
 #include "ViewEditVevizerorer.h"
 #include "ViewFullscreen.h"
+#include "ViewMessagebox.h"
 #include "ViewOverview.h"
 #include "ViewResize.h"
 #include "ViewSessionManager.h"
@@ -117,6 +118,12 @@ void CApp::Init()
     CUtils::Instance();
     InitNextRestart();
     StartAllVevizerors();
+    if (m_settings.SavesRefused())
+        CViewMessagebox::Open("Error",
+                              "The settings file " + m_settings.SettingsFilePath() +
+                                  " cannot be read, and no copy of it can be kept aside. It is left as it is, and "
+                                  "changes are not saved. Move it away to save settings again.",
+                              {"ok"}, 0, [](int) {});
 }
 
 IVideoTextureOverrides* CApp::VideoTextureOverrides() const

@@ -3,10 +3,12 @@
 #include <easylogging++.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LogEscape.h"
+#include "LogFile.h"
 #include "Utf8.h"
 
 namespace multiviewer
@@ -46,7 +48,8 @@ public:
 
 }  // namespace
 
-void InitLogging(int argc, char** argv, const std::string& logFilePath, const std::string& levelName, bool console)
+std::string InitLogging(int argc, char** argv, const std::string& logFilePath, const std::string& levelName,
+                        bool console)
 {
     el::Helpers::setArgs(argc, argv);
 
@@ -57,9 +60,12 @@ void InitLogging(int argc, char** argv, const std::string& logFilePath, const st
     // Hierarchical: every level from the threshold on in the library's order (Debug, Fatal,
     // Error, Warning, Verbose, Info) is written, so Fatal as threshold leaves out only DEBUG.
     el::Loggers::addFlag(el::LoggingFlag::HierarchicalLogging);
-    el::Loggers::setLoggingLevel(levelName == "debug" ? el::Level::Debug : el::Level::Fatal);
+    SetLogLevel(levelName);
 
-    if (logFilePath.empty())
+    std::string refusal;
+    const std::optional<std::string> logFile =
+        logFilePath.empty() ? std::nullopt : OpenLogFile(logFilePath, refusal);
+    if (!logFile)
     {
         configuration.setGlobally(el::ConfigurationType::ToFile, "false");
     }
@@ -68,7 +74,7 @@ void InitLogging(int argc, char** argv, const std::string& logFilePath, const st
         configuration.setGlobally(el::ConfigurationType::MaxLogFileSize, kMaxLogFileBytes);
         el::Loggers::addFlag(el::LoggingFlag::StrictLogFileSizeCheck);
         configuration.setGlobally(el::ConfigurationType::ToFile, "true");
-        configuration.setGlobally(el::ConfigurationType::Filename, logFilePath);
+        configuration.setGlobally(el::ConfigurationType::Filename, *logFile);
     }
     configuration.setGlobally(el::ConfigurationType::ToStandardOutput, console ? "true" : "false");
 
@@ -80,6 +86,16 @@ void InitLogging(int argc, char** argv, const std::string& logFilePath, const st
     el::Loggers::populateAllLoggerIds(&loggers);
     for (const std::string& id : loggers)
         el::Loggers::getLogger(id)->setLogBuilder(builder);
+
+    if (!refusal.empty())
+        LOG(WARNING) << "Log file " << logFilePath << " " << refusal << "; "
+                     << (console ? "logging to standard output only" : "no log is written");
+    return logFile.value_or("");
+}
+
+void SetLogLevel(const std::string& levelName)
+{
+    el::Loggers::setLoggingLevel(levelName == "debug" ? el::Level::Debug : el::Level::Fatal);
 }
 
 }  // namespace multiviewer

@@ -1,6 +1,9 @@
 #include "NdiFinder.h"
 
 #include <algorithm>
+#include <string>
+
+#include <SDL.h>
 
 #include <easylogging++.h>
 
@@ -17,11 +20,65 @@ constexpr auto kPauseBetweenRefreshes = std::chrono::seconds(1);
 // not wait for a whole time-out.
 constexpr auto kWaitSlice = std::chrono::milliseconds(200);
 
+// The system's message box breaks lines only where the text does: words are put on lines of at
+// most this many characters, so that the box fits a screen.
+constexpr size_t kMessageBoxLineLength = 72;
+
+std::string WrappedForMessageBox(const std::string& text)
+{
+    std::string wrapped;
+    size_t lineLength = 0;
+    for (size_t start = 0; start < text.size();)
+    {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t wordLength = end - start;
+        if (lineLength > 0 && lineLength + 1 + wordLength > kMessageBoxLineLength)
+        {
+            wrapped += '\n';
+            lineLength = 0;
+        }
+        else if (lineLength > 0)
+        {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped.append(text, start, wordLength);
+        lineLength += wordLength;
+        start = end + 1;
+    }
+    return wrapped;
+}
+
+// Says why sources cannot be found, in the log and, when the calling thread shows a window, in a
+// message box over it, then ends the process.
+[[noreturn]] void EndWithoutFinder()
+{
+    const std::string problem = NDIlib_layer_registry_problem();
+    if (!problem.empty())
+        LOG(ERROR) << "NDI layer: " << problem;
+    LOG(ERROR) << "Failed to initialilze ndi finder. Exiting.";
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+    {
+        const std::string text =
+            "Network sources cannot be found, and the program ends" + (problem.empty() ? "." : ": " + problem);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", WrappedForMessageBox(text).c_str(), window);
+    }
+    ExitAfterFatalError();
+}
+
 }  // namespace
 
-CNdiFinder::CNdiFinder() : m_thread(&CNdiFinder::FindNdiSources, this)
+CNdiFinder::CNdiFinder()
 {
     LOG(INFO) << "ndi sdk version:" << NDIlib_version();
+    // Made here, on the thread that made the window, so that a failure can be shown in it.
+    const NDIlib_find_create_t settings{true, nullptr, nullptr};
+    NDIlib_find_instance_t finder = NDIlib_find_create_v2(&settings);
+    if (finder == nullptr)
+        EndWithoutFinder();
+    m_thread = std::thread(&CNdiFinder::FindNdiSources, this, finder);
 }
 
 CNdiFinder::~CNdiFinder()
@@ -34,15 +91,8 @@ CNdiFinder::~CNdiFinder()
     m_thread.join();
 }
 
-void CNdiFinder::FindNdiSources()
+void CNdiFinder::FindNdiSources(NDIlib_find_instance_t finder)
 {
-    const NDIlib_find_create_t settings{true, nullptr, nullptr};
-    NDIlib_find_instance_t finder = NDIlib_find_create_v2(&settings);
-    if (finder == nullptr)
-    {
-        LOG(ERROR) << "Failed to initialilze ndi finder. Exiting.";
-        ExitAfterFatalError();
-    }
     Clock::duration timeout = kChangeTimeout;
     while (WaitForChange(finder, timeout))
     {

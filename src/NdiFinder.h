@@ -16,7 +16,8 @@ namespace multiviewer
 
 // Process-wide source discovery. A thread of its own keeps the map of the sources on the
 // network; readers hold GetSourcesLock() shared while they read GetSources() and copy what they
-// need. A finder that cannot be created ends the process with exit code 1.
+// need. A finder that cannot be created ends the process with exit code 1, after saying why in
+// the log and, when a window is up, in a message box.
 class CNdiFinder : public CSingleton<CNdiFinder>
 {
 public:
@@ -33,7 +34,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void FindNdiSources();
+    void FindNdiSources(NDIlib_find_instance_t finder);
     // Waits until the source set changes, the time-out passes or the finder stops; true unless
     // it stops.
     bool WaitForChange(NDIlib_find_instance_t finder, Clock::duration timeout);

@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <dirent.h>
-#include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,13 +19,6 @@ constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
 constexpr size_t kRandomLength = 6;  // what mkostemp puts in place of its XXXXXX
 // A cleaner at start may take a fresh file in the moment between its creation and its lock.
 constexpr int kCreateAttempts = 3;
-// Earlier versions wrote their partial files as the final name, "." and six random characters,
-// and held no lock on them: one of those is taken for abandoned only once it has not been
-// written for this long, far longer than any save takes.
-constexpr time_t kEarlierFormAbandonedSeconds = 10 * 60;
-constexpr const char kEarlierFinalExtension[] = ".json";
-// Ours are held under a lock while they are written, whenever that was.
-constexpr time_t kAnyTime = std::numeric_limits<time_t>::max();
 
 bool EndsInRandomCharacters(const std::string& name, size_t from)
 {
@@ -38,16 +29,6 @@ bool EndsInRandomCharacters(const std::string& name, size_t from)
             return false;
     }
     return true;
-}
-
-// "settings.json.Ab12Cd", "studio.json.Ab12Cd".
-bool IsEarlierPartialFileName(const std::string& name)
-{
-    const std::string tail = std::string(kEarlierFinalExtension) + ".";
-    if (name.size() <= tail.size() + kRandomLength)
-        return false;
-    const size_t random = name.size() - kRandomLength;
-    return name.compare(random - tail.size(), tail.size(), tail) == 0 && EndsInRandomCharacters(name, random);
 }
 
 bool WriteAll(int fd, const std::string& content)
@@ -82,18 +63,18 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the named entry when it is an abandoned partial file: a regular file that nobody
-// holds, not written since notBefore, still under the name it was opened by (a writer may have
+// Removes the named entry when it is an abandoned partial file: a regular file of this user with
+// no other name, that nobody holds, still under the name it was opened by (a writer may have
 // renamed it in between).
-bool RemoveWhenAbandoned(int folderFd, const char* name, time_t notBefore)
+bool RemoveWhenAbandoned(int folderFd, const char* name)
 {
     int fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat held;
     struct stat named;
-    const bool removed = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_mtime < notBefore &&
-                         flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    const bool removed = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+                         held.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                          fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named) &&
                          unlinkat(folderFd, name, 0) == 0;
     close(fd);
@@ -167,17 +148,9 @@ int RemoveAbandonedPartialFiles(const std::string& folder)
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
-    const time_t now = time(nullptr);
     int removed = 0;
     while (const dirent* entry = readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        const bool abandoned = IsPartialFileName(name) ? RemoveWhenAbandoned(dirfd(dir), entry->d_name, kAnyTime)
-                               : IsEarlierPartialFileName(name)
-                                   ? RemoveWhenAbandoned(dirfd(dir), entry->d_name, now - kEarlierFormAbandonedSeconds)
-                                   : false;
-        removed += abandoned;
-    }
+        removed += IsPartialFileName(entry->d_name) && RemoveWhenAbandoned(dirfd(dir), entry->d_name);
     closedir(dir);
     return removed;
 }

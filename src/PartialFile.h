@@ -45,9 +45,11 @@ private:
 bool IsPartialFileName(const std::string& name);
 
 // Removes the partial files in the folder that no writer holds: those of a writer that was
-// killed mid-write. One that another running program is writing is held under its lock and
-// stays. Those of the form earlier versions wrote ("settings.json.Ab12Cd"), which no lock
-// guarded, go once they have not been written for ten minutes. Returns how many were removed.
+// killed mid-write. Only what proves to be one of ours goes: a regular file of this user, of
+// exactly the partial file's name form, with no other link, that nobody holds locked. One that
+// another running program is writing is held under its lock and stays. Anything else stays,
+// however much its name looks like a temporary file: a name such as "settings.json.backup" may
+// be the user's own copy. Returns how many were removed.
 int RemoveAbandonedPartialFiles(const std::string& folder);
 
 }  // namespace multiviewer

@@ -9,6 +9,7 @@
 #include <easylogging++.h>
 
 #include <filesystem>
+#include <set>
 
 namespace multiviewer
 {
@@ -16,6 +17,7 @@ namespace
 {
 
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr size_t kSlotCount = 6;
 
@@ -100,7 +102,9 @@ void CSettings::Load()
                 const std::optional<std::string> aside = MoveAside(path);
                 if (!aside)
                 {
-                    LOG(WARNING) << "Settings file " << path << " cannot be read or moved aside; using defaults";
+                    m_unreadableFileKept = true;
+                    LOG(ERROR) << "Settings file " << path
+                               << " cannot be read or moved aside; using defaults, and changes are not saved over it";
                     return;
                 }
                 LOG(WARNING) << "Settings file " << path << " cannot be read; kept as " << *aside << ", using defaults";
@@ -117,7 +121,11 @@ void CSettings::Load()
         for (const std::string& fault : faults)
             LOG(WARNING) << "Settings file " << path << ": " << fault << "; default kept";
         if (!faults.empty() && !KeepCopyAside(path, *text))
-            LOG(WARNING) << "Could not keep a copy of " << path;
+        {
+            // Saving would drop the values that could not be read, with no copy of them left.
+            m_unreadableFileKept = true;
+            LOG(ERROR) << "Could not keep a copy of " << path << "; changes are not saved over it";
+        }
     }
     catch (const std::exception& error)
     {
@@ -125,13 +133,45 @@ void CSettings::Load()
     }
 }
 
+std::vector<std::string> CSettings::SaveFolders() const
+{
+    std::vector<std::string> files{SettingsFilePath()};
+    std::error_code error;
+    for (fs::directory_iterator it(SessionsPath, error), end; !error && it != end; it.increment(error))
+    {
+        if (it->path().extension() == ".json" && it->is_symlink(error))
+            files.push_back(it->path().string());
+    }
+    std::vector<std::string> folders{PrefPath, SessionsPath};
+    for (const std::string& file : files)
+    {
+        if (std::optional<std::string> target = FileWrittenThrough(file))
+            folders.push_back(fs::path(*target).parent_path().string());
+    }
+    // One folder may be named in several ways ("a/", "a//sessions/.."); each is looked at once.
+    std::vector<std::string> distinct;
+    std::set<fs::path> seen;
+    for (const std::string& folder : folders)
+    {
+        const fs::path canonical = fs::canonical(folder, error);
+        if (!error && seen.insert(canonical).second)
+            distinct.push_back(folder);
+    }
+    return distinct;
+}
+
 void CSettings::RemoveAbandonedFiles() const
 {
-    for (const std::string& folder : {PrefPath, SessionsPath})
+    for (const std::string& folder : SaveFolders())
     {
         if (int removed = RemoveAbandonedPartialFiles(folder))
             LOG(INFO) << "Removed " << removed << " partial file(s) of saves that were cut short in " << folder;
     }
+}
+
+bool CSettings::SavesRefused() const
+{
+    return m_unreadableFileKept;
 }
 
 void CSettings::ReadJson(const Json& root, std::vector<std::string>& faults)
@@ -208,6 +248,11 @@ void CSettings::Save()
 {
     auto lock = Lock();
     const std::string path = SettingsFilePath();
+    if (m_unreadableFileKept)
+    {
+        LOG(WARNING) << "Settings not saved: " << path << " could not be read and is kept as it is";
+        return;
+    }
     try
     {
         if (!WriteWholeFileSafely(path, ToCompactText(ToJson())))

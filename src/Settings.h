@@ -38,14 +38,22 @@ public:
     // Reads "settings.json" into the members. A missing file is written with the members as
     // they stand. A file that cannot be read or parsed (not a regular file, too large, not JSON)
     // is kept under its first free name "settings.json.bad", "settings.json.bad.1"... and the
-    // defaults stay; a value of the wrong type keeps its default (its multiview slot keeps its
-    // default record) and a copy of the file is kept the same way. First removes what saves cut
-    // short by a crash left in both folders. Never throws.
+    // defaults stay; when no kept name is free, the file stays where it is and is never saved
+    // over (SavesRefused). A value of the wrong type keeps its default (its multiview slot keeps
+    // its default record) and a copy of the file is kept the same way. First removes what saves
+    // cut short by a crash left in both folders and in the folders that linked settings or
+    // session files lead to. Never throws.
     void Load();
 
     // Writes every member to "settings.json", replacing the file whole or not at all. Failures
-    // are logged; never throws.
+    // are logged; never throws. Does nothing but log while SavesRefused.
     void Save();
+
+    // True when Load found a settings file it could neither read nor keep aside: it is left as
+    // it is, and the settings of this run are not saved.
+    bool SavesRefused() const;
+    // The path of "settings.json".
+    std::string SettingsFilePath() const;
 
     // Session names are cleaned as CleanSessionName does; a name it refuses fails each of these.
     // True when the file holding the six live multiviews was written; a session file this
@@ -90,9 +98,10 @@ public:
     std::vector<VevizerorSettings> Vevizerors;
 
 private:
-    std::string SettingsFilePath() const;
     std::string SessionFilePath(const std::string& cleanedName) const;
     nlohmann::json ToJson() const;
+    // Folders in which saves of the settings and session files make their partial files.
+    std::vector<std::string> SaveFolders() const;
     void RemoveAbandonedFiles() const;
     // Reads what it can; each value it cannot read is left alone and described in faults.
     void ReadJson(const nlohmann::json& root, std::vector<std::string>& faults);
@@ -101,6 +110,7 @@ private:
 
     std::recursive_mutex m_mutex;
     std::atomic<bool> m_saveRequested = false;
+    bool m_unreadableFileKept = false;
 };
 
 }  // namespace multiviewer

@@ -33,10 +33,11 @@ private:
     int m_fd;
 };
 
-// The file that writing to path reaches: path itself, or the end of its chain of symbolic links
-// (which need not exist yet). Nothing for a chain that loops or cannot be read.
-std::optional<std::string> FollowLinks(std::string path)
+}  // namespace
+
+std::optional<std::string> FileWrittenThrough(const std::string& written)
 {
+    std::string path = written;
     for (int hop = 0; hop < kMaxLinkHops; ++hop)
     {
         struct stat status;
@@ -52,6 +53,9 @@ std::optional<std::string> FollowLinks(std::string path)
     }
     return std::nullopt;
 }
+
+namespace
+{
 
 // The permission bits the new content takes at target; nothing when the file there may not be
 // replaced: it is not a regular file, or this process may not write it.
@@ -119,7 +123,7 @@ bool WriteWholeFileSafely(const std::string& path, const std::string& content)
 {
     try
     {
-        const std::optional<std::string> target = FollowLinks(path);
+        const std::optional<std::string> target = FileWrittenThrough(path);
         if (!target)
             return false;
         const std::optional<mode_t> mode = ReplaceableMode(*target);

@@ -26,4 +26,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
 // (the old file untouched). Never throws.
 bool WriteWholeFileSafely(const std::string& path, const std::string& content);
 
+// The file that WriteWholeFileSafely(path, ...) replaces: path itself, or the end of its chain
+// of symbolic links (which need not exist yet); its partial files are made in that file's
+// folder. Nothing for a chain that loops or cannot be read.
+std::optional<std::string> FileWrittenThrough(const std::string& path);
+
 }  // namespace multiviewer

@@ -33,11 +33,13 @@ int SDL_main(int argc, char* argv[])
 
     try
     {
+        // The log opens first, so that what reading the settings finds (a file kept aside, partial
+        // files of cut-short saves removed) is in it; the level the settings name follows.
+        const std::string logFile = InitLogging(argc, argv, settings.PrefPath + "/qx_vevizeror.log", "", true);
+        os::SetCrashLogFile(logFile);
         settings.Load();
         os::SetFullCrashDumps(settings.FullCrashDumps);
-        const std::string logFile = settings.PrefPath + "/qx_vevizeror.log";
-        InitLogging(argc, argv, logFile, settings.LogLevel, true);
-        os::SetCrashLogFile(logFile);
+        SetLogLevel(settings.LogLevel);
 
         const ProgramOptions options = ParseProgramOptions(argc, argv);
 

@@ -4,8 +4,21 @@
 #include <easylogging++.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "FileText.h"
 #include "TempFolder.h"
@@ -191,4 +204,146 @@ TEST(Logging, ControlCharactersInNamesAreEscapedSoEachEntryIsOneLine)
     const auto isControl = [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; };
     EXPECT_TRUE(std::none_of(console.begin(), console.end(), isControl)) << "a control character reached the console";
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), static_cast<long>(std::size(cases)));
+}
+
+namespace
+{
+
+struct ChildRun
+{
+    bool ended = false;  // within the hang guard
+    int exitCode = -1;
+    std::string output;  // standard output
+};
+
+// Runs the body in a child process with its standard output in a pipe, and waits for its end
+// for a minute at most: a guard against a hang, not a measurement. A child still running then is
+// killed.
+ChildRun RunInChild(const std::function<int()>& body)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        const int code = body();
+        el::Loggers::flushAll();
+        std::fflush(stdout);
+        _exit(code);
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    ChildRun run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    for (;;)
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            run.output.append(buffer, static_cast<size_t>(n));
+        if (waitpid(child, &status, WNOHANG) == child)
+        {
+            run.ended = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    run.exitCode = run.ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+// A log path that names no regular file gets no log file: the set-up returns at once (opening a
+// named pipe waited for a reader for ever), and the lines go to standard output, the first of
+// them saying why. A named pipe that has a reader is refused as well, so nothing reaches it.
+TEST(Logging, ALogPathThatIsNoRegularFileGivesStandardOutputAndSaysSo)
+{
+    CTempFolder folder;
+    const std::string pipePath = folder.File("pipe.log");
+    const std::string readPipePath = folder.File("read pipe.log");
+    const std::string socketPath = folder.File("socket.log");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(readPipePath.c_str(), 0600), 0);
+    const int reader = open(readPipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directory(folder.File("folder.log"));
+    folder.Write("a file", "");
+    const struct
+    {
+        std::string path;
+        const char* refusal;
+    } cases[] = {
+        {pipePath, "is a named pipe"},
+        {readPipePath, "is a named pipe"},
+        {socketPath, "is a socket"},
+        {folder.File("folder.log"), "is a folder"},
+        {folder.File("a file/x.log"), "cannot be opened: Not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const ChildRun run = RunInChild([&] {
+            char program[] = "tests";
+            char* argv[] = {program, nullptr};
+            const std::string written = multiviewer::InitLogging(1, argv, c.path, "", true);
+            LOG(INFO) << "after the set-up";
+            return written.empty() ? 0 : 1;
+        });
+        ASSERT_TRUE(run.ended) << "the set-up hangs";
+        EXPECT_EQ(run.exitCode, 0) << "a log file was configured";
+        EXPECT_THAT(run.output, HasSubstr("WARNING Logging.cpp: Log file " + c.path + " " + c.refusal +
+                                          "; logging to standard output only"));
+        EXPECT_THAT(run.output, HasSubstr("INFO LoggingTest.cpp: after the set-up"));
+    }
+    char ignored;
+    EXPECT_LE(read(reader, &ignored, 1), 0) << "a line reached the named pipe";
+    close(reader);
+    close(listener);
+}
+
+// The log file is reached through the file opened at the set-up, not its name: a named pipe put
+// in its place later holds nothing, also when the file is started afresh at its size limit.
+TEST(Logging, AFileReplacedByANamedPipeAfterTheSetUpHoldsNothing)
+{
+    CTempFolder folder;
+    const std::string path = folder.File("program.log");
+    const ChildRun run = RunInChild([&] {
+        char program[] = "tests";
+        char* argv[] = {program, nullptr};
+        if (multiviewer::InitLogging(1, argv, path, "", false).empty())
+            return 2;
+        LOG(INFO) << "first line";
+        std::filesystem::rename(path, path + ".old");
+        if (mkfifo(path.c_str(), 0600) != 0)
+            return 3;
+        // Beyond the 5 MiB limit: the file is started afresh.
+        for (int i = 0; i < 90; ++i)
+            LOG(INFO) << std::string(60 * 1024, 'x');
+        LOG(INFO) << "last line";
+        return 0;
+    });
+    ASSERT_TRUE(run.ended) << "logging hangs";
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string text = ReadTextFile(path + ".old");
+    EXPECT_THAT(text, HasSubstr("INFO LoggingTest.cpp: last line"));
+    EXPECT_LT(text.size(), size_t{5} << 20) << "not started afresh";
 }

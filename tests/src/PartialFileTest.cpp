@@ -2,6 +2,7 @@
 #include "Settings.h"
 
 #include "SettingsTestFiles.h"
+#include "TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <ctime>
 #include <thread>
@@ -43,47 +46,102 @@ std::set<std::string> PartialFilesIn(const std::vector<std::string>& folders)
 class PartialFiles : public SettingsFolder
 {};
 
-// A partial file being written is held; one whose writer died is not. Only the latter goes, and
-// nothing that merely looks alike.
-TEST_F(PartialFiles, OnlyThoseOfOurFormThatNobodyHoldsAreRemoved)
+// A partial file being written is held; one whose writer died is not. Only the latter goes at a
+// start: whatever else merely looks like a temporary file stays, however old, in the data folder
+// and in the sessions folder alike, since the user may have made it.
+TEST_F(PartialFiles, AStartRemovesOnlyPartialFilesOfOursThatNobodyHolds)
 {
-    CPartialFile writing(Folder());
-    ASSERT_TRUE(writing.Valid());
-    const std::string name = std::filesystem::path(writing.Path()).filename().string();
-    EXPECT_TRUE(IsPartialFileName(name)) << name;
-    EXPECT_EQ(name.size(), 15u) << "short, whatever the final name";
+    const std::vector<std::string> folders{Folder(), Folder() + "sessions/"};
+    std::filesystem::create_directory(folders[1]);
+    std::vector<std::unique_ptr<CPartialFile>> writing;
+    for (const std::string& folder : folders)
+    {
+        writing.push_back(std::make_unique<CPartialFile>(folder));
+        ASSERT_TRUE(writing.back()->Valid());
+        const std::string name = std::filesystem::path(writing.back()->Path()).filename().string();
+        EXPECT_TRUE(IsPartialFileName(name)) << name;
+        EXPECT_EQ(name.size(), 15u) << "short, whatever the final name";
+    }
 
-    WriteFile(".partial-Ab12Cd", "left by a writer that died");
-    // Earlier versions' partial files had no lock: only one untouched for long is abandoned.
-    const timespec elevenMinutesAgo[2] = {{time(nullptr) - 11 * 60, 0}, {time(nullptr) - 11 * 60, 0}};
-    WriteFile("settings.json.Ef34Gh", "left by an earlier version");
-    ASSERT_EQ(utimensat(AT_FDCWD, (Folder() + "settings.json.Ef34Gh").c_str(), elevenMinutesAgo, 0), 0);
     const char* lookAlikes[] = {
-        ".partial-Ab12C",       ".partial-Ab12Cde",
-        ".partial-Ab12C_",      "partial-Ab12Cd",
-        ".partial-Ab12Cd.json", "settings.json.Ab12Cd" /* an earlier version's save in progress */,
-        "settings.txt.Ab12Cd",  "settings.json.Ab12C"};
-    for (const char* other : lookAlikes)
-        WriteFile(other, "not ours");
-    ASSERT_EQ(utimensat(AT_FDCWD, (Folder() + "settings.txt.Ab12Cd").c_str(), elevenMinutesAgo, 0), 0);
-    std::filesystem::create_directory(Folder() + ".partial-Dir123");
-    std::filesystem::create_symlink(writing.Path(), Folder() + ".partial-Lnk123");
+        "settings.json.backup", "settings.json.Ef34Gh" /* an earlier version's form */, "studio.json.sunday",
+        "notes.json.before",    "settings.json.bak",    "settings.json~",
+        "settings.json.Ab12C",  "settings.txt.Ab12Cd",  ".partial-Ab12C",
+        ".partial-Ab12Cde",     ".partial-Ab12C_",      "partial-Ab12Cd",
+        ".partial-Ab12Cd.json",
+    };
+    const timespec twoDaysAgo[2] = {{time(nullptr) - 2 * 24 * 3600, 0}, {time(nullptr) - 2 * 24 * 3600, 0}};
+    std::vector<std::string> kept;
+    for (const std::string& folder : folders)
+    {
+        for (const char* name : lookAlikes)
+        {
+            const std::string path = folder + name;
+            std::ofstream(path) << "the user's own";
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), twoDaysAgo, 0), 0);
+            kept.push_back(path);
+        }
+        // Of our name form, but not a file of ours that a save left: a folder, a link, a named
+        // pipe, a file that has another name too, and one of another user (where a test may make
+        // one).
+        std::filesystem::create_directory(folder + ".partial-Dir123");
+        std::filesystem::create_symlink(writing[0]->Path(), folder + ".partial-Lnk123");
+        ASSERT_EQ(mkfifo((folder + ".partial-Fif123").c_str(), 0600), 0);
+        std::ofstream(folder + "linked") << "the user's own";
+        std::filesystem::create_hard_link(folder + "linked", folder + ".partial-Two123");
+        std::ofstream(folder + ".partial-Oth123") << "another user's";
+        if (geteuid() == 0)
+            ASSERT_EQ(chown((folder + ".partial-Oth123").c_str(), 65534, 65534), 0);
+        for (const char* name : {".partial-Dir123", ".partial-Lnk123", ".partial-Fif123", ".partial-Two123"})
+            kept.push_back(folder + name);
+        if (geteuid() == 0)
+            kept.push_back(folder + ".partial-Oth123");
+        std::ofstream(folder + ".partial-Ab12Cd") << "left by a writer that died";
+    }
 
-    EXPECT_EQ(RemoveAbandonedPartialFiles(Folder()), 2);
-    EXPECT_FALSE(Exists(".partial-Ab12Cd"));
-    EXPECT_FALSE(Exists("settings.json.Ef34Gh"));
-    EXPECT_TRUE(Exists(name));
-    for (const char* other : lookAlikes)
-        EXPECT_TRUE(Exists(other)) << other;
-    EXPECT_TRUE(Exists(".partial-Dir123"));
-    EXPECT_TRUE(std::filesystem::is_symlink(Folder() + ".partial-Lnk123"));
+    CSettings(Folder()).Load();
 
-    // The save in progress goes on undisturbed.
-    ASSERT_TRUE(writing.Fill("whole", 0600));
-    ASSERT_TRUE(writing.Replace(Folder() + "final.json"));
+    for (const std::string& path : folders)
+        EXPECT_FALSE(std::filesystem::exists(path + ".partial-Ab12Cd")) << path;
+    for (const std::string& path : kept)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    for (const auto& partial : writing)
+        EXPECT_TRUE(std::filesystem::exists(partial->Path())) << partial->Path();
+
+    // The saves in progress go on undisturbed.
+    ASSERT_TRUE(writing[0]->Fill("whole", 0600));
+    ASSERT_TRUE(writing[0]->Replace(Folder() + "final.json"));
     EXPECT_EQ(ReadFile("final.json"), "whole");
-    EXPECT_FALSE(Exists(name));
+    EXPECT_FALSE(std::filesystem::exists(writing[0]->Path()));
     EXPECT_EQ(RemoveAbandonedPartialFiles(Folder() + "missing"), 0);
+}
+
+// A settings or session file that is a link to a file in another folder is saved through a
+// partial file in that folder: a save cut short there is cleaned at the next start as well, and
+// what else that folder holds stays.
+TEST_F(PartialFiles, PartialFilesBesideTheTargetsOfLinkedFilesAreRemoved)
+{
+    CTempFolder elsewhere;
+    CTempFolder sessionsElsewhere;
+    std::filesystem::create_directory(Folder() + "sessions");
+    std::ofstream(elsewhere.File("real-settings.json")) << "{}";
+    std::filesystem::create_symlink(elsewhere.File("real-settings.json"), Folder() + "settings.json");
+    std::ofstream(sessionsElsewhere.File("studio.json")) << "{}";
+    std::filesystem::create_symlink(sessionsElsewhere.File("studio.json"), Folder() + "sessions/studio.json");
+    for (const CTempFolder* folder : {&elsewhere, &sessionsElsewhere})
+    {
+        std::ofstream(folder->File(".partial-Ab12Cd")) << "left by a writer that died";
+        std::ofstream(folder->File("settings.json.backup")) << "the user's own";
+    }
+
+    CSettings(Folder()).Load();
+
+    for (const CTempFolder* folder : {&elsewhere, &sessionsElsewhere})
+    {
+        EXPECT_FALSE(std::filesystem::exists(folder->File(".partial-Ab12Cd"))) << folder->Path();
+        EXPECT_TRUE(std::filesystem::exists(folder->File("settings.json.backup"))) << folder->Path();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder() + "settings.json"));
 }
 
 // Thirty saves of the settings and a session, each killed while a partial file was being

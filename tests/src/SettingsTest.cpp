@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "LogLines.h"
 #include "SettingsTestFiles.h"
 
 #include <nlohmann/json.hpp>
@@ -358,6 +359,49 @@ TEST_F(SettingsFile, AFileWithWrongValuesIsCopiedOncePerContent)
     EXPECT_EQ(ReadFile("settings.json.bad"), first);
     EXPECT_EQ(ReadFile("settings.json.bad.1"), second);
     EXPECT_FALSE(Exists("settings.json.bad.2"));
+}
+
+// Once every kept name from ".bad" to ".bad.999" is taken, a file that cannot be read whole can
+// be kept nowhere: it stays where it is and no save of this run replaces it, and the log says so.
+TEST_F(SettingsFile, AFileThatCannotBeKeptAsideIsNeverSavedOver)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"not JSON", "not json"},
+        {"larger than a settings file may be", "[" + std::string(size_t{16} << 20, ' ') + "]"},
+        {"a value of the wrong type", R"({"Display":"two","Vevizerors":[{"Name":"kept"}]})"},
+    };
+    for (int number = 0; number < 1000; ++number)
+        WriteFile("settings.json.bad" + (number == 0 ? std::string() : "." + std::to_string(number)), "kept earlier");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile("settings.json", c.text);
+        CLogLines log;
+        CSettings settings(Folder());
+        settings.Load();
+        EXPECT_TRUE(settings.SavesRefused());
+        settings.Vevizerors[0].Name = "changed";
+        settings.Save();
+        settings.Save();
+        EXPECT_TRUE(ReadFile("settings.json") == c.text) << "the file was saved over";
+        EXPECT_FALSE(Exists("settings.json.bad.1000"));
+        EXPECT_EQ(log.LinesWith("ERROR ").size(), 1u);
+        EXPECT_EQ(log.LinesWith("changes are not saved over it").size(), 1u);
+        EXPECT_EQ(log.LinesWith("WARNING Settings not saved: ").size(), 2u);
+    }
+    // A file that can be kept aside goes on as before.
+    std::filesystem::remove(Folder() + "settings.json.bad.999");
+    WriteFile("settings.json", "not json");
+    CSettings settings(Folder());
+    settings.Load();
+    EXPECT_FALSE(settings.SavesRefused());
+    settings.Save();
+    EXPECT_EQ(ReadFile("settings.json"), kDefaultSettingsText);
+    EXPECT_EQ(ReadFile("settings.json.bad.999"), "not json");
 }
 
 TEST_F(SettingsFile, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters)

@@ -2,7 +2,8 @@
 // senders, receivers, frame synchronisers and a custom video allocator.
 //
 // The implementation is a local transport: senders announce themselves in a registry folder
-// (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else /tmp/ndi-layer-<uid>) and serve their
+// (NDI_LAYER_DIR, else $XDG_RUNTIME_DIR/ndi-layer, else /run/user/<uid>/ndi-layer when the
+// system made that folder, else /tmp/ndi-layer-<uid>) and serve their
 // receivers over Unix stream sockets; pictures lie in shared memory that receivers map
 // read-only, or go through the socket where shared memory cannot be had. NDI_LAYER_FAIL (a
 // comma-separated list of initialize, finder, sender, receiver, framesync, pipe for the wake-up
@@ -135,6 +136,10 @@ extern "C"
     void NDIlib_destroy(void);
     // A static text naming the library and its version.
     const char* NDIlib_version(void);
+    // This transport's own, not the library's: why the registry folder was refused at the last
+    // creation call that looked at it, naming the folder and how to choose another; an empty
+    // text when it was usable. Valid on the calling thread until its next call.
+    const char* NDIlib_layer_registry_problem(void);
 
     // ---------------------------------------------------------------------------------------------
     // Sources and discovery

@@ -49,6 +49,13 @@ extern "C"
         return "NDI local transport 1.0";
     }
 
+    const char* NDIlib_layer_registry_problem(void)
+    {
+        thread_local std::string problem;
+        problem = ndi_layer::RegistryProblem();
+        return problem.c_str();
+    }
+
     NDIlib_find_instance_t NDIlib_find_create_v2(const NDIlib_find_create_t* p_create_settings)
     {
         const NDIlib_find_create_t defaults;

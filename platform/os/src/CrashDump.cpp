@@ -96,7 +96,8 @@ void LogCrashLine(const char* message, const char* detail)
     line.WriteTo(STDERR_FILENO);
     if (CrashLogFile[0] != '\0')
     {
-        const int fd = open(CrashLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // Never waits: a log file that became a named pipe without a reader is left out.
+        const int fd = open(CrashLogFile, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd >= 0)
         {
             line.WriteTo(fd);
@@ -260,13 +261,25 @@ bool WriteDumpContent(int fd, int signal, const siginfo_t* info, const void* con
     return !FullCrashDumpsEnabled || WriteStackMemory(fd, context);
 }
 
+// Logs that the dump at path failed and why.
+void LogDumpFailure(const char* what, const CCrashText& path, int error)
+{
+    const char* reason = strerrordesc_np(error);
+    CCrashText detail;
+    detail.Add(path.Text()).Add(" (").Add(reason ? reason : "unknown error").Add(")");
+    LogCrashLine(what, detail.Text());
+}
+
 // Writes the dump; the caller holds the crash lock. Returns whether a file was written.
 bool WriteDumpLocked(int signal, const siginfo_t* info, const void* context, CCrashText& path)
 {
     LogCrashLine("Application crashed", "");
     const int fd = CreateDumpFile(path);
     if (fd < 0)
+    {
+        LogDumpFailure("Crashdump could not be created: ", path, errno);
         return false;
+    }
     int error = 0;
     if (!WriteDumpContent(fd, signal, info, context))
         error = errno != 0 ? errno : EIO;
@@ -277,10 +290,7 @@ bool WriteDumpLocked(int signal, const siginfo_t* info, const void* context, CCr
         // A full disk leaves the dump cut short or empty: say so rather than claim it, and take
         // the file away, so that nobody mistakes it for a dump or finds the disk fuller still.
         unlink(path.Text());
-        const char* reason = strerrordesc_np(error);
-        CCrashText detail;
-        detail.Add(path.Text()).Add(" (").Add(reason ? reason : "unknown error").Add(")");
-        LogCrashLine("Crashdump could not be written: ", detail.Text());
+        LogDumpFailure("Crashdump could not be written: ", path, error);
         return false;
     }
     LogCrashLine(FullCrashDumpsEnabled ? "Crashdump (full) written to: " : "Crashdump written to: ", path.Text());

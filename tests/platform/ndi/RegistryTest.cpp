@@ -299,6 +299,7 @@ TEST(Registry, DeadSendersLeaveNoFilesOnceFound)
     EXPECT_EQ(FolderFiles(registry.Folder()), std::vector<std::string>{});
 }
 
+// A refused folder is named with why, and how to choose another, for the program to show.
 TEST(Registry, OnlyAPrivateFolderOfThisUserIsUsed)
 {
     CTempFolder base;
@@ -308,26 +309,36 @@ TEST(Registry, OnlyAPrivateFolderOfThisUserIsUsed)
     {
         const char* what;
         std::function<void(const std::string&)> make;
+        std::string why;
     };
     const Case refused[] = {
         {"a link to a private folder",
-         [&](const std::string& path) { ASSERT_EQ(symlink(privateFolder.c_str(), path.c_str()), 0); }},
+         [&](const std::string& path) { ASSERT_EQ(symlink(privateFolder.c_str(), path.c_str()), 0); },
+         "it is a symbolic link"},
         {"a folder of another user",
          [](const std::string& path) {
              ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
              ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-         }},
+         },
+         "it belongs to user id 65534, not to this user (user id " + std::to_string(geteuid()) + ")"},
         {"a folder its group may write to",
          [](const std::string& path) {
              ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
              ASSERT_EQ(chmod(path.c_str(), 0770), 0);
-         }},
+         },
+         "other users may write to it"},
         {"a folder others may write to",
          [](const std::string& path) {
              ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
              ASSERT_EQ(chmod(path.c_str(), 0733), 0);
-         }},
-        {"a file", [](const std::string& path) { ASSERT_EQ(close(open(path.c_str(), O_CREAT | O_WRONLY, 0600)), 0); }},
+         },
+         "other users may write to it"},
+        {"a file",
+         [](const std::string& path) { ASSERT_EQ(close(open(path.c_str(), O_CREAT | O_WRONLY, 0600)), 0); },
+         "it is not a folder"},
+        {"a folder that cannot be made",
+         [](const std::string& path) { std::filesystem::remove(std::filesystem::path(path).parent_path()); },
+         "it cannot be created (No such file or directory)"},
     };
     unsetenv("NDI_LAYER_DIR");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -343,6 +354,11 @@ TEST(Registry, OnlyAPrivateFolderOfThisUserIsUsed)
         EXPECT_EQ(RegistryFolder(), "") << c.what;
         EXPECT_EQ(ndi_test::CreateSender("trusting"), nullptr) << c.what;
         EXPECT_EQ(NDIlib_find_create_v2(nullptr), nullptr) << c.what;
+        const std::string problem = NDIlib_layer_registry_problem();
+        EXPECT_NE(problem.find("the registry folder " + runtimeFolder + "/ndi-layer is refused: " + c.why),
+                  std::string::npos)
+            << c.what << ": " << problem;
+        EXPECT_NE(problem.find("choose another with NDI_LAYER_DIR"), std::string::npos) << c.what << ": " << problem;
     }
     EXPECT_EQ(FolderFiles(privateFolder), std::vector<std::string>{}) << "nothing went through the link";
 
@@ -351,6 +367,7 @@ TEST(Registry, OnlyAPrivateFolderOfThisUserIsUsed)
     ASSERT_EQ(mkdir(fresh.c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", fresh.c_str(), 1);
     EXPECT_EQ(RegistryFolder(), fresh + "/ndi-layer");
+    EXPECT_STREQ(NDIlib_layer_registry_problem(), "");
     struct stat info
     {};
     ASSERT_EQ(lstat((fresh + "/ndi-layer").c_str(), &info), 0);

@@ -249,14 +249,15 @@ void FillTheDiskAt(rlim_t bytes)
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-// A file system of its own in the folder, filled up to the last byte; only root may mount one.
+// A file system of its own in the folder, filled up to the last byte (and to the last inode, with
+// "nr_inodes=2" among the options: the root and the filler); only root may mount one.
 class FullDisk
 {
 public:
-    explicit FullDisk(std::string path) : m_path(std::move(path))
+    explicit FullDisk(std::string path, const char* options = "size=64k") : m_path(std::move(path))
     {
         std::filesystem::create_directory(m_path);
-        m_mounted = mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=64k") == 0;
+        m_mounted = mount("tmpfs", m_path.c_str(), "tmpfs", 0, options) == 0;
         const int filler = m_mounted ? open((m_path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
         const std::vector<char> block(4096, 'x');
         while (filler >= 0 && write(filler, block.data(), block.size()) > 0)
@@ -325,15 +326,38 @@ TEST_F(CrashDumps, DumpsOfTheSameSecondAreNotOverwritten)
     EXPECT_EQ(paths.count(""), 0u);
 }
 
-// Without a folder to write into, the crash is still logged and nothing else happens.
-TEST_F(CrashDumps, MissingFolderLogsTheCrashOnly)
+// A dump that cannot even be created: the crash is still logged, and the log says which dump
+// could not be created and why; nothing claims a dump.
+TEST_F(CrashDumps, ADumpThatCannotBeCreatedIsLoggedWithWhy)
 {
-    SetCrashDumpFolder(m_folder.File("missing") + "/");
-    SetCrashLogFile(LogFile());
-    EXPECT_EQ(WriteCrashDump(SIGABRT, nullptr, nullptr), "");
-    const std::vector<std::string> log = ReadLines(LogFile());
-    EXPECT_EQ(CountLinesWith(log, "Application crashed"), 1);
-    EXPECT_EQ(CountLinesWith(log, "written to"), 0);
+    const FullDisk noInodes(m_folder.File("no inodes"), "size=64k,nr_inodes=2");
+    m_folder.Write("a file", "");
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        const char* reason;
+    };
+    std::vector<Case> cases{
+        {"a missing folder", m_folder.File("missing"), "No such file or directory"},
+        {"a file in place of the folder", m_folder.File("a file"), "Not a directory"},
+    };
+    if (noInodes.Mounted())
+        cases.push_back({"a file system with no inode left", noInodes.Path(), "No space left on device"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LogFile());
+        SetCrashDumpFolder(c.folder + "/");
+        SetCrashLogFile(LogFile());
+        EXPECT_EQ(WriteCrashDump(SIGABRT, nullptr, nullptr), "");
+        const std::vector<std::string> log = ReadLines(LogFile());
+        EXPECT_EQ(CountLinesWith(log, "Application crashed"), 1);
+        EXPECT_EQ(CountLinesWith(log, " ERROR CrashDump.cpp: Crashdump could not be created: " + c.folder + "/minidump_"),
+                  1);
+        EXPECT_EQ(CountLinesWith(log, ".dmp (" + std::string(c.reason) + ")"), 1);
+        EXPECT_EQ(CountLinesWith(log, "written to"), 0);
+    }
 }
 
 // The death test of a stack overflow on another thread proves little under the address

@@ -2,6 +2,7 @@
 // a private X server that ends on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "GuiTestContext.h"
 #include "ScreenGrab.h"
 #include "TempFolder.h"
+#include "TopLevelWindows.h"
 #include "XvfbDisplay.h"
 
 namespace
@@ -420,6 +423,115 @@ TEST_F(ProgramWindow, StartUpSessionThatIsANamedPipeFailsAndTheWindowAnswers)
     ExpectOverviewShownAndKeep(m_display, program, "program-session-pipe.png");
     program.Signal(SIGTERM);
     EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
+}
+
+// Files in the data folder that only look like temporary files, two days old, are the user's:
+// a start leaves every one where it was. A partial file that a save cut short by a crash left
+// is removed, and that, like an unreadable settings file kept aside, is told in the log file.
+TEST_F(ProgramWindow, AStartLeavesTheUsersFilesWhereTheyWere)
+{
+    const std::vector<std::pair<std::string, std::string>> usersFiles{
+        {"settings.json.backup", R"({"Vevizerors":[{"Name":"my backup"}]})"},
+        {"sessions/studio.json.sunday", R"({"Vevizerors":[{"Name":"sunday"}]})"},
+        {"sessions/notes.json.before", "notes"},
+    };
+    const std::string data = DataFolder(m_home) + "/";
+    const timespec twoDaysAgo[2] = {{time(nullptr) - 2 * 24 * 3600, 0}, {time(nullptr) - 2 * 24 * 3600, 0}};
+    for (const auto& [name, content] : usersFiles)
+    {
+        m_home.Write("Quorvex Vevizeror/" + name, content);
+        ASSERT_EQ(utimensat(AT_FDCWD, (data + name).c_str(), twoDaysAgo, 0), 0) << name;
+    }
+    m_home.Write("Quorvex Vevizeror/sessions/.partial-Ab12Cd", R"({"Vevizerors":[{"Na)");
+    WriteSettings("not json");
+
+    CProgram program(m_home, {}, m_display.Name());
+    ASSERT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()) || program.Wait(0s); })) << program.Err();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
+
+    for (const auto& [name, content] : usersFiles)
+    {
+        EXPECT_EQ(ReadTextFile(data + name), content) << name;
+        struct stat status{};
+        EXPECT_EQ(stat((data + name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mtime, twoDaysAgo[1].tv_sec) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data + "sessions/.partial-Ab12Cd"));
+    EXPECT_EQ(ReadTextFile(data + "settings.json.bad"), "not json");
+    const std::string log = LogText(m_home);
+    EXPECT_NE(log.find("INFO Settings.cpp: Removed 1 partial file(s) of saves that were cut short in " + data +
+                       "/sessions"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("WARNING Settings.cpp: Settings file " + data + "settings.json cannot be read; kept as " +
+                       data + "settings.json.bad, using defaults"),
+              std::string::npos)
+        << log;
+}
+
+// A log file that is a named pipe nobody reads held the start in its open for ever: the window
+// shows, the lines go to standard output, the first of them saying why, and the pipe is left as
+// it is. The wait is the usual guard against a hang; the time the window took is printed.
+TEST_F(ProgramWindow, ALogFileThatIsANamedPipeLeavesTheLinesOnStandardOutput)
+{
+    WriteSettings(R"({"FullScreen":false,"Window":{"Left":10,"Top":20,"Right":1290,"Bottom":740}})");
+    // The data folder's path ends in a separator, and the log file's name is put after another.
+    const std::string log = DataFolder(m_home) + "//qx_vevizeror.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    const auto started = std::chrono::steady_clock::now();
+    CProgram program(m_home, {}, m_display.Name());
+    ASSERT_TRUE(WaitFor([&] { return WindowShown(m_display.Name()) || program.Wait(0s); })) << program.Err();
+    std::cout << "window shown " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+              << " s after the start\n";
+    ExpectOverviewShownAndKeep(m_display, program, "program-log-pipe.png");
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(program.Wait(), 0)) << program.Err();
+    const std::string out = program.Out();
+    EXPECT_NE(out.find("WARNING Logging.cpp: Log file " + log + " is a named pipe; logging to standard output only"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("INFO main.cpp: Quorvex Vevizeror (2.8) started"), std::string::npos) << out;
+    struct stat status{};
+    EXPECT_TRUE(stat(log.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+}
+
+// A registry folder of the network video layer that another user owns (as one in /tmp may be,
+// made there first) stops the program: the folder refused, why and how to choose another are
+// said on standard error, in the log beside the line that ends the start, and in a message box
+// over the window; the program ends with 1 once the box is closed.
+TEST(ProgramStartUp, ARegistryFolderOfAnotherUserIsNamedWithWhyAndHowToChooseAnother)
+{
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}})
+    {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        CXvfbDisplay display(width, height);
+        CTempFolder home;
+        // Root may give the folder away; anyone else finds the root folder owned by another.
+        std::string taken = home.File("taken");
+        std::filesystem::create_directory(taken);
+        if (chown(taken.c_str(), 65534, 65534) != 0)
+            taken = "/";
+        CProgram program(home, {}, display.Name(), {{"NDI_LAYER_DIR", taken}});
+        ASSERT_TRUE(WaitFor([&] { return TopLevelWindowShown(display.Name(), "Error") || program.Wait(0s); }))
+            << program.Err();
+        const ScreenPicture screen = GrabScreen(display.Name(), 0, 0, width, height);
+        if (!screen.Empty())
+            SavePng(std::string(MV_TEST_ARTEFACTS) + "/program-registry-refused-" + size + ".png", screen.rgba,
+                    screen.width, screen.height);
+        EXPECT_TRUE(CloseTopLevelWindow(display.Name(), "Error"));
+        EXPECT_TRUE(ExitedWith(program.Wait(), 1)) << program.Err();
+
+        const std::string refused = "the registry folder " + taken + " is refused: it belongs to user id ";
+        const std::string howTo = "choose another with NDI_LAYER_DIR";
+        EXPECT_NE(program.Err().find("NDI layer: " + refused), std::string::npos) << program.Err();
+        EXPECT_NE(program.Err().find(howTo), std::string::npos) << program.Err();
+        const std::string log = LogText(home);
+        EXPECT_NE(log.find("ERROR NdiFinder.cpp: NDI layer: " + refused), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR NdiFinder.cpp: Failed to initialilze ndi finder. Exiting."), std::string::npos)
+            << log;
+    }
 }
 
 // With a CUDA device the GPU render device kept in the settings takes effect: the device is

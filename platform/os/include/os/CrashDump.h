@@ -34,7 +34,8 @@ void InstallCrashHandlers();
 
 // Writes one dump for the signal (with the kernel's details and context when known) and logs
 // it; a dump cut short by a failed write (a full disk) is logged as "Crashdump could not be
-// written: <path> (<reason>)". Returns the path written, or empty when no whole dump could be
+// written: <path> (<reason>)", one that cannot be created at all (no folder, no free inode) as
+// "Crashdump could not be created: <path> (<reason>)". Returns the path written, or empty when no whole dump could be
 // written. Used by the handlers; it takes the crash lock itself.
 std::string WriteCrashDump(int signal, const siginfo_t* info, const void* context);
 
