@@ -37,11 +37,14 @@ constexpr uint32_t kLouderFrom = 70;
 constexpr uint32_t kPreviewFrom = 90;
 // Frames after the last change that the output must reach, so that every change had its time.
 constexpr uint32_t kSettleFrames = 15;
-// How many source frames a change may take to show. On a quiet machine it shows within a frame
-// or two. Counted in the source's own frames, the bound does not stretch with the time a busy
-// machine takes, and it leaves room for the audio that the synchroniser holds back and for a
-// sanitizer's slower threads.
-constexpr uint32_t kMaxLag = 20;
+// How many source frames a change may take to show. On a quiet machine each shows within a frame
+// or two. Counted in the source's own frames, the bounds do not stretch with the time a busy
+// machine takes; they leave room for a sanitizer's slower threads. Audio lags further: a source
+// that a busy machine held back sends its frames in a burst, whose pictures show at once while
+// their audio plays out in time, and a starved audio thread falls behind by up to the
+// synchroniser's backlog (seen: tally up to 7 frames late, audio up to 27, at a load of 100).
+constexpr uint32_t kMaxTallyLag = 20;
+constexpr uint32_t kMaxAudioLag = 40;
 
 Yuv AsYuv(const Colour3& colour)
 {
@@ -76,17 +79,17 @@ std::optional<size_t> FirstShowing(const std::vector<Observation>& seen,
 }
 
 // Whether a change made at source frame `changedAt` and first shown by picture `shown` came late:
-// a picture of a source frame kMaxLag or more after the change came before it. A busy machine
+// a picture of a source frame maxLag or more after the change came before it. A busy machine
 // may compose a picture only every few seconds, and the first picture after a change may then
 // come many source frames after it without the change being late.
-bool ShownLate(const std::vector<Observation>& seen, size_t shown, uint32_t changedAt)
+bool ShownLate(const std::vector<Observation>& seen, size_t shown, uint32_t changedAt, uint32_t maxLag)
 {
     return std::any_of(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(shown),
-                       [&](const Observation& o) { return o.sourceFrame >= changedAt + kMaxLag; });
+                       [&](const Observation& o) { return o.sourceFrame >= changedAt + maxLag; });
 }
 
 // Tally, audio and pictures travel apart, so each change is judged in the source's frames: it
-// shows within kMaxLag of them, in the order the source made them, and what it shows stays.
+// shows within its bound of them, in the order the source made them, and what it shows stays.
 TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeThem)
 {
     const std::string tally = std::to_string(0) + "=off," + std::to_string(kProgramFrom) + "=program," +
@@ -159,12 +162,13 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeT
         const char* what;
         uint32_t changedAt;
         size_t shown;
-    } changes[] = {{"program", kProgramFrom, *programShown},
-                   {"audio level", kLouderFrom, *louderShown},
-                   {"preview", kPreviewFrom, *previewShown}};
+        uint32_t maxLag;
+    } changes[] = {{"program", kProgramFrom, *programShown, kMaxTallyLag},
+                   {"audio level", kLouderFrom, *louderShown, kMaxAudioLag},
+                   {"preview", kPreviewFrom, *previewShown, kMaxTallyLag}};
     for (const auto& change : changes)
-        EXPECT_FALSE(ShownLate(seen, change.shown, change.changedAt))
-            << change.what << " showed more than " << kMaxLag << " source frames late, at source frame "
+        EXPECT_FALSE(ShownLate(seen, change.shown, change.changedAt, change.maxLag))
+            << change.what << " showed more than " << change.maxLag << " source frames late, at source frame "
             << seen[change.shown].sourceFrame;
     EXPECT_LT(*programShown, *previewShown) << "program before preview";
     // Each tally stays until the next: the ring goes from idle to program to preview, never back.
