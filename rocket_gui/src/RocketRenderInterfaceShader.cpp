@@ -1,9 +1,9 @@
 #include "RocketRenderInterfaceShader.h"
 
 #include <CudaGlInterop.h>
+#include <Rml/RectangleGeometry.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -44,39 +44,6 @@ void Extent(const Rml::Vertex* vertices, int count, Member member, Rml::Vector2f
         high = {std::max(high.x, p.x), std::max(high.y, p.y)};
     }
     size = high - low;
-}
-
-// Whether the triangles are the two halves of their box, split along a diagonal, in one colour.
-bool IsUniformRectangle(const Rml::Vertex* vertices, int vertexCount, const int* indices, int indexCount,
-                        Rml::Vector2f origin, Rml::Vector2f size)
-{
-    if (vertexCount != 4 || indexCount != 6 || size.x <= 0 || size.y <= 0)
-        return false;
-    const Rml::Vector2f end = origin + size;
-    int corners = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        const Rml::Vertex& v = vertices[i];
-        const bool left = v.position.x == origin.x, top = v.position.y == origin.y;
-        if ((!left && v.position.x != end.x) || (!top && v.position.y != end.y) || !(v.colour == vertices[0].colour))
-            return false;
-        corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
-    }
-    int first = 0, second = 0;
-    for (int i = 0; i < 6; ++i)
-    {
-        if (indices[i] < 0 || indices[i] > 3)
-            return false;
-        (i < 3 ? first : second) |= 1 << indices[i];
-    }
-    // Each triangle leaves out one corner; the two left out must be opposite.
-    const int outOfFirst = 15 & ~first, outOfSecond = 15 & ~second;
-    if (corners != 15 || std::popcount(static_cast<unsigned>(outOfFirst)) != 1 ||
-        std::popcount(static_cast<unsigned>(outOfSecond)) != 1)
-        return false;
-    const Rml::Vector2f a = vertices[std::countr_zero(static_cast<unsigned>(outOfFirst))].position;
-    const Rml::Vector2f b = vertices[std::countr_zero(static_cast<unsigned>(outOfSecond))].position;
-    return a.x != b.x && a.y != b.y;
 }
 
 }  // namespace
@@ -354,7 +321,8 @@ Rml::CompiledGeometryHandle CRocketRenderInterfaceShader::CompileGeometry(Rml::V
     if (vertexCount > 0)
         geometry->colour = vertices[0].colour;
     geometry->uniformRectangle =
-        IsUniformRectangle(vertices, vertexCount, indices, indexCount, geometry->origin, geometry->size);
+        Rml::IsRectangleOfTwoTriangles(vertices, vertexCount, indices, indexCount) &&
+        std::all_of(vertices, vertices + vertexCount, [&](const Rml::Vertex& v) { return v.colour == vertices[0].colour; });
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);
 }
 

@@ -31,12 +31,12 @@
 #include "NdiFinder.h"
 #include "NdiTestSupport.h"
 #include "PlayedSound.h"
+#include "RecordedPictures.h"
 #include "RecordingFile.h"
 #include "RecordingHandler.h"
 #include "Rocket.h"
 #include "SdlHelpers.h"
 #include "SdlInput.h"
-#include "TestPattern.h"
 #include "ViewEditVevizerorer.h"
 #include "ViewFullscreen.h"
 
@@ -369,6 +369,7 @@ TEST_F(Tour, ThroughTheProgram)
 
     // 07: the first source recorded for three seconds through the synchronized recording of the
     // card, then stopped: the recorder's file holds frames of the source in order.
+    const CRecorderTakenCount recorderTaken;
     Click(Part(0, "btn-synchronized-record"));
     Rml::ElementList switches;
     Find("source-list")->GetElementsByTagName(switches, "switch");
@@ -393,21 +394,7 @@ TEST_F(Tour, ThroughTheProgram)
     // The three seconds shown were timed by the frames the recorder took, and the file holds them
     // all, however many of the source's pictures a busy machine let it take (timecodes count 100 ns).
     EXPECT_GE(frames->back().timecode - frames->front().timecode, 3 * 10'000'000) << "the file ends early";
-    std::optional<uint32_t> previous;
-    for (const recorder_standin::RecordedFrame& frame : *frames)
-    {
-        const auto number =
-            ndi_pattern::ReadFrameNumber(frame.picture.data(), frame.width, frame.height, frame.stride, false);
-        ASSERT_TRUE(number.has_value());
-        // In order and none twice. A recorder that a busy machine starves loses pictures on the
-        // live connection, so numbers may skip; that the writer keeps all it takes is shown
-        // where nothing starves (RecorderFrameWriter).
-        if (previous)
-        {
-            EXPECT_GT(*number, *previous);
-        }
-        previous = number;
-    }
+    ExpectEveryPictureTakenInOrder(*frames, recorderTaken.Taken());
 
     // 08: the slots saved as a session under a typed name.
     Click("btn-save-session");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cstdlib>
 
 #include "NDIlib.h"
 
@@ -43,6 +44,8 @@ Recorder::~Recorder()
     m_stopping = true;
     m_thread.join();
     WriteAll(STDOUT_FILENO, m_carriedOver);
+    if (const char* takenFile = std::getenv(kTakenCountVariable))
+        WriteTakenCount(takenFile, m_taken);
 }
 
 void Recorder::Run()
@@ -80,6 +83,7 @@ void Recorder::Run()
 void Recorder::Record(const NDIlib_video_frame_v2_t& frame)
 {
     m_writer.Append(frame);
+    ++m_taken;
     const bool timed = frame.timecode > 0 && frame.timecode != NDIlib_send_timecode_synthesize;
     m_lastTimecode = timed ? frame.timecode : NowIn100ns();
     if (m_firstTimecode == 0)

@@ -1,7 +1,8 @@
 // Receives one NDI source on a thread of its own. Once started it appends every picture to the
 // recording file (through a FrameWriter, so the disk never holds up the receiving) and prints a
 // timecode line each second; until then it only says on standard
-// error, once, that it is connected (for a recorder launched with -noautostart).
+// error, once, that it is connected (for a recorder launched with -noautostart). As it ends it
+// writes how many pictures it took into the file that kTakenCountVariable names, if set.
 #pragma once
 
 #include <atomic>
@@ -40,6 +41,7 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_stopping{false};
     FrameWriter m_writer;
+    size_t m_taken = 0;  // pictures appended to the recording
     int64_t m_firstTimecode = 0;
     int64_t m_lastTimecode = 0;
     int m_linesPrinted = 0;

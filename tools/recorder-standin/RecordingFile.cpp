@@ -47,4 +47,24 @@ std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path)
     return frames;
 }
 
+void WriteTakenCount(const std::string& path, size_t taken)
+{
+    if (std::FILE* file = std::fopen(path.c_str(), "wb"))
+    {
+        std::fprintf(file, "%zu\n", taken);
+        std::fclose(file);
+    }
+}
+
+std::optional<size_t> ReadTakenCount(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    size_t taken = 0;
+    const bool read = std::fscanf(file, "%zu", &taken) == 1;
+    std::fclose(file);
+    return read ? std::optional<size_t>(taken) : std::nullopt;
+}
+
 }  // namespace recorder_standin

@@ -3,6 +3,7 @@
 // as received (packed 4:2:2).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@ namespace recorder_standin
 {
 
 constexpr const char* kRecordingExtension = ".mvrec";
+// Names a file into which the stand-in writes, as it ends, how many pictures it took while
+// recording: a test holds the recording to every one of them, however many of the source's
+// pictures a busy machine let the recorder take.
+constexpr const char* kTakenCountVariable = "RECORDER_STANDIN_TAKEN_FILE";
 
 struct RecordedFrame
 {
@@ -30,5 +35,8 @@ std::string RecordingHeader();
 std::string FrameHeader(const RecordedFrame& frame);
 // Every frame of a recording; nothing when the file is missing or malformed.
 std::optional<std::vector<RecordedFrame>> ReadRecording(const std::string& path);
+// The count of pictures taken; the file holds it in decimal. Nothing when it is missing.
+void WriteTakenCount(const std::string& path, size_t taken);
+std::optional<size_t> ReadTakenCount(const std::string& path);
 
 }  // namespace recorder_standin

@@ -4,7 +4,8 @@
 // starts a recorder launched with -noautostart, "<exit/>" ends it, anything else is accepted
 // and ignored; the end of input ends it too. While recording it prints
 // <recording start_timecode="S" timecode="T"/> on standard output each second (100 ns units).
-// Faults for the tests: see StandinFaults.h.
+// As it ends, it writes how many pictures it recorded into the file that
+// RECORDER_STANDIN_TAKEN_FILE names, if set. Faults for the tests: see StandinFaults.h.
 #include <cstdio>
 #include <iostream>
 #include <optional>

@@ -291,7 +291,17 @@ TEST(FakePeer, AReceiverDropsABrokenSenderAndReconnects)
     const VideoBody good{96, 8, NDIlib_FourCC_video_type_UYVY, 30, 1, 12.0f, 1, 0, 0, 0};
     const auto message = EncodeVideo(good, PlaneLayout(good.fourCC, 96, 8, 0), picture.data(), "");
     ASSERT_TRUE(WriteAll(fd, message->data(), message->size()));
-    EXPECT_TRUE(ReceivesFrameOfWidth(receiver, 96));
+    // Frames come in the order their connections delivered them: whatever a broken message
+    // became comes before the good picture, however late a busy machine let it arrive.
+    EXPECT_TRUE(ndi_test::WaitUntil([&] {
+        NDIlib_video_frame_v2_t frame;
+        if (NDIlib_recv_capture_v3(receiver, &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
+            return false;
+        const bool good = frame.xres == 96;
+        framesDelivered += good ? 0 : 1;
+        NDIlib_recv_free_video_v2(receiver, &frame);
+        return good;
+    }));
     EXPECT_EQ(framesDelivered, 0) << "no broken message may become a frame";
     NDIlib_recv_destroy(receiver);
     CloseSocket(fd);

@@ -117,9 +117,7 @@ TEST(FrameSync, AudioChunksHaveTheAskedSizeAtTheSourcesRate)
     for (const Case& c : {Case{"48000", 48000, 1600}, Case{"44100", 44100, 1470}})
     {
         const std::string name = std::string("tone") + c.rate;
-        ToolProcess source("ndi-testsrc", {"-n", name, "--width", "64", "--height", "8", "--fps", "30", "--audio",
-                                           "--sample-rate", c.rate, "--levels", "-6,-20,-40"});
-        ASSERT_NE(source.WaitForLine("ready", 60s), "");
+        // Made before its source exists, the synchroniser can have had no audio yet.
         Connection connection(FullSourceName(name));
         NDIlib_audio_frame_v3_t audio;
         NDIlib_framesync_capture_audio_v2(connection.frameSync, &audio, 0, 0, c.chunk);
@@ -127,6 +125,9 @@ TEST(FrameSync, AudioChunksHaveTheAskedSizeAtTheSourcesRate)
         EXPECT_EQ(audio.no_channels, 0);
         EXPECT_EQ(audio.p_data, nullptr);
         NDIlib_framesync_free_audio_v2(connection.frameSync, &audio);
+        ToolProcess source("ndi-testsrc", {"-n", name, "--width", "64", "--height", "8", "--fps", "30", "--audio",
+                                           "--sample-rate", c.rate, "--levels", "-6,-20,-40"});
+        ASSERT_NE(source.WaitForLine("ready", 60s), "");
 
         int fullChunks = 0;
         ASSERT_TRUE(ndi_test::WaitUntil([&] {

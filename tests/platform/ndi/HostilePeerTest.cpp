@@ -183,7 +183,8 @@ TEST(HostilePeer, ReceiversThatNeverReadAreDroppedAndBounded)
     stop = true;
     sending.join();
     EXPECT_LE(mostConnections.load(), static_cast<int>(Sender::kMaxConnections));
-    EXPECT_TRUE(std::all_of(peers.begin(), peers.end(), HungUp));
+    // A dropped connection's socket closes as its last holder lets it go, a moment after the count.
+    EXPECT_TRUE(ndi_test::WaitUntil([&] { return std::all_of(peers.begin(), peers.end(), HungUp); }));
 
     NDIlib_recv_instance_t receiver = CreateReceiver(FullSourceName("unread"));
     EXPECT_TRUE(IsServed(sender, receiver));

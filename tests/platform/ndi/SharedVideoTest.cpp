@@ -470,14 +470,12 @@ TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsIt
         });
     ASSERT_TRUE(ndi_test::WaitUntil([&] { return NDIlib_send_get_no_connections(sender, 0) == kHoarders + 1; }));
 
-    constexpr int kPictures = 240, kMostLost = kPictures / 20;
     std::vector<uint8_t> picture(320 * 180 * 2, 0x10);
-    int lost = 0;
-    for (int n = 0; n < kPictures && lost <= kMostLost; ++n)
-    {
+    // Sends the picture marked n and waits for the fair receiver to take it, so that it loses
+    // one only when it is dropped; false when it never comes.
+    const auto sendAndTake = [&](int n) {
         SendPicture(sender, picture, 320, 180, static_cast<uint8_t>(n));
-        // Each picture is waited for, so the fair receiver loses one only when it is dropped.
-        const bool arrived = ndi_test::WaitUntil(
+        return ndi_test::WaitUntil(
             [&] {
                 NDIlib_video_frame_v2_t frame;
                 if (NDIlib_recv_capture_v3(fair, &frame, nullptr, nullptr, 100) != NDIlib_frame_type_video)
@@ -491,10 +489,19 @@ TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsIt
                 return frame.p_data[0] == static_cast<uint8_t>(n);
             },
             3s);
-        lost += arrived ? 0 : 1;
-    }
-    EXPECT_LE(lost, kMostLost) << "the fair receiver lost more than one picture in twenty";
-    EXPECT_GE(hoardersDropped.load(), kHoarders) << "the hoarders are dropped, again and again";
+    };
+    constexpr int kPictures = 240;
+    int sent = 0, lost = 0;
+    const auto sendNext = [&] { lost += sendAndTake(sent++) ? 0 : 1; };
+    while (sent < kPictures && lost <= kPictures / 20)
+        sendNext();
+    // A hoarder's thread sees its drop only when it next runs, which a busy machine may hold
+    // back: pictures go on, the fair receiver taking them, until every hoarder has been dropped.
+    EXPECT_TRUE(ndi_test::WaitUntil([&] {
+        sendNext();
+        return hoardersDropped >= kHoarders;
+    })) << hoardersDropped << " drops of " << kHoarders << " hoarders: the hoarders are dropped, again and again";
+    EXPECT_LE(lost, sent / 20) << "the fair receiver lost more than one picture in twenty";
     for (const auto& frame : held)
         NDIlib_recv_free_video_v2(fair, &frame);
     NDIlib_recv_destroy(fair);

@@ -1,8 +1,9 @@
 // Overlays end to end: a test source changes its tally and its audio level at known frames, and
-// the compositor's network output must show each change, in order.
+// the compositor's network output must show each change within a few source frames, in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,14 @@ constexpr uint32_t kLouderFrom = 70;
 constexpr uint32_t kPreviewFrom = 90;
 // Frames after the last change that the output must reach, so that every change had its time.
 constexpr uint32_t kSettleFrames = 15;
+// How many source frames a change may take to show. On a quiet machine each shows within a frame
+// or two. Counted in the source's own frames, the bounds do not stretch with the time a busy
+// machine takes; they leave room for a sanitizer's slower threads. Audio lags further: a source
+// that a busy machine held back sends its frames in a burst, whose pictures show at once while
+// their audio plays out in time, and a starved audio thread falls behind by up to the
+// synchroniser's backlog (seen: tally up to 7 frames late, audio up to 27, at a load of 100).
+constexpr uint32_t kMaxTallyLag = 20;
+constexpr uint32_t kMaxAudioLag = 40;
 
 Yuv AsYuv(const Colour3& colour)
 {
@@ -69,10 +78,18 @@ std::optional<size_t> FirstShowing(const std::vector<Observation>& seen,
     return found == seen.end() ? std::nullopt : std::optional<size_t>(size_t(found - seen.begin()));
 }
 
-// Tally, audio and pictures travel apart and a busy machine may hold any of them back, so the
-// output is judged by the order of what it shows, never by how many frames a change took: each
-// change shows, in the order the source made them, and what it shows stays. The lag in source
-// frames is printed for a look.
+// Whether a change made at source frame `changedAt` and first shown by picture `shown` came late:
+// a picture of a source frame maxLag or more after the change came before it. A busy machine
+// may compose a picture only every few seconds, and the first picture after a change may then
+// come many source frames after it without the change being late.
+bool ShownLate(const std::vector<Observation>& seen, size_t shown, uint32_t changedAt, uint32_t maxLag)
+{
+    return std::any_of(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(shown),
+                       [&](const Observation& o) { return o.sourceFrame >= changedAt + maxLag; });
+}
+
+// Tally, audio and pictures travel apart, so each change is judged in the source's frames: it
+// shows within its bound of them, in the order the source made them, and what it shows stays.
 TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeThem)
 {
     const std::string tally = std::to_string(0) + "=off," + std::to_string(kProgramFrom) + "=program," +
@@ -140,6 +157,19 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeT
                 int(seen[*programShown].sourceFrame) - int(kProgramFrom),
                 int(seen[*louderShown].sourceFrame) - int(kLouderFrom),
                 int(seen[*previewShown].sourceFrame) - int(kPreviewFrom));
+    const struct
+    {
+        const char* what;
+        uint32_t changedAt;
+        size_t shown;
+        uint32_t maxLag;
+    } changes[] = {{"program", kProgramFrom, *programShown, kMaxTallyLag},
+                   {"audio level", kLouderFrom, *louderShown, kMaxAudioLag},
+                   {"preview", kPreviewFrom, *previewShown, kMaxTallyLag}};
+    for (const auto& change : changes)
+        EXPECT_FALSE(ShownLate(seen, change.shown, change.changedAt, change.maxLag))
+            << change.what << " showed more than " << change.maxLag << " source frames late, at source frame "
+            << seen[change.shown].sourceFrame;
     EXPECT_LT(*programShown, *previewShown) << "program before preview";
     // Each tally stays until the next: the ring goes from idle to program to preview, never back.
     for (size_t i = 0; i < seen.size(); ++i)

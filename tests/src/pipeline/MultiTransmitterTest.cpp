@@ -277,7 +277,7 @@ TEST(MultiTransmitterCells, EachCellStoresItsSourcesAudioChannelCount)
             counts.push_back(settings.Sources[i].AudioChannelCount);
         return counts;
     };
-    EXPECT_TRUE(WaitUntil([&] { return stored() == channels; }, 30s));
+    EXPECT_TRUE(WaitUntil([&] { return stored() == channels; }));
 }
 
 TEST(MultiTransmitterPreview, HoldsAtMostThreeImagesMatchingTheFormula)

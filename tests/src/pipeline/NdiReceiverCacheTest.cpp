@@ -197,14 +197,17 @@ TEST(NdiReceiverCache, AudioIsMeteredForAllAndQueuedForThoseWhoWantIt)
     metering.GetAudioQueue().TryPop(empty).FreeSamples();
     EXPECT_TRUE(empty);
 
+    // Levels are set a moment before the chunk is queued.
     int chunks48k = 0;
-    DrainAudio(listening, [&](const AudioFrame& chunk) {
-        ASSERT_EQ(chunk.SampleRate, 48000);
-        EXPECT_EQ(chunk.SamplesPerChannel, 1600);
-        EXPECT_EQ(chunk.Channels, 2);
-        ++chunks48k;
-    });
-    EXPECT_GT(chunks48k, 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        DrainAudio(listening, [&](const AudioFrame& chunk) {
+            ASSERT_EQ(chunk.SampleRate, 48000);
+            EXPECT_EQ(chunk.SamplesPerChannel, 1600);
+            EXPECT_EQ(chunk.Channels, 2);
+            ++chunks48k;
+        });
+        return chunks48k > 0;
+    }));
 
     // After a switch to 44.1 kHz at most one chunk still has the old size.
     source.SetAudio(44100, {0.0f, 0.0f});

@@ -21,10 +21,10 @@
 #include "FileText.h"
 #include "LogLines.h"
 #include "NdiTestSupport.h"
+#include "RecordedPictures.h"
 #include "RecordingFile.h"
 #include "RecordingTestSupport.h"
 #include "TempFolder.h"
-#include "TestPattern.h"
 
 #include <process/Process.h>
 
@@ -183,6 +183,7 @@ TEST_F(RecordingEndToEnd, RecordsASourceUntilStoppedWithItsFramesInOrderInTheFil
     Recording(0).LastTimecodeTimeMs = 1;
 
     CLogLines log;
+    const CRecorderTakenCount taken;
     const std::string base = handler.MakeRecordingFileName(multiviews[0], 0, false);
     handler.StartRecording(multiviews[0].Sources[0], base, false);
     EXPECT_EQ(Recording(0).State, RecordingState::StartRequested);
@@ -208,23 +209,11 @@ TEST_F(RecordingEndToEnd, RecordsASourceUntilStoppedWithItsFramesInOrderInTheFil
     const auto frames = recorder_standin::ReadRecording(base + recorder_standin::kRecordingExtension);
     ASSERT_TRUE(frames.has_value());
     // The file holds the two seconds the recorder reported, from the first frame it took to the
-    // last, however many of the source's pictures a busy machine let it take.
+    // last, and every picture it took: a busy machine may let it take few of the source's.
     ASSERT_GE(frames->size(), 2u);
     EXPECT_GE(frames->back().timecode - frames->front().timecode, 2 * kTicksPerSecond)
         << "the file ends before the time the recorder reported";
-    std::vector<uint32_t> numbers;
-    for (const auto& frame : *frames)
-    {
-        const auto number =
-            ndi_pattern::ReadFrameNumber(frame.picture.data(), frame.width, frame.height, frame.stride, false);
-        ASSERT_TRUE(number.has_value());
-        numbers.push_back(*number);
-    }
-    // In order and none twice. A recorder that a busy machine starves loses pictures on the live
-    // connection, so numbers may skip; that the writer keeps every picture it takes is shown
-    // where nothing starves (RecorderFrameWriter).
-    for (size_t i = 1; i < numbers.size(); ++i)
-        EXPECT_GT(numbers[i], numbers[i - 1]) << "frame " << i << " of the file";
+    ExpectEveryPictureTakenInOrder(*frames, taken.Taken());
 }
 
 TEST_F(RecordingEndToEnd, SynchronizedStartOfThreeSendsTheCommonStartOnceAllAreReady)

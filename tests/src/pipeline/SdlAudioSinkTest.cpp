@@ -6,10 +6,10 @@
 #include <SDL.h>
 
 #include "AudioBlockConverter.h"
-#include "FileText.h"
 #include "LogLines.h"
 #include "Logging.h"
 #include "PipelineTestSupport.h"
+#include "PlayedSamples.h"
 #include "SdlAudioSink.h"
 #include "AudioDeviceSetting.h"
 #include "TempFolder.h"
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -119,15 +118,7 @@ protected:
 
     std::string DiskFile() const { return m_folder.File("played.raw"); }
 
-    // What the disk driver wrote, as floats.
-    std::vector<float> Played() const
-    {
-        const std::string bytes = ReadTextFile(DiskFile());
-        std::vector<float> samples(bytes.size() / sizeof(float));
-        if (!samples.empty())  // an empty vector has no storage to copy to
-            std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-        return samples;
-    }
+    std::vector<float> Played() const { return PlayedSamples(DiskFile()); }
 
     CTempFolder m_folder;
     CDeviceSetting m_setting;

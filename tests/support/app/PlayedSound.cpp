@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
-
-#include "FileText.h"
 
 namespace multiviewer
 {
@@ -15,16 +12,6 @@ namespace
 constexpr size_t kSecond = 48000;
 
 }  // namespace
-
-std::vector<float> PlayedSamples(const std::string& file)
-{
-    const std::string bytes = ReadTextFile(file);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    // The device may not have written anything yet: an empty vector has no storage to copy to.
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
 
 double ToneDb(const std::vector<float>& samples, size_t firstFrame, size_t frames, int side, double frequency)
 {

@@ -1,6 +1,6 @@
-// What SDL's disk audio driver played into its file (SDL_DISKAUDIOFILE), read back for the
-// tests that monitor sound: stereo 32-bit float samples at 48 kHz, and the levels of the test
-// source's tones in them (ndi-testsrc sounds channel c at 250 Hz x (c + 1)).
+// What SDL's disk audio driver played (PlayedSamples), for the tests that monitor sound: stereo
+// samples at 48 kHz, and the levels of the test source's tones in them (ndi-testsrc sounds
+// channel c at 250 Hz x (c + 1)).
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "PlayedSamples.h"
+
 namespace multiviewer
 {
-
-// Samples of the disk driver's file, stereo interleaved.
-std::vector<float> PlayedSamples(const std::string& file);
 
 // Level in dB full scale of one frequency on one side (0 left, 1 right) of a window of stereo
 // samples.

@@ -1,7 +1,8 @@
 #include "ElementGeometry.h"
 
 #include <algorithm>
-#include <bit>
+
+#include "Rml/RectangleGeometry.h"
 
 namespace Rml
 {
@@ -52,37 +53,8 @@ const GeometryBatch::Outline& GeometryBatch::Shape() const
         shape.max = {std::max(shape.max.x, vertex.position.x), std::max(shape.max.y, vertex.position.y)};
         opaque = opaque && vertex.colour.alpha == 255;
     }
-    // One rectangle: the four corners of the box, in two triangles that share a diagonal.
-    if (!opaque || vertices.size() != 4 || indices.size() != 6 || shape.max.x <= shape.min.x ||
-        shape.max.y <= shape.min.y)
-        return shape;
-    int corners = 0;  // one bit per corner: left/right times top/bottom
-    for (const Vertex& vertex : vertices)
-    {
-        const bool left = vertex.position.x == shape.min.x, top = vertex.position.y == shape.min.y;
-        if ((!left && vertex.position.x != shape.max.x) || (!top && vertex.position.y != shape.max.y))
-            return shape;
-        corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
-    }
-    int first = 0, second = 0;  // the vertices of each triangle, one bit each
-    for (size_t i = 0; i < 6; ++i)
-    {
-        if (indices[i] < 0 || indices[i] >= 4)
-            return shape;
-        (i < 3 ? first : second) |= 1 << indices[i];
-    }
-    const int shared = first & second;
-    const auto opposite = [&](int a, int b) {
-        const Vector2f p = vertices[static_cast<size_t>(a)].position, q = vertices[static_cast<size_t>(b)].position;
-        return p.x != q.x && p.y != q.y;
-    };
-    int ends[2], count = 0;
-    for (int v = 0; v < 4; ++v)
-        if (shared & (1 << v) && count < 2)
-            ends[count++] = v;
-    shape.solid_rectangle = corners == 15 && (first | second) == 15 && std::popcount(static_cast<unsigned>(first)) == 3 &&
-                            std::popcount(static_cast<unsigned>(second)) == 3 && std::popcount(static_cast<unsigned>(shared)) == 2 &&
-                            opposite(ends[0], ends[1]);
+    shape.solid_rectangle = opaque && IsRectangleOfTwoTriangles(vertices.data(), static_cast<int>(vertices.size()),
+                                                                 indices.data(), static_cast<int>(indices.size()));
     return shape;
 }
 
