@@ -140,7 +140,7 @@ TEST_F(InputBeforeShown, ADoubleClickOnALayoutMakesOneMultiviewAndOpensNoDialog)
     EXPECT_EQ(BoxMessage(), "");
 
     // Clicked again a while later, now that the card below shows, it opens that card's dialog.
-    PushClickMadeAt(Window(), spot, SDL_GetTicks() + 800);
+    ClickAt(spot);
     Turn(2);
     EXPECT_TRUE(DialogOpen());
     EXPECT_EQ(View()->GetModalSlot(), slotBelow);

@@ -620,17 +620,15 @@ TEST_F(FullscreenView, MonitorThreadsWhoseDeviceIsRefusedLeaveNothingBehind)
     const SDL_AudioDeviceID held = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     ASSERT_NE(held, 0u) << SDL_GetError();
     CLogLines log;
-    // The user's clock runs ahead of the machine's, so each click on OVERVIEW comes a while after
-    // the one before, not as the next click of a double click (which a switch of screens drops).
-    Uint32 userTime = SDL_GetTicks() + 60'000;
+    // Each click on OVERVIEW is made on purpose, a while after the one before, not as the next
+    // click of a double click (which a switch of screens drops).
     for (int start = 1; start <= 20; ++start)
     {
         const int before = opened;
         ShowSlot(0);
         ASSERT_TRUE(View().IsAudioRunning());
         ASSERT_TRUE(TurnUntil([&] { return opened > before; })) << "start " << start;
-        userTime += 800;
-        PushClickMadeAt(Window(), ElementCentre(El("btn-exit")), userTime);
+        PushClickOn(Window(), El("btn-exit"));
         Turn(2);
         ASSERT_EQ(MonitorThreads(), 0) << "start " << start;
     }

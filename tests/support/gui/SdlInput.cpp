@@ -18,6 +18,30 @@ void PushMadeAt(SDL_Event& event, Uint32 ticks)
     ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
 }
 
+// When the last click was made, in SDL ticks.
+Uint32 lastClickTicks = 0;
+bool anyClick = false;
+
+void NoteClickAt(Uint32 ticks)
+{
+    if (!anyClick || static_cast<Sint32>(ticks - lastClickTicks) > 0)
+        lastClickTicks = ticks;
+    anyClick = true;
+}
+
+// A click the user makes on purpose comes later than a double click could follow the one
+// before: a test clicks far quicker than a hand, and the event pump takes a second click on a
+// spot within SDL's double-click time (500 ms) after the screen changed as the tail of a double
+// click aimed at the old screen. Such a click is stamped as made that long after the last one.
+Uint32 DeliberateClickTicks()
+{
+    constexpr Uint32 kApart = 600;
+    const Uint32 now = SDL_GetTicks();
+    const Uint32 ticks = anyClick && static_cast<Sint32>(lastClickTicks + kApart - now) > 0 ? lastClickTicks + kApart : now;
+    NoteClickAt(ticks);
+    return ticks;
+}
+
 SDL_Event MouseMoveEvent(SDL_Window* window, int x, int y)
 {
     SDL_Event event{};
@@ -76,9 +100,13 @@ void PushMouseButton(SDL_Window* window, int x, int y, Uint8 button, bool presse
 
 void PushClick(SDL_Window* window, int x, int y, Uint8 button)
 {
-    PushMouseMove(window, x, y);
-    PushMouseButton(window, x, y, button, true);
-    PushMouseButton(window, x, y, button, false);
+    const Uint32 ticks = DeliberateClickTicks();
+    SDL_Event move = MouseMoveEvent(window, x, y);
+    PushMadeAt(move, ticks);
+    SDL_Event press = MouseButtonEvent(window, x, y, button, true, 1);
+    PushMadeAt(press, ticks);
+    SDL_Event release = MouseButtonEvent(window, x, y, button, false, 1);
+    PushMadeAt(release, ticks);
 }
 
 void PushClickOn(SDL_Window* window, Rml::Element* element, Uint8 button)
@@ -124,6 +152,7 @@ void PushKey(SDL_Window* window, SDL_Keycode key, Uint16 modifiers)
 
 void PushClickMadeAt(SDL_Window* window, SDL_Point point, Uint32 ticks, Uint8 clicks)
 {
+    NoteClickAt(ticks);
     SDL_Event move = MouseMoveEvent(window, point.x, point.y);
     PushMadeAt(move, ticks);
     SDL_Event press = MouseButtonEvent(window, point.x, point.y, SDL_BUTTON_LEFT, true, clicks);

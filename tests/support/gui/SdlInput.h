@@ -18,7 +18,9 @@ SDL_Point ElementCentre(Rml::Element* element);
 
 void PushMouseMove(SDL_Window* window, int x, int y);
 void PushMouseButton(SDL_Window* window, int x, int y, Uint8 button, bool pressed);
-// A move to the point, a press and a release there.
+// A move to the point, a press and a release there: a click made on purpose, stamped at least
+// SDL's double-click time after the click before it, so that the event pump never takes it for
+// the second click of a double click.
 void PushClick(SDL_Window* window, int x, int y, Uint8 button = SDL_BUTTON_LEFT);
 // PushClick at the element's middle.
 void PushClickOn(SDL_Window* window, Rml::Element* element, Uint8 button = SDL_BUTTON_LEFT);
