@@ -9,14 +9,10 @@
 
 #include <string>
 
+#include "QuietSystem.h"
+
 namespace
 {
-
-class QuietSystem : public Rml::SystemInterface
-{
-public:
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
 
 class PathInput
 {
@@ -42,7 +38,7 @@ public:
         Rml::SetSystemInterface(nullptr);
     }
 
-    QuietSystem system;
+    rmlbench::QuietSystem system;
     Rml::Context* context = nullptr;
     Rml::ElementFormControlInput* input = nullptr;
 };

@@ -6,15 +6,10 @@
 #include <Rml/Core.h>
 
 #include "FixtureFiles.h"
+#include "QuietSystem.h"
 
 namespace
 {
-
-class QuietSystem : public Rml::SystemInterface
-{
-public:
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
 
 void ParseOnlyXml(benchmark::State& state)
 {
@@ -29,7 +24,7 @@ BENCHMARK(ParseOnlyXml)->Unit(benchmark::kMicrosecond);
 
 void ParseAndBuildDocument(benchmark::State& state)
 {
-    QuietSystem system;
+    rmlbench::QuietSystem system;
     Rml::SetSystemInterface(&system);
     Rml::Initialise();
     Rml::Context* context = Rml::CreateContext("bench", {1920, 1080});

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "FixtureFiles.h"
+#include "QuietSystem.h"
 
 namespace
 {
@@ -39,12 +40,6 @@ public:
     }
 };
 
-class QuietSystem : public Rml::SystemInterface
-{
-public:
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
-
 class Gallery
 {
 public:
@@ -66,7 +61,7 @@ public:
         Rml::SetSystemInterface(nullptr);
     }
 
-    QuietSystem system;
+    rmlbench::QuietSystem system;
     CountingRender render;
     Rml::Context* context = nullptr;
     Rml::ElementDocument* document = nullptr;

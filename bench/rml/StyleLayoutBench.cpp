@@ -7,15 +7,10 @@
 #include <Rml/Core.h>
 
 #include "FixtureFiles.h"
+#include "QuietSystem.h"
 
 namespace
 {
-
-class QuietSystem : public Rml::SystemInterface
-{
-public:
-    bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
-};
 
 class MemoryFiles : public Rml::FileInterface
 {
@@ -80,7 +75,7 @@ public:
         return count;
     }
 
-    QuietSystem system;
+    rmlbench::QuietSystem system;
     MemoryFiles files;
     Rml::Context* context = nullptr;
     Rml::ElementDocument* document = nullptr;
