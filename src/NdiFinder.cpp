@@ -7,6 +7,7 @@
 
 #include <easylogging++.h>
 
+#include "FatalErrorBox.h"
 #include "FatalExit.h"
 
 namespace multiviewer
@@ -63,7 +64,7 @@ std::string WrappedForMessageBox(const std::string& text)
     {
         const std::string text =
             "Network sources cannot be found, and the program ends" + (problem.empty() ? "." : ": " + problem);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", WrappedForMessageBox(text).c_str(), window);
+        ExitAfterFatalErrorBox("Error", WrappedForMessageBox(text).c_str(), window);
     }
     ExitAfterFatalError();
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -62,6 +63,9 @@ public:
         const std::string glDriver = SoftwareGlDriverPath();
         const char* inherited = std::getenv("ASAN_OPTIONS");
         const std::string asanOptions = std::string(inherited ? inherited : "") + ":verify_asan_link_order=0";
+        // What the test printed and has not written yet would otherwise be written again by the
+        // child when it reopens its standard output.
+        std::fflush(nullptr);
         m_pid = fork();
         if (m_pid == 0)
         {
@@ -497,9 +501,33 @@ TEST_F(ProgramWindow, ALogFileThatIsANamedPipeLeavesTheLinesOnStandardOutput)
 }
 
 // A registry folder of the network video layer that another user owns (as one in /tmp may be,
-// made there first) stops the program: the folder refused, why and how to choose another are
-// said on standard error, in the log beside the line that ends the start, and in a message box
-// over the window; the program ends with 1 once the box is closed.
+// made there first), which stops the program's start.
+std::string RegistryFolderOfAnotherUser(const CTempFolder& home)
+{
+    // Root may give the folder away; anyone else finds the root folder owned by another.
+    const std::string taken = home.File("taken");
+    std::filesystem::create_directory(taken);
+    return chown(taken.c_str(), 65534, 65534) == 0 ? taken : "/";
+}
+
+// Whether a process of the program is still running: the program's own, or one it started,
+// which inherited the program's data folder in its environment.
+bool ProgramProcessLeft(const CTempFolder& home)
+{
+    const std::string entry = std::string(1, '\0') + "XDG_DATA_HOME=" + home.Path() + '\0';
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error))
+    {
+        // A process that has ended, a zombie included, shows an empty environment.
+        if ((std::string(1, '\0') + ReadTextFile(process.path() / "environ")).find(entry) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The folder refused, why and how to choose another are said on standard error, in the log
+// beside the line that ends the start, and in a message box over the window; the program ends
+// with 1 once the box is closed.
 TEST(ProgramStartUp, ARegistryFolderOfAnotherUserIsNamedWithWhyAndHowToChooseAnother)
 {
     for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}})
@@ -508,11 +536,7 @@ TEST(ProgramStartUp, ARegistryFolderOfAnotherUserIsNamedWithWhyAndHowToChooseAno
         SCOPED_TRACE(size);
         CXvfbDisplay display(width, height);
         CTempFolder home;
-        // Root may give the folder away; anyone else finds the root folder owned by another.
-        std::string taken = home.File("taken");
-        std::filesystem::create_directory(taken);
-        if (chown(taken.c_str(), 65534, 65534) != 0)
-            taken = "/";
+        const std::string taken = RegistryFolderOfAnotherUser(home);
         CProgram program(home, {}, display.Name(), {{"NDI_LAYER_DIR", taken}});
         ASSERT_TRUE(WaitFor([&] { return TopLevelWindowShown(display.Name(), "Error") || program.Wait(0s); }))
             << program.Err();
@@ -531,6 +555,42 @@ TEST(ProgramStartUp, ARegistryFolderOfAnotherUserIsNamedWithWhyAndHowToChooseAno
         EXPECT_NE(log.find("ERROR NdiFinder.cpp: NDI layer: " + refused), std::string::npos) << log;
         EXPECT_NE(log.find("ERROR NdiFinder.cpp: Failed to initialilze ndi finder. Exiting."), std::string::npos)
             << log;
+    }
+}
+
+// The box of a refused registry folder waits for a user, whom an unattended start (a kiosk, a
+// service) does not have: SIGTERM and SIGINT end the program with 1 while the box is up, and
+// after any of them, SIGKILL included, nothing of the program is left, its box neither on the
+// display nor as a process. The waits are guards against a hang; the time taken is printed.
+TEST(ProgramStartUp, ARegistryFolderBoxGoesWithTheProgramOnASignal)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL})
+    {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        CXvfbDisplay display(1280, 720);
+        CTempFolder home;
+        CProgram program(home, {}, display.Name(), {{"NDI_LAYER_DIR", RegistryFolderOfAnotherUser(home)}});
+        ASSERT_TRUE(WaitFor([&] { return TopLevelWindowShown(display.Name(), "Error") || program.Wait(0s); }))
+            << program.Err();
+        // The program's processes are seen while it runs.
+        EXPECT_TRUE(ProgramProcessLeft(home));
+        const auto asked = std::chrono::steady_clock::now();
+        program.Signal(signal);
+        const std::optional<int> status = program.Wait(60s);
+        const std::chrono::duration<double> ended = std::chrono::steady_clock::now() - asked;
+        if (signal == SIGKILL)
+            EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+        else
+            EXPECT_TRUE(ExitedWith(status, 1)) << program.Err();
+        EXPECT_TRUE(
+            WaitFor([&] { return !TopLevelWindowShown(display.Name(), "Error") && !ProgramProcessLeft(home); }, 60s));
+        const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - asked;
+        // Written before the box was shown, so that no way of ending it loses the reason.
+        EXPECT_NE(LogText(home).find("ERROR NdiFinder.cpp: Failed to initialilze ndi finder. Exiting."),
+                  std::string::npos)
+            << LogText(home);
+        std::cout << "SIG" << sigabbrev_np(signal) << ": the program ended " << ended.count()
+                  << " s after the signal, the last of it and its box went " << gone.count() << " s after it\n";
     }
 }
 
