@@ -87,6 +87,8 @@ void CViewTitlebar::UpdateButtonScale()
     std::ostringstream height;
     height << kDesignButtonHeightDp * scale << "dp";
     Document->SetProperty("height", height.str());
+    // The open list of a select keeps below the bar, where the views keep their content.
+    Document->GetContext()->SetDropDownInsets(Document->GetAbsoluteTop() + Document->GetOffsetHeight(), 0.0f);
 }
 
 void CViewTitlebar::OnMaximizeClick(Rml::Event& /*event*/)

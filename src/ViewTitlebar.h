@@ -18,7 +18,8 @@ public:
 
     // The maximise button shows what it will do: restore while maximised, else maximise.
     void SetMaximized(bool maximized);
-    // Sizes the buttons for the desktop scale, whatever the window's size.
+    // Sizes the buttons for the desktop scale, whatever the window's size, and keeps the open
+    // lists of selects below the bar.
     void UpdateButtonScale();
 
 private:

@@ -28,6 +28,12 @@ public:
     void SetDensityIndependentPixelRatio(float ratio);
     float GetDensityIndependentPixelRatio() const { return dp_ratio_; }
     RenderInterface* GetRenderInterface() const { return render_interface_; }
+    // Rows at the window's top and bottom, in pixels, that the open list of a select keeps clear
+    // of: a program that draws something of its own over an edge of the window (a title bar)
+    // keeps lists off it as its documents keep their content. None by default.
+    void SetDropDownInsets(float top, float bottom);
+    float GetDropDownInsetTop() const { return drop_down_inset_top_; }
+    float GetDropDownInsetBottom() const { return drop_down_inset_bottom_; }
 
     // Destroys what was removed or unloaded (unless called from inside an event handler),
     // then brings style and layout up to date. May be called from event handlers.
@@ -83,6 +89,8 @@ private:
     RenderInterface* render_interface_;
     Vector2i dimensions_;
     float dp_ratio_ = 1.0f;
+    float drop_down_inset_top_ = 0.0f;
+    float drop_down_inset_bottom_ = 0.0f;
     std::vector<std::unique_ptr<ElementDocument, ElementReleaser>> documents_;  // back to front
     std::vector<std::unique_ptr<ElementDocument, ElementReleaser>> unloaded_;
     void UpdateHover();

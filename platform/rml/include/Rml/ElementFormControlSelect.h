@@ -9,11 +9,11 @@ struct SelectListBox;
 
 // A drop-down list of its "option" children. A click or Return opens the list over everything
 // else, below the select or above it, whichever has the room, and no taller than the window
-// lets it be; what does not fit scrolls with the wheel. A click on an option selects it; a
-// click outside, Return or Escape closes it. While it has the focus, Up, Down, Home and End
-// select the previous, next, first or last selectable option, keeping it in view. The chosen
-// option has the pseudo-class "checked". Every change of the selection, by the user or the program, sends "change" with the
-// new "value".
+// (less the context's drop-down insets) lets it be; what does not fit scrolls with the wheel.
+// A click on an option selects it; a click outside, Return or Escape closes it. While it has
+// the focus, Up, Down, Home and End select the previous, next, first or last selectable option,
+// keeping it in view. The chosen option has the pseudo-class "checked". Every change of the
+// selection, by the user or the program, sends "change" with the new "value".
 class ElementFormControlSelect : public ElementFormControl
 {
 public:

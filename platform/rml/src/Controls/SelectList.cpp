@@ -51,13 +51,24 @@ SelectListBox PlaceSelectList(ElementFormControlSelect& select)
         list.content_height += option.border_size.y;
     }
 
-    const float window_height = select.GetContext() ? static_cast<float>(select.GetContext()->GetDimensions().y) : 0.0f;
-    const float top = select.GetAbsoluteTop();
-    const float room_below = std::max(0.0f, window_height - (top + box.border_size.y));
-    const float room_above = std::max(0.0f, top);
+    // The list opens within the window less the rows the program keeps clear (a title bar),
+    // from the select's edge, or from that area's edge where the select reaches past it. In the
+    // select's coordinates, so a list at the select's edge stands exactly there.
+    float area_top = 0.0f;
+    float area_bottom = 0.0f;
+    if (const Context* context = select.GetContext())
+    {
+        const float top = select.GetAbsoluteTop();
+        area_top = context->GetDropDownInsetTop() - top;
+        area_bottom = static_cast<float>(context->GetDimensions().y) - context->GetDropDownInsetBottom() - top;
+    }
+    const float below_from = std::max(box.border_size.y, area_top);
+    const float above_to = std::min(0.0f, area_bottom);
+    const float room_below = std::max(0.0f, area_bottom - below_from);
+    const float room_above = std::max(0.0f, above_to - area_top);
     const bool downwards = list.content_height <= room_below || room_below >= room_above;
     list.size = {box.border_size.x, std::min(list.content_height, downwards ? room_below : room_above)};
-    list.origin = {0.0f, downwards ? box.border_size.y : -list.size.y};
+    list.origin = {0.0f, downwards ? below_from : above_to - list.size.y};
 
     float& scroll = select.list_scroll_;
     if (select.reveal_option_ >= 0 && select.reveal_option_ < select.GetNumOptions())

@@ -7,7 +7,8 @@ namespace Rml
 
 // Where the open list of a select stands, in the select's border-box coordinates: below the
 // select, or above it when there is more room there and the options do not fit below; never
-// taller than that room in the window, scrolling what does not fit.
+// taller than that room in the window less the context's drop-down insets, scrolling what does
+// not fit.
 struct SelectListBox
 {
     Vector2f origin;

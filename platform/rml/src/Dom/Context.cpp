@@ -53,6 +53,16 @@ void Context::SetDensityIndependentPixelRatio(float ratio)
         MarkStyleDirty(*document, true);
 }
 
+void Context::SetDropDownInsets(float top, float bottom)
+{
+    if (top == drop_down_inset_top_ && bottom == drop_down_inset_bottom_)
+        return;
+    drop_down_inset_top_ = top;
+    drop_down_inset_bottom_ = bottom;
+    if (open_select_)
+        MarkGeometryDirty(*open_select_);
+}
+
 bool Context::Update()
 {
     if (!IsDispatching())

@@ -353,27 +353,39 @@ TEST_F(FormControlTest, SelectFollowsTheKeyboardAndSkipsDisabledOptions)
     EXPECT_TRUE(values.empty());
 }
 
-TEST_F(FormControlTest, SelectListOpensWhereItFitsInA1080pWindow)
+// The list opens below the select when it fits there, else on the side with more room,
+// scrolling; the room is the window's less the rows kept clear at its top and bottom (the
+// program's title bar), which the list never reaches into.
+TEST_F(FormControlTest, SelectListOpensWhereItFitsInA1080pWindowClearOfItsInsets)
 {
     struct Case
     {
         const char* where;
+        float inset_top;
+        float inset_bottom;
         int top;
         int options;  // 20px each
         float list_top;  // from the select's top
         float list_height;
     };
     const Case cases[] = {
-        {"top", 0, 24, 20, 480},
-        {"middle", 530, 24, 20, 480},
-        {"bottom: upwards", 1000, 24, -480, 480},
-        {"too many for below: upwards, scrolling", 700, 60, -700, 700},
-        {"too many for either: the larger room", 300, 60, 20, 760},
-        {"at the window's bottom edge", 1060, 3, -60, 60},
+        {"top", 0, 0, 0, 24, 20, 480},
+        {"middle", 0, 0, 530, 24, 20, 480},
+        {"bottom: upwards", 0, 0, 1000, 24, -480, 480},
+        {"too many for below: upwards, scrolling", 0, 0, 700, 60, -700, 700},
+        {"too many for either: the larger room", 0, 0, 300, 60, 20, 760},
+        {"at the window's bottom edge", 0, 0, 1060, 3, -60, 60},
+        {"just below a bar: downwards", 36, 0, 40, 24, 20, 480},
+        {"fits above, below the bar: upwards", 36, 0, 1000, 24, -480, 480},
+        {"upwards would reach into the bar: downwards, scrolling", 36, 0, 540, 30, 20, 520},
+        {"too many for either: the larger room up to the bar", 36, 0, 700, 60, -664, 664},
+        {"rows kept clear at the bottom: upwards", 0, 100, 950, 3, -60, 60},
+        {"a select reaching under the bar: from the bar's edge", 50, 0, 20, 3, 30, 60},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.where);
+        rml.context->SetDropDownInsets(c.inset_top, c.inset_bottom);
         select->RemoveAll();
         for (int i = 0; i < c.options; ++i)
             select->Add("Preset " + std::to_string(i), std::to_string(i));
