@@ -97,7 +97,9 @@ bool CInputGate::AdmitButton(const SDL_MouseButtonEvent& event, bool unseen)
     }
     const auto previous = m_lastPresses.find(event.button);
     const bool continues = previous != m_lastPresses.end() && ContinuesMultiClick(event, previous->second);
-    const uint64_t multiClickFront = continues ? previous->second.multiClickFront : m_front;
+    std::optional<uint64_t> multiClickFront = continues ? previous->second.multiClickFront : m_front;
+    if (unseen)
+        multiClickFront.reset();
     m_lastPresses[event.button] = {event.timestamp, event.x, event.y, multiClickFront};
     const bool admitted = !unseen && multiClickFront == m_front;
     if (admitted)

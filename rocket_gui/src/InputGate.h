@@ -27,7 +27,10 @@ namespace multiviewer
 // double click, so the second click of a double click on a button that switches the screen would
 // land on the new one. A press that continues a multi-click (SDL counts it as one, or it comes
 // within SDL's double-click time and radius of the button's previous press) is dropped with its
-// release when the front changed since the press that began the multi-click. Likewise a key's
+// release when the front changed since the press that began the multi-click. A press dropped as
+// made before the front was drawn ties its multi-click to no front: it was aimed at what the user
+// saw then, and so is everything that continues it, whatever the window shows by then (a box that
+// opened by itself just before the first click of a double click). Likewise a key's
 // auto-repeat is dropped, with the text it types and its release, when the key was pressed for
 // another front.
 //
@@ -54,13 +57,14 @@ public:
     static bool IsPressOrKey(const SDL_Event& event);
 
 private:
-    // The last press of a mouse button and the front its multi-click began on.
+    // The last press of a mouse button and the front its multi-click began on; none once a press
+    // of the multi-click was dropped as made before the front was drawn.
     struct ButtonPresses
     {
         Uint32 timestamp = 0;
         Sint32 x = 0;
         Sint32 y = 0;
-        uint64_t multiClickFront = 0;
+        std::optional<uint64_t> multiClickFront;
     };
 
     bool MadeBeforeFrontDrawn(Uint32 timestamp) const;

@@ -472,6 +472,8 @@ TEST_F(SdlEventGateTest, EventsWaitingWhenTheNewFrontIsDrawnWereMadeBeforeIt)
     PushKey(true);
     PushKey(false);
     m_pump.FrameDrawn();
+    // Clicked again after a pause, not as the end of a double click begun by the dropped click.
+    m_userPause = 800;
     PushClick();
     m_pump.ProcessEvents();
     EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
@@ -527,7 +529,8 @@ TEST_F(SdlEventGateTest, ReleasesFollowTheirPresses)
     m_pump.ProcessEvents();
     EXPECT_EQ(Delivered(), std::vector<int32_t>{});
 
-    // The same keys and buttons work again once pressed anew.
+    // The same keys and buttons work again once pressed anew, after a pause.
+    m_userPause = 800;
     PushClick();
     PushKey(true, SDLK_ESCAPE);
     PushKey(false, SDLK_ESCAPE);
@@ -538,8 +541,10 @@ TEST_F(SdlEventGateTest, ReleasesFollowTheirPresses)
 // A double click on a button that changes the front: the second click must not press what the
 // new front has at that spot, however quickly the new front was drawn. SDL's click count says
 // when a press continues a multi-click; so do SDL's double-click time (500 ms) and radius (32
-// pixels) from the button's previous press when the count does not.
-TEST_F(SdlEventGateTest, TheLaterClicksOfAMultiClickWhoseFirstChangedTheFrontAreDropped)
+// pixels) from the button's previous press when the count does not. Nor must it when the front
+// changed from elsewhere (a box opening by itself) just before the first click, which was made
+// before the new front was drawn.
+TEST_F(SdlEventGateTest, TheLaterClicksOfAMultiClickBegunOnAnotherFrontAreDropped)
 {
     struct Switcher
     {
@@ -554,35 +559,45 @@ TEST_F(SdlEventGateTest, TheLaterClicksOfAMultiClickWhoseFirstChangedTheFrontAre
     } switcher{&m_front};
     CMessageDispatcher::Global().Subscribe(MouseButton, &switcher, &Switcher::OnButton);
 
+    enum class Change
+    {
+        None,
+        ByTheFirstClick,
+        // From elsewhere, and not drawn yet when the first click comes: that click is dropped.
+        BeforeTheFirstClick,
+    };
     struct Case
     {
         const char* what;
-        bool frontChanges;
+        Change change;
         Uint32 later;  // ms from the first press to the second
         int away;      // pixels from the first press along both axes
         Uint8 clicks;  // SDL's count of the second press
         bool delivered;
     };
     const Case cases[] = {
-        {"double click, counted by SDL", true, 100, 0, 2, false},
-        {"counted by SDL after a slow pump", true, 900, 0, 2, false},
-        {"within the time and radius, not counted", true, 450, 32, 1, false},
-        {"at the double-click time", true, 500, 0, 1, true},
-        {"beyond the radius", true, 100, 33, 1, true},
-        {"double click on a front that stays", false, 100, 0, 2, true},
+        {"double click, counted by SDL", Change::ByTheFirstClick, 100, 0, 2, false},
+        {"counted by SDL after a slow pump", Change::ByTheFirstClick, 900, 0, 2, false},
+        {"within the time and radius, not counted", Change::ByTheFirstClick, 450, 32, 1, false},
+        {"at the double-click time", Change::ByTheFirstClick, 500, 0, 1, true},
+        {"beyond the radius", Change::ByTheFirstClick, 100, 33, 1, true},
+        {"double click on a front that stays", Change::None, 100, 0, 2, true},
+        {"first click dropped before the new front was drawn", Change::BeforeTheFirstClick, 250, 0, 2, false},
     };
     const std::vector<int32_t> clicked = {MouseButton, MouseButton};
     const std::vector<int32_t> nothing;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        switcher.on = c.frontChanges;
+        switcher.on = c.change == Change::ByTheFirstClick;
         // Well clear of the previous case's clicks.
         m_userPause += 5000;
+        if (c.change == Change::BeforeTheFirstClick)
+            ++m_front;
         PushButton(true, 50, 50);
         PushButton(false, 50, 50);
         m_pump.ProcessEvents();
-        EXPECT_EQ(Delivered(), (std::vector<int32_t>{MouseButton, MouseButton}));
+        EXPECT_EQ(Delivered(), c.change == Change::BeforeTheFirstClick ? nothing : clicked);
         m_pump.FrameDrawn();
         // Only the first click changes the front.
         switcher.on = false;

@@ -15,6 +15,7 @@
 #include "OverviewFixture.h"
 #include "TempFolder.h"
 #include "ViewFullscreen.h"
+#include "ViewMessagebox.h"
 
 namespace multiviewer
 {
@@ -237,6 +238,42 @@ TEST_P(DoubleClickThroughASwitch, OnALayoutOpensNoDialogOfTheCardBelow)
     ClickAWhileLater(spot);
     EXPECT_TRUE(DialogOpen());
     EXPECT_EQ(View()->GetModalSlot(), slotBelow);
+}
+
+// A box the program raises by itself (a recording failure) comes up as the user double-clicks on
+// the overview: the first click, made before the box was drawn, is dropped, and the second, made
+// once the box shows, must not press the box's "ok" that came up under it.
+TEST_P(DoubleClickThroughASwitch, OnTheOverviewAnswersNoBoxThatOpenedByItself)
+{
+    StartShown();
+    const std::string failure = "Recording of Studio A stopped: the disk is full.";
+    std::vector<int> answers;
+    const auto openBox = [&] {
+        CViewMessagebox::Open("Error", failure, {"ok"}, 0, [&answers](int answer) { answers.push_back(answer); });
+    };
+    // Where the box's "ok" comes up; the box is answered with Return and gone.
+    openBox();
+    Turn(2);
+    ASSERT_NE(BoxButton("ok"), nullptr);
+    const SDL_Point ok = ElementCentre(BoxButton("ok"));
+    PressKey(SDLK_RETURN);
+    Turn(2);
+    ASSERT_EQ(BoxMessage(), "");
+    answers.clear();
+
+    openBox();
+    StartUserClock();
+    ClickAfter(0, ok);
+    Turn(2);
+    ASSERT_EQ(BoxMessage(), failure);
+    ClickAfter(GetParam(), ok, 2);
+    Turn(3);
+    EXPECT_EQ(BoxMessage(), failure);
+    EXPECT_EQ(answers, std::vector<int>{});
+
+    ClickAWhileLater(ok);
+    EXPECT_EQ(BoxMessage(), "");
+    EXPECT_EQ(answers, std::vector<int>{0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Milliseconds, DoubleClickThroughASwitch, ::testing::Values(100u, 250u, 450u),
