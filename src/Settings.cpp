@@ -255,8 +255,9 @@ void CSettings::Save()
     }
     try
     {
-        if (!WriteWholeFileSafely(path, ToCompactText(ToJson())))
-            LOG(WARNING) << "Could not write settings file " << path;
+        const WholeFileWrite write = WriteWholeFileSafely(path, ToCompactText(ToJson()));
+        if (!write.Written())
+            LOG(WARNING) << "Could not write settings file " << path << ": " << write.Failure;
     }
     catch (const std::exception& error)
     {
