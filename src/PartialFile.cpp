@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+
 namespace multiviewer
 {
 namespace
@@ -39,6 +41,8 @@ bool WriteAll(int fd, const std::string& content)
         ssize_t n = write(fd, content.data() + written, content.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;  // nothing written and no error: the file can grow no more
         if (n <= 0)
             return false;
         written += static_cast<size_t>(n);
@@ -91,11 +95,17 @@ CPartialFile::CPartialFile(const std::string& folder)
         std::string path = base + kPrefix + std::string(kRandomLength, 'X');
         int fd = mkostemp(path.data(), O_CLOEXEC);
         if (fd < 0)
+        {
+            const int error = errno;
+            Failed(error, "cannot create a partial file in " + (folder.empty() ? std::string(".") : folder));
             return;
+        }
         // Where the file system has no locks the file is written unheld; the cleaner, which
         // cannot lock it either, then leaves it alone.
         if (flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
         {
+            const int error = errno;
+            Failed(error, "cannot lock " + path);
             close(fd);
             unlink(path.c_str());
             return;
@@ -111,6 +121,8 @@ CPartialFile::CPartialFile(const std::string& folder)
             close(fd);  // taken away by a cleaner before the lock: make another
         }
     }
+    if (m_fd < 0)
+        m_failure = "cannot keep a partial file in " + folder + ": each one made was removed before it was locked";
 }
 
 CPartialFile::~CPartialFile()
@@ -123,15 +135,44 @@ CPartialFile::~CPartialFile()
     close(m_fd);
 }
 
+bool CPartialFile::Failed(int error, const std::string& step)
+{
+    m_failure = step + ": " + std::generic_category().message(error);
+    return false;
+}
+
 bool CPartialFile::Fill(const std::string& content, mode_t mode)
 {
-    return Valid() && WriteAll(m_fd, content) && fchmod(m_fd, mode) == 0 && fsync(m_fd) == 0;
+    if (!Valid())
+        return false;
+    // errno is taken before the message is built, which may change it.
+    if (!WriteAll(m_fd, content))
+    {
+        const int error = errno;
+        return Failed(error, "cannot write " + m_path);
+    }
+    if (fchmod(m_fd, mode) != 0)
+    {
+        const int error = errno;
+        return Failed(error, "cannot set the permissions of " + m_path);
+    }
+    if (fsync(m_fd) != 0)
+    {
+        const int error = errno;
+        return Failed(error, "cannot flush " + m_path + " to the disk");
+    }
+    return true;
 }
 
 bool CPartialFile::Replace(const std::string& path)
 {
-    if (!Valid() || std::rename(m_path.c_str(), path.c_str()) != 0)
+    if (!Valid())
         return false;
+    if (std::rename(m_path.c_str(), path.c_str()) != 0)
+    {
+        const int error = errno;
+        return Failed(error, "cannot rename " + m_path + " to " + path);
+    }
     m_placed = true;
     SyncFolderOf(path);
     return true;

@@ -18,7 +18,7 @@ class CPartialFile
 {
 public:
     // Creates the file, readable and writable by its owner alone; Valid() is false when it
-    // cannot be created.
+    // cannot be created, and Failure() says why.
     explicit CPartialFile(const std::string& folder);
     // Removes the file unless it has taken its final name.
     ~CPartialFile();
@@ -32,11 +32,19 @@ public:
     bool Fill(const std::string& content, mode_t mode);
     // Renames the file over path, replacing what is there, and makes the rename durable.
     bool Replace(const std::string& path);
+    // Why the last step failed: what was being done, on which path, and the system's reason,
+    // such as "cannot write /data/.partial-Ab12Cd: No space left on device". Empty while every
+    // step has succeeded.
+    const std::string& Failure() const { return m_failure; }
     // The file took its final name by other means; it is no longer removed.
     void Placed() { m_placed = true; }
 
 private:
+    // Notes the step that failed and the system's error for it; returns false for the step.
+    bool Failed(int error, const std::string& step);
+
     std::string m_path;
+    std::string m_failure;
     int m_fd = -1;
     bool m_placed = false;
 };

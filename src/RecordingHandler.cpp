@@ -2,6 +2,7 @@
 
 #include <easylogging++.h>
 #include <process/Process.h>
+#include <process/ProgramLookup.h>
 
 #include <algorithm>
 #include <charconv>
@@ -135,8 +136,9 @@ void CRecordingHandler::StartRecording(SourceSettings& source, const std::string
         arguments, [this, reader](const char* bytes, size_t length) { OnRecorderStdout(*reader, bytes, length); },
         [reader](const char*, size_t) { OnRecorderStderr(*reader); });
     if (recording.Process->StartError() != 0)
-        LOG(ERROR) << "Could not start the recorder: "
-                   << std::generic_category().message(recording.Process->StartError());
+        LOG(ERROR) << "Could not start the recorder \"" << arguments[0] << "\" (looked for "
+                   << process::DescribeProgramLookup(arguments[0])
+                   << "): " << std::generic_category().message(recording.Process->StartError());
     recording.Process->Write("<record_level gain=\"-20\"/>\n");
     // A recording restarted before the next tick is still listed once.
     if (std::find(m_recorders.begin(), m_recorders.end(), shared) == m_recorders.end())

@@ -102,7 +102,7 @@ void CSettings::Load()
                 const std::optional<std::string> aside = MoveAside(path);
                 if (!aside)
                 {
-                    m_unreadableFileKept = true;
+                    m_keptFile = StampOf(path);
                     LOG(ERROR) << "Settings file " << path
                                << " cannot be read or moved aside; using defaults, and changes are not saved over it";
                     return;
@@ -123,7 +123,7 @@ void CSettings::Load()
         if (!faults.empty() && !KeepCopyAside(path, *text))
         {
             // Saving would drop the values that could not be read, with no copy of them left.
-            m_unreadableFileKept = true;
+            m_keptFile = StampOf(path);
             LOG(ERROR) << "Could not keep a copy of " << path << "; changes are not saved over it";
         }
     }
@@ -171,7 +171,7 @@ void CSettings::RemoveAbandonedFiles() const
 
 bool CSettings::SavesRefused() const
 {
-    return m_unreadableFileKept;
+    return m_keptFile && StampOf(SettingsFilePath()) == *m_keptFile;
 }
 
 void CSettings::ReadJson(const Json& root, std::vector<std::string>& faults)
@@ -248,15 +248,22 @@ void CSettings::Save()
 {
     auto lock = Lock();
     const std::string path = SettingsFilePath();
-    if (m_unreadableFileKept)
+    if (m_keptFile)
     {
-        LOG(WARNING) << "Settings not saved: " << path << " could not be read and is kept as it is";
-        return;
+        if (SavesRefused())
+        {
+            LOG(WARNING) << "Settings not saved: " << path << " could not be read and is kept as it is";
+            return;
+        }
+        LOG(INFO) << "Settings file " << path << " that could not be read is no longer there as it was; "
+                  << "settings are saved again";
+        m_keptFile.reset();
     }
     try
     {
-        if (!WriteWholeFileSafely(path, ToCompactText(ToJson())))
-            LOG(WARNING) << "Could not write settings file " << path;
+        const WholeFileWrite write = WriteWholeFileSafely(path, ToCompactText(ToJson()));
+        if (!write.Written())
+            LOG(WARNING) << "Could not write settings file " << path << ": " << write.Failure;
     }
     catch (const std::exception& error)
     {

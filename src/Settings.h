@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDeviceSetting.h"
+#include "FileStamp.h"
 #include "Singleton.h"
 #include "VevizerorSettings.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,19 +40,20 @@ public:
     // Reads "settings.json" into the members. A missing file is written with the members as
     // they stand. A file that cannot be read or parsed (not a regular file, too large, not JSON)
     // is kept under its first free name "settings.json.bad", "settings.json.bad.1"... and the
-    // defaults stay; when no kept name is free, the file stays where it is and is never saved
-    // over (SavesRefused). A value of the wrong type keeps its default (its multiview slot keeps
-    // its default record) and a copy of the file is kept the same way. First removes what saves
-    // cut short by a crash left in both folders and in the folders that linked settings or
-    // session files lead to. Never throws.
+    // defaults stay; when no kept name is free, the file stays where it is and is not saved over
+    // while it is there (SavesRefused). A value of the wrong type keeps its default (its
+    // multiview slot keeps its default record) and a copy of the file is kept the same way. First
+    // removes what saves cut short by a crash left in both folders and in the folders that linked
+    // settings or session files lead to. Never throws.
     void Load();
 
     // Writes every member to "settings.json", replacing the file whole or not at all. Failures
     // are logged; never throws. Does nothing but log while SavesRefused.
     void Save();
 
-    // True when Load found a settings file it could neither read nor keep aside: it is left as
-    // it is, and the settings of this run are not saved.
+    // True while the settings file that Load could neither read nor keep aside is still there as
+    // Load found it: it is left as it is, and the settings are not saved. Once the user has moved
+    // it away (or replaced or changed it), saves go on as usual.
     bool SavesRefused() const;
     // The path of "settings.json".
     std::string SettingsFilePath() const;
@@ -110,7 +113,8 @@ private:
 
     std::recursive_mutex m_mutex;
     std::atomic<bool> m_saveRequested = false;
-    bool m_unreadableFileKept = false;
+    // The settings file that Load could neither read nor keep aside, as Load found it.
+    std::optional<FileStamp> m_keptFile;
 };
 
 }  // namespace multiviewer

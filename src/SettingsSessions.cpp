@@ -59,19 +59,24 @@ bool CSettings::SaveSession(const std::string& name)
     if (!cleaned)
         return false;
     auto lock = Lock();
+    std::string failure;
     try
     {
         std::error_code error;
         fs::create_directory(SessionsPath, error);
-        if (!fs::is_directory(SessionsPath, error))
-            return false;
-        return WriteWholeFileSafely(SessionFilePath(*cleaned), ToCompactText(Json{{"Vevizerors", Vevizerors}}));
+        if (error)
+            failure = "cannot make the folder " + SessionsPath + ": " + error.message();
+        else
+            failure = WriteWholeFileSafely(SessionFilePath(*cleaned), ToCompactText(Json{{"Vevizerors", Vevizerors}}))
+                          .Failure;
     }
     catch (const std::exception& error)
     {
-        LOG(WARNING) << "Saving session " << *cleaned << " failed: " << error.what();
-        return false;
+        failure = error.what();
     }
+    if (!failure.empty())
+        LOG(WARNING) << "Saving session " << *cleaned << " failed: " << failure;
+    return failure.empty();
 }
 
 std::vector<VevizerorSettings> CSettings::LoadSession(const std::string& name) const

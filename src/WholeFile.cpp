@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace multiviewer
@@ -33,39 +34,65 @@ private:
     int m_fd;
 };
 
-}  // namespace
+std::string SystemReason(int error)
+{
+    return std::generic_category().message(error);
+}
 
-std::optional<std::string> FileWrittenThrough(const std::string& written)
+// FileWrittenThrough, saying in failure why the chain cannot be followed.
+std::optional<std::string> FollowLinks(const std::string& written, std::string& failure)
 {
     std::string path = written;
     for (int hop = 0; hop < kMaxLinkHops; ++hop)
     {
         struct stat status;
         if (lstat(path.c_str(), &status) != 0)
-            return errno == ENOENT ? std::optional(path) : std::nullopt;
+        {
+            const int error = errno;
+            if (error == ENOENT)
+                return path;
+            failure = "cannot look at " + path + ": " + SystemReason(error);
+            return std::nullopt;
+        }
         if (!S_ISLNK(status.st_mode))
             return path;
         std::error_code error;
         const std::filesystem::path target = std::filesystem::read_symlink(path, error);
         if (error)
+        {
+            failure = "cannot read the link " + path + ": " + error.message();
             return std::nullopt;
+        }
         path = target.is_absolute() ? target.string() : (std::filesystem::path(path).parent_path() / target).string();
     }
+    failure = "cannot follow the links from " + written + ": " + SystemReason(ELOOP);
     return std::nullopt;
 }
 
-namespace
-{
-
 // The permission bits the new content takes at target; nothing when the file there may not be
-// replaced: it is not a regular file, or this process may not write it.
-std::optional<mode_t> ReplaceableMode(const std::string& target)
+// replaced: it is not a regular file, or this process may not write it, which failure tells.
+std::optional<mode_t> ReplaceableMode(const std::string& target, std::string& failure)
 {
     struct stat status;
     if (stat(target.c_str(), &status) != 0)
-        return errno == ENOENT ? std::optional(kOwnerOnlyMode) : std::nullopt;
-    if (!S_ISREG(status.st_mode) || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    {
+        const int error = errno;
+        if (error == ENOENT)
+            return kOwnerOnlyMode;
+        failure = "cannot look at " + target + ": " + SystemReason(error);
         return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        failure = target + " is not a regular file";
+        return std::nullopt;
+    }
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    {
+        const int error = errno;
+        failure = "cannot write " + target + ": " + SystemReason(error);
+        return std::nullopt;
+    }
     return status.st_mode & 07777;
 }
 
@@ -76,6 +103,12 @@ std::string FolderOf(const std::string& path)
 }
 
 }  // namespace
+
+std::optional<std::string> FileWrittenThrough(const std::string& path)
+{
+    std::string unused;
+    return FollowLinks(path, unused);
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes)
 {
@@ -119,23 +152,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
     }
 }
 
-bool WriteWholeFileSafely(const std::string& path, const std::string& content)
+WholeFileWrite WriteWholeFileSafely(const std::string& path, const std::string& content)
 {
+    WholeFileWrite result;
     try
     {
-        const std::optional<std::string> target = FileWrittenThrough(path);
+        const std::optional<std::string> target = FollowLinks(path, result.Failure);
         if (!target)
-            return false;
-        const std::optional<mode_t> mode = ReplaceableMode(*target);
+            return result;
+        const std::optional<mode_t> mode = ReplaceableMode(*target, result.Failure);
         if (!mode)
-            return false;
+            return result;
         CPartialFile partial(FolderOf(*target));
-        return partial.Fill(content, *mode) && partial.Replace(*target);
+        if (!partial.Fill(content, *mode) || !partial.Replace(*target))
+            result.Failure = partial.Failure();
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
-        return false;
+        result.Failure = error.what();
     }
+    return result;
 }
 
 }  // namespace multiviewer

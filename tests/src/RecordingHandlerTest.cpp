@@ -1,9 +1,12 @@
 #include "RecordingHandler.h"
 
 #include <gtest/gtest.h>
+#include <process/Process.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +59,33 @@ protected:
     std::vector<VevizerorSettings> multiviews;
     CRecordedSinkCalls first, second;
     CRecordingHandler handler;
+};
+
+// PATH as a test needs it, the one before restored afterwards; nothing leaves it unset.
+class CPathForOneTest
+{
+public:
+    explicit CPathForOneTest(const std::optional<std::string>& path)
+    {
+        if (const char* saved = std::getenv("PATH"))
+            m_saved = saved;
+        if (path)
+            setenv("PATH", path->c_str(), 1);
+        else
+            unsetenv("PATH");
+    }
+    ~CPathForOneTest()
+    {
+        if (m_saved)
+            setenv("PATH", m_saved->c_str(), 1);
+        else
+            unsetenv("PATH");
+    }
+    CPathForOneTest(const CPathForOneTest&) = delete;
+    CPathForOneTest& operator=(const CPathForOneTest&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
 };
 
 int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second)
@@ -513,4 +543,37 @@ TEST_F(RecordingHandlerTest, GracefulStopTellsTheSinksWhereTheRecordingIs)
     handler.StopRecording(Recording(1), true);
     EXPECT_EQ(Recording(1).State, RecordingState::Idle);
     EXPECT_EQ(first.Calls.size(), 1u);
+}
+
+// A recorder that is not where it is looked for: the log names the program and the folders it
+// was looked for in, so that the user can tell what to install or where to put it.
+TEST_F(RecordingHandlerTest, ARecorderThatCannotBeStartedIsNamedWithWhereItWasLookedFor)
+{
+    CTempFolder emptyFolder;
+    const std::string program = std::string("\"") + CRecordingHandler::kRecorderProgram + "\"";
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> path;
+        std::string logged;
+    } cases[] = {
+        {"not on PATH", emptyFolder.Path() + ":" + emptyFolder.File("missing"),
+         "ERROR Could not start the recorder " + program + " (looked for on PATH=" + emptyFolder.Path() + ":" +
+             emptyFolder.File("missing") + "): No such file or directory"},
+        {"PATH not set", std::nullopt,
+         "ERROR Could not start the recorder " + program +
+             " (looked for on the default path /bin:/usr/bin, PATH not being set): No such file or directory"},
+    };
+    for (size_t j = 0; j < std::size(cases); ++j)
+    {
+        SCOPED_TRACE(cases[j].name);
+        CLogLines log;
+        {
+            CPathForOneTest path(cases[j].path);
+            handler.StartRecording(multiviews[1].Sources[j], "/rec/take", false);
+        }
+        EXPECT_EQ(log.LinesWith("ERROR"), std::vector<std::string>{cases[j].logged});
+        ASSERT_NE(Recording(j).Process, nullptr);
+        EXPECT_NE(Recording(j).Process->StartError(), 0);
+    }
 }

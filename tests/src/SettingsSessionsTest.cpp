@@ -1,8 +1,15 @@
 #include "Settings.h"
 
+#include "LogLines.h"
 #include "SettingsTestFiles.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <system_error>
 
 using multiviewer::CSettings;
 using multiviewer::SourceSettings;
@@ -167,6 +174,80 @@ TEST_F(Sessions, SaveReportsAFolderItCannotUse)
     CSettings nowhere(Folder() + "missing/deeper");
     EXPECT_FALSE(nowhere.SaveSession("alpha"));
     EXPECT_FALSE(Exists("missing"));
+}
+
+// Files of this process may grow to a few bytes at most while it exists, as on a full disk; a
+// write beyond that fails with EFBIG instead of ending the process.
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedAction = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_savedAction);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_savedAction = SIG_DFL;
+};
+
+// A save that fails logs the step that failed, on which path, and the system's reason, and
+// leaves no file behind.
+TEST_F(Sessions, AFailedSaveLogsWhatFailedWhereAndWhy)
+{
+    const std::string sessions = Settings().SessionsPath;
+    const std::string tooLong(251, 'n');
+    const std::string partialFile = sessions + "/.partial-XXXXXX";  // its last six characters vary
+    const struct
+    {
+        const char* name;
+        std::string session;
+        std::function<void()> arrange;
+        bool diskFull;
+        std::string logged;
+    } cases[] = {
+        {"a name over the longest file name", tooLong, [] {}, false,
+         "WARNING Saving session " + tooLong + " failed: cannot look at " + sessions + "/" + tooLong +
+             ".json: File name too long"},
+        {"a file where the sessions folder belongs", "alpha", [&] { WriteFile("sessions", "not a folder"); }, false,
+         "WARNING Saving session alpha failed: cannot make the folder " + sessions + ": File exists"},
+        {"a folder where the session file belongs", "alpha",
+         [&] { std::filesystem::create_directories(sessions + "/alpha.json"); }, false,
+         "WARNING Saving session alpha failed: " + sessions + "/alpha.json is not a regular file"},
+        {"no room for the file", "alpha", [] {}, true,
+         "WARNING Saving session alpha failed: cannot write " + partialFile + ": File too large"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(sessions);
+        c.arrange();
+        CLogLines log;
+        {
+            std::optional<CFileSizeLimit> full;
+            if (c.diskFull)
+                full.emplace(16);
+            EXPECT_FALSE(Settings().SaveSession(c.session));
+        }
+        std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        if (const size_t random = c.logged.find(partialFile); random != std::string::npos && lines[0].size() > random)
+            lines[0].replace(random, partialFile.size(), partialFile);
+        EXPECT_EQ(lines[0], c.logged);
+        std::error_code notAFolder;
+        for (const auto& entry : std::filesystem::directory_iterator(sessions, notAFolder))
+            EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was left behind";
+    }
 }
 
 TEST_F(Sessions, DeleteRemovesOnlyAnExistingFile)

@@ -404,6 +404,68 @@ TEST_F(SettingsFile, AFileThatCannotBeKeptAsideIsNeverSavedOver)
     EXPECT_EQ(ReadFile("settings.json.bad.999"), "not json");
 }
 
+// The file that could be neither read nor kept aside is protected only while it is there as it
+// was: once the user has moved it away, as the program advises, the next change is saved.
+TEST_F(SettingsFile, AFileThatCouldNotBeKeptAsideIsProtectedOnlyWhileItIsThere)
+{
+    namespace fs = std::filesystem;
+    for (int number = 0; number < 1000; ++number)
+        WriteFile("settings.json.bad" + (number == 0 ? std::string() : "." + std::to_string(number)), "kept earlier");
+    const std::string path = Folder() + "settings.json";
+    const std::string away = Folder() + "moved away.json";
+    const struct
+    {
+        const char* name;
+        std::function<void()> move;
+        bool saved;
+    } cases[] = {
+        {"moved away", [&] { fs::rename(path, away); }, true},
+        {"removed", [&] { fs::remove(path); }, true},
+        {"moved away and back",
+         [&] {
+             fs::rename(path, away);
+             fs::rename(away, path);
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(away);
+        WriteFile("settings.json", "not json");
+        CSettings settings(Folder());
+        settings.Load();
+        ASSERT_TRUE(settings.SavesRefused());
+        settings.Vevizerors[0].Name = "changed";
+        c.move();
+        CLogLines log;
+        settings.Save();
+        EXPECT_EQ(settings.SavesRefused(), !c.saved);
+        if (c.saved)
+        {
+            EXPECT_NE(ReadFile("settings.json").find(R"("Name":"changed")"), std::string::npos);
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{"INFO Settings file " + path +
+                                                            " that could not be read is no longer there as it was; "
+                                                            "settings are saved again"});
+            // From then on saves go on as usual.
+            settings.Vevizerors[0].Name = "changed again";
+            settings.Save();
+            EXPECT_NE(ReadFile("settings.json").find(R"("Name":"changed again")"), std::string::npos);
+            EXPECT_EQ(log.Lines().size(), 1u);
+        }
+        else
+        {
+            EXPECT_EQ(ReadFile("settings.json"), "not json");
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{"WARNING Settings not saved: " + path +
+                                                            " could not be read and is kept as it is"});
+        }
+        if (fs::exists(away))
+        {
+            EXPECT_EQ(ReadFile("moved away.json"), "not json");
+        }
+    }
+}
+
 TEST_F(SettingsFile, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters)
 {
     CSettings saved(Folder());

@@ -1,4 +1,5 @@
 #include "process/Process.h"
+#include "process/ProgramLookup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -122,19 +123,25 @@ TEST(Process, StartsAProgramByPathSearchOrPathAndReportsWhyOneCannotStart)
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     CPathInFront path(folder.Path());
 
+    const std::string searched = std::string("on PATH=") + std::getenv("PATH");
     struct Case
     {
         const char* name;
         std::vector<std::string> arguments;
         int startError;
         int status;
+        std::string lookedFor;  // as DescribeProgramLookup tells it
     };
     const Case cases[] = {
-        {"found on PATH", {"mv-probe-exit-7"}, 0, 7},
-        {"given by path", {script}, 0, 7},
-        {"not on PATH", {"mv-probe-no-such-program"}, ENOENT, Process::kNotStartedStatus},
-        {"path to nothing", {folder.File("missing")}, ENOENT, Process::kNotStartedStatus},
-        {"no program at all", {}, EINVAL, Process::kNotStartedStatus},
+        {"found on PATH", {"mv-probe-exit-7"}, 0, 7, searched},
+        {"given by path", {script}, 0, 7, "at " + script},
+        {"not on PATH", {"mv-probe-no-such-program"}, ENOENT, Process::kNotStartedStatus, searched},
+        {"path to nothing",
+         {folder.File("missing")},
+         ENOENT,
+         Process::kNotStartedStatus,
+         "at " + folder.File("missing")},
+        {"no program at all", {}, EINVAL, Process::kNotStartedStatus, ""},
     };
     for (const Case& c : cases)
     {
@@ -146,6 +153,10 @@ TEST(Process, StartsAProgramByPathSearchOrPathAndReportsWhyOneCannotStart)
         EXPECT_EQ(child.TryGetExitStatus(), c.status);
         EXPECT_FALSE(child.Write("ignored\n"));
         child.Kill();  // nothing to reach, and no harm
+        if (!c.arguments.empty())
+        {
+            EXPECT_EQ(process::DescribeProgramLookup(c.arguments[0]), c.lookedFor);
+        }
     }
 }
 

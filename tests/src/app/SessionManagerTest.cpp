@@ -135,9 +135,18 @@ protected:
         PressKey(key);
         Turn(2);
     }
+    // Typing reaches the window in pieces of at most kTextEventBytes, each of whole characters.
     void TypeName(const std::string& text)
     {
-        Type(text);
+        constexpr size_t kTextEventBytes = sizeof(SDL_TextInputEvent::text) - 1;
+        for (size_t at = 0; at < text.size();)
+        {
+            size_t end = std::min(text.size(), at + kTextEventBytes);
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                --end;
+            Type(text.substr(at, end - at));
+            at = end;
+        }
         Turn();
     }
 
@@ -285,23 +294,50 @@ TEST_F(SessionManager, SavingATypedName)
     EXPECT_EQ(LinesAt("ERROR").size(), 1u);
 }
 
-// The data folder holds a plain file where the sessions folder belongs: the save fails like any
-// other, and the program goes on.
-TEST_F(SessionManager, SessionsFolderThatIsAFileFailsTheSave)
+// A save that fails (a plain file where the sessions folder belongs, a name longer than a file
+// name may be) shows the same box whatever the cause, the log says why it failed, and the
+// program goes on.
+TEST_F(SessionManager, AFailedSaveShowsItsBoxAndLogsWhy)
 {
     StartCounted();
-    std::ofstream(Settings().SessionsPath) << "not a folder";
-    Open(false);
-    TypeName("Studio");
-    Key(SDLK_RETURN);
-    EXPECT_TRUE(Logged("ERROR Saving of session studio failed."));
-    EXPECT_EQ(Box(), "Saving of session studio failed.");
-    EXPECT_EQ(BoxButtons(), std::vector<std::string>{"ok"});
-    PressBoxButton("ok");
-    EXPECT_TRUE(DialogShown());
-    EXPECT_EQ(ReadTextFile(Settings().SessionsPath), "not a folder");
-    Key(SDLK_ESCAPE);
-    EXPECT_FALSE(DialogShown());
+    const std::string sessions = Settings().SessionsPath;
+    const std::string tooLong(251, 'n');
+    const struct
+    {
+        const char* name;
+        std::string typed;
+        std::string named;  // the name the texts give: in lower case
+        bool folderIsAFile;
+        std::string why;
+    } cases[] = {
+        {"a file where the folder belongs", "Studio", "studio", true,
+         "WARNING Saving session studio failed: cannot make the folder " + sessions + ": File exists"},
+        {"a name over 250 bytes", tooLong, tooLong, false,
+         "WARNING Saving session " + tooLong + " failed: cannot look at " + sessions + "/" + tooLong +
+             ".json: File name too long"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(sessions);
+        if (c.folderIsAFile)
+            std::ofstream(sessions) << "not a folder";
+        Open(false);
+        TypeName(c.typed);
+        Key(SDLK_RETURN);
+        EXPECT_TRUE(Logged(c.why));
+        EXPECT_TRUE(Logged("ERROR Saving of session " + c.named + " failed."));
+        EXPECT_EQ(Box(), "Saving of session " + c.named + " failed.");
+        EXPECT_EQ(BoxButtons(), std::vector<std::string>{"ok"});
+        PressBoxButton("ok");
+        EXPECT_TRUE(DialogShown());
+        if (c.folderIsAFile)
+        {
+            EXPECT_EQ(ReadTextFile(sessions), "not a folder");
+        }
+        Key(SDLK_ESCAPE);
+        EXPECT_FALSE(DialogShown());
+    }
 }
 
 // A session of some multiviews put into six filled slots: its records replace the slots from the

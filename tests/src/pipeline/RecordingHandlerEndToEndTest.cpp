@@ -439,7 +439,9 @@ TEST_F(RecordingEndToEnd, ARecorderThatCannotBeStartedFailsAtTheStartLimitAndSto
     std::filesystem::remove(RecorderLink());
     CLogLines log;
     StartSingle(0);
-    EXPECT_TRUE(HasLineWith(log.Lines(), "ERROR Could not start the recorder: No such file or directory"));
+    EXPECT_TRUE(HasLineWith(log.Lines(),
+                            std::string("ERROR Could not start the recorder \"") + CRecordingHandler::kRecorderProgram +
+                                "\" (looked for on PATH=" + std::getenv("PATH") + "): No such file or directory"));
     ReachLimit(0, Recording(0).StartTimeMs, CRecordingHandler::kStartLimitMs);
     EXPECT_EQ(sink.Calls,
               std::vector<std::string>{"error 0 0 Recording could not be started:\nStudio\n" + DisplayName(0)});
