@@ -48,8 +48,11 @@ int main(int argc, char** argv)
         startsRetried += tried > 0;
         mostRetried = std::max(mostRetried, tried);
         // A lost window stays unmapped for good; a mapped one takes milliseconds.
-        if (!MapsWindowWithin(display.Name(), std::chrono::seconds(10)))
-            ++lost;
+        const bool mapped = MapsWindowWithin(display.Name(), std::chrono::seconds(10));
+        lost += !mapped;
+        // A line per start, so that a run cut short still tells what it saw.
+        std::printf("start %d: %d probes tried again, window %s\n", i + 1, tried, mapped ? "mapped" : "lost");
+        std::fflush(stdout);
     }
     std::printf("mode %s: %d starts, %d windows lost; %d probes tried again (in %d starts, at most %d in one); "
                 "longest wait until ready %.2f s; %.2f s per start\n",
