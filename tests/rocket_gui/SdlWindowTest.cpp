@@ -2,6 +2,7 @@
 #include "LogLines.h"
 #include "MessageDispatcher.h"
 #include "SdlHelpers.h"
+#include "WindowWatchdog.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -35,7 +36,9 @@ protected:
 
     SDL_Window* Create(int width, int height, bool maximised, int display)
     {
-        m_window = CreateSdlWindow(width, height, "window test", false, maximised, false, display);
+        ShowWindowWatched(XvfbDisplayName(), [&] {
+            m_window = CreateSdlWindow(width, height, "window test", false, maximised, false, display);
+        });
         m_context = SDL_GL_GetCurrentContext();
         return m_window;
     }

@@ -13,6 +13,7 @@
 #include "SdlHelpers.h"
 #include "SdlInput.h"
 #include "WindowManager.h"
+#include "WindowWatchdog.h"
 
 namespace multiviewer
 {
@@ -62,7 +63,7 @@ void CAppTest::Start()
         throw std::logic_error("one application per test");
     QuitRequested = false;
     m_app = std::make_unique<CApp>(m_settings, m_seams);
-    m_app->Init();
+    ShowWindowWatched(XvfbDisplayName(), [this] { m_app->Init(); });
 }
 
 void CAppTest::Turn(int count)

@@ -74,7 +74,8 @@ protected:
 
     CSettings& Settings() { return m_settings; }
     AppSeams& Seams() { return m_seams; }
-    // CApp::Init with the settings and seams as they are now.
+    // CApp::Init with the settings and seams as they are now. Throws, failing the test, when the
+    // window manager does not show the window (WindowWatchdog.h).
     void Start();
     // Turns of the frame loop; each ends with the picture on screen.
     void Turn(int count = 1);

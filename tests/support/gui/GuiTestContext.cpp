@@ -2,6 +2,7 @@
 
 #include "GLHelpers.h"
 #include "SdlHelpers.h"
+#include "WindowWatchdog.h"
 #include "XvfbDisplay.h"
 
 #include <SDL.h>
@@ -26,8 +27,10 @@ GlTestContext& SharedContext()
     static GlTestContext context = [] {
         UseXvfbDisplay();
         GlTestContext made;
-        made.window =
-            multiviewer::CreateSdlWindow(GlTestWindowWidth, GlTestWindowHeight, "tests", false, false, false, -1);
+        ShowWindowWatched(XvfbDisplayName(), [&made] {
+            made.window =
+                multiviewer::CreateSdlWindow(GlTestWindowWidth, GlTestWindowHeight, "tests", false, false, false, -1);
+        });
         made.context = SDL_GL_GetCurrentContext();
         multiviewer::GL::Init();
         return made;
