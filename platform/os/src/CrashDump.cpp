@@ -68,7 +68,8 @@ void UnlockCrash(pid_t self)
 }
 
 // Writes one line in the program's log format ("%datetime %level %fbase: %msg") to the standard
-// error stream and the crash log file.
+// error stream and the crash log file. The detail (a path the user chose) is escaped as the log
+// escapes every line, so that it cannot break the line.
 void LogCrashLine(const char* message, const char* detail)
 {
     timespec now{};
@@ -91,8 +92,8 @@ void LogCrashLine(const char* message, const char* detail)
         .AddDecimal(now.tv_nsec / 1000000, 3)
         .Add(" ERROR CrashDump.cpp: ")
         .Add(message)
-        .Add(detail)
-        .Add("\n");
+        .AddEscapedForLog(detail)
+        .EndLine();
     line.WriteTo(STDERR_FILENO);
     if (CrashLogFile[0] != '\0')
     {
@@ -185,7 +186,7 @@ bool WriteRegisters(int fd, const void* context)
         .AddHex(static_cast<uint64_t>(registers[REG_RSP]))
         .Add(" rbp ")
         .AddHex(static_cast<uint64_t>(registers[REG_RBP]))
-        .Add("\n");
+        .EndLine();
     return text.WriteTo(fd);
 #else
     (void)fd;

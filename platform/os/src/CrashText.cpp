@@ -1,6 +1,9 @@
 #include "CrashText.h"
 
 #include <cerrno>
+#include <string_view>
+
+#include "LogEscape.h"
 
 namespace multiviewer::os
 {
@@ -39,6 +42,29 @@ CCrashText& CCrashText::Add(const char* text)
 {
     for (; text && *text; ++text)
         Put(*text);
+    return *this;
+}
+
+CCrashText& CCrashText::AddEscapedForLog(const char* text)
+{
+    const std::string_view bytes = text ? text : "";
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const LogEscapePiece piece = EscapeNextForLog(bytes, at);
+        if (m_size + piece.size + 1 > sizeof m_text)
+            break;
+        for (size_t i = 0; i < piece.size; ++i)
+            Put(piece.text[i]);
+        at += piece.consumed;
+    }
+    return *this;
+}
+
+CCrashText& CCrashText::EndLine()
+{
+    if (m_size + 1 == sizeof m_text)
+        --m_size;
+    Put('\n');
     return *this;
 }
 

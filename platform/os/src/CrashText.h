@@ -16,6 +16,12 @@ public:
     CCrashText& Add(const char* text);
     CCrashText& AddDecimal(int64_t value, int width = 0);
     CCrashText& AddHex(uint64_t value, int digits = 16);
+    // Adds the text escaped as every log line is (LogEscape.h), so that it holds no line break;
+    // an escape that does not fit whole is left out.
+    CCrashText& AddEscapedForLog(const char* text);
+    // Ends the line; when the text is full, its last byte gives way, so that a line cut off
+    // still ends.
+    CCrashText& EndLine();
 
     const char* Text() const { return m_text; }
     size_t Size() const { return m_size; }

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -453,7 +455,10 @@ TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsIt
     // k-th keeps its k-th picture at first, so that they keep different ones.
     constexpr int kHoarders = static_cast<int>(VideoPool::kBuffers);
     std::atomic<bool> hoarding{true};
-    std::atomic<int> hoardersDropped{0}, hoardersDone{0};
+    // Each hoarder is counted once, however often it is dropped, so that one that is dropped
+    // again and again cannot stand in for one the sender never drops.
+    std::array<std::atomic<bool>, kHoarders> dropped{};
+    std::atomic<int> hoardersDone{0};
     std::vector<std::thread> hoarders;
     for (int k = 0; k < kHoarders; ++k)
         hoarders.emplace_back([&, k] {
@@ -464,7 +469,8 @@ TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsIt
                 for (int n = 0; hoarder.NextPicture(body); ++n)
                     if (n != keep)
                         hoarder.GiveBack(body.poolId, body.bufferIndex);
-                hoardersDropped += hoarding ? 1 : 0;
+                if (hoarding)
+                    dropped[k] = true;
             }
             ++hoardersDone;
         });
@@ -497,10 +503,13 @@ TEST(SharedVideo, ReceiversThatKeepPicturesBackAreDroppedAndAFairReceiverKeepsIt
         sendNext();
     // A hoarder's thread sees its drop only when it next runs, which a busy machine may hold
     // back: pictures go on, the fair receiver taking them, until every hoarder has been dropped.
+    const auto droppedHoarders = [&] {
+        return std::count_if(dropped.begin(), dropped.end(), [](const std::atomic<bool>& d) { return d.load(); });
+    };
     EXPECT_TRUE(ndi_test::WaitUntil([&] {
         sendNext();
-        return hoardersDropped >= kHoarders;
-    })) << hoardersDropped << " drops of " << kHoarders << " hoarders: the hoarders are dropped, again and again";
+        return droppedHoarders() == kHoarders;
+    })) << droppedHoarders() << " of " << kHoarders << " hoarders dropped: every one that keeps a picture back is";
     EXPECT_LE(lost, sent / 20) << "the fair receiver lost more than one picture in twenty";
     for (const auto& frame : held)
         NDIlib_recv_free_video_v2(fair, &frame);

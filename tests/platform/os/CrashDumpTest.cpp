@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -357,6 +358,47 @@ TEST_F(CrashDumps, ADumpThatCannotBeCreatedIsLoggedWithWhy)
                   1);
         EXPECT_EQ(CountLinesWith(log, ".dmp (" + std::string(c.reason) + ")"), 1);
         EXPECT_EQ(CountLinesWith(log, "written to"), 0);
+    }
+}
+
+// The data folder's path comes from the user and may hold any bytes: each crash line stays one
+// line of the log, with the path escaped as every other log line escapes it, even when escaping
+// makes the line longer than the handler's buffer.
+TEST_F(CrashDumps, ControlCharactersInTheFolderAreEscapedSoEachCrashLineIsOneLine)
+{
+    const struct
+    {
+        const char* what;
+        std::string name;  // of a folder in the test's folder
+        bool exists;
+        std::string shown;  // how the second crash line shows the path from the name on
+    } cases[] = {
+        {"a forged line and other controls",
+         "data\n2026-12-15 00:00:00,000 ERROR Forged.cpp: forged\r\x1b[2J\t\x01\x7f\xc2\x9b\\x1b Cam\xc3\xa9ra", true,
+         R"(data\n2026-12-15 00:00:00,000 ERROR Forged.cpp: forged\r\x1b[2J\t\x01\x7f\xc2\x9b\\x1b Cam)"
+         "\xc3\xa9ra/minidump_"},
+        // Escaped, the line breaks fill more than a crash line's room; one byte more before them
+        // moves the cut by one, so that one of the two lines is cut at its very last byte.
+        {"line breaks that escaped overfill the line", std::string(2500, '\n'), false, R"(\n\n\n\n)"},
+        {"the same one byte later", "x" + std::string(2500, '\n'), false, R"(x\n\n\n\n)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string folder = m_folder.File(c.name);
+        if (c.exists)
+            std::filesystem::create_directory(folder);
+        std::filesystem::remove(LogFile());
+        SetCrashDumpFolder(folder + "/");
+        SetCrashLogFile(LogFile());
+        EXPECT_EQ(WriteCrashDump(SIGABRT, nullptr, nullptr).empty(), !c.exists);
+        const std::vector<std::string> log = ReadLines(LogFile());
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_TRUE(ReadTextFile(LogFile()).ends_with('\n')) << "the last line has no end";
+        for (const std::string& line : log)
+            EXPECT_THAT(line,
+                        ::testing::ContainsRegex(R"(^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:,]{12} ERROR CrashDump\.cpp: )"));
+        EXPECT_THAT(log[1], ::testing::HasSubstr(m_folder.Path() + "/" + c.shown));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -39,12 +40,16 @@ constexpr uint32_t kPreviewFrom = 90;
 constexpr uint32_t kSettleFrames = 15;
 // How many source frames a change may take to show. On a quiet machine each shows within a frame
 // or two. Counted in the source's own frames, the bounds do not stretch with the time a busy
-// machine takes; they leave room for a sanitizer's slower threads. Audio lags further: a source
-// that a busy machine held back sends its frames in a burst, whose pictures show at once while
-// their audio plays out in time, and a starved audio thread falls behind by up to the
-// synchroniser's backlog (seen: tally up to 7 frames late, audio up to 27, at a load of 100).
+// machine takes; they leave room for a sanitizer's slower threads (seen: tally up to 7 frames
+// late at a load of 100). The meter may be a second late.
 constexpr uint32_t kMaxTallyLag = 20;
-constexpr uint32_t kMaxAudioLag = 40;
+constexpr uint32_t kMaxMeterLag = 10;
+// A level change is due only once the audio before it has played. A source that a busy machine
+// held back sends its frames in a burst: the newest picture shows at once, while the frame
+// synchroniser keeps the burst's last half second of audio (five frames) and plays it out in
+// time, so from then on the audio trails the pictures by as much as the burst brought, up to
+// that half second.
+constexpr uint32_t kMaxAudioBacklog = 5;
 
 Yuv AsYuv(const Colour3& colour)
 {
@@ -153,9 +158,16 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeT
     const auto louderShown = FirstShowing(seen, [](const Observation& o) { return o.tallBar; });
     const auto previewShown = FirstShowing(seen, [&](const Observation& o) { return o.ring == preview; });
     ASSERT_TRUE(programShown && louderShown && previewShown);
-    std::printf("overlay lag in source frames over %zu pictures: program %d, audio level %d, preview %d\n", seen.size(),
-                int(seen[*programShown].sourceFrame) - int(kProgramFrom),
-                int(seen[*louderShown].sourceFrame) - int(kLouderFrom),
+    // The largest step from one picture's source frame to the next until the louder level showed:
+    // a burst of that many frames may have left the audio trailing the pictures.
+    int64_t largestStep = 1;
+    for (size_t i = 1; i <= *louderShown; ++i)
+        largestStep = std::max(largestStep, int64_t(seen[i].sourceFrame) - int64_t(seen[i - 1].sourceFrame));
+    const auto maxAudioLag = kMaxMeterLag + static_cast<uint32_t>(std::min<int64_t>(kMaxAudioBacklog, largestStep - 1));
+    std::printf("overlay lag in source frames over %zu pictures: program %d, audio level %d (of %u allowed), "
+                "preview %d\n",
+                seen.size(), int(seen[*programShown].sourceFrame) - int(kProgramFrom),
+                int(seen[*louderShown].sourceFrame) - int(kLouderFrom), maxAudioLag,
                 int(seen[*previewShown].sourceFrame) - int(kPreviewFrom));
     const struct
     {
@@ -164,7 +176,7 @@ TEST(CellOverlaysEndToEnd, TallyAndAudioLevelChangesShowInTheOrderTheSourceMadeT
         size_t shown;
         uint32_t maxLag;
     } changes[] = {{"program", kProgramFrom, *programShown, kMaxTallyLag},
-                   {"audio level", kLouderFrom, *louderShown, kMaxAudioLag},
+                   {"audio level", kLouderFrom, *louderShown, maxAudioLag},
                    {"preview", kPreviewFrom, *previewShown, kMaxTallyLag}};
     for (const auto& change : changes)
         EXPECT_FALSE(ShownLate(seen, change.shown, change.changedAt, change.maxLag))

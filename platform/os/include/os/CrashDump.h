@@ -14,9 +14,9 @@ namespace multiviewer::os
 // that second exists), holding the signal, the fault address, the thread, the registers, a
 // backtrace and the memory map; full dumps add the crashing thread's stack memory. The lines
 // "Application crashed" and "Crashdump [(full) ]written to: <path>" go to the standard error
-// stream and to the crash log file. Everything a handler uses is set up beforehand, so that it
-// runs on any thread and at any moment; the handlers never wait for a lock that the crashing
-// thread holds.
+// stream and to the crash log file, the path escaped as the log escapes every line, so that each
+// stays one line. Everything a handler uses is set up beforehand, so that it runs on any thread
+// and at any moment; the handlers never wait for a lock that the crashing thread holds.
 
 // Folder of the dumps; it ends in a path separator, the file name is appended unchanged.
 void SetCrashDumpFolder(std::string_view folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,20 @@ namespace multiviewer
 // ill-formed UTF-8 becomes "\xNN". Other well-formed UTF-8 stays as it is, so the escapes read
 // back to exactly the bytes of the text.
 std::string EscapeForLog(std::string_view text);
+
+// The escaped form of one character of the text, by the rules above.
+struct LogEscapePiece
+{
+    // The longest piece: the two "\xNN" of a C1 control.
+    static constexpr std::size_t kCapacity = 8;
+
+    std::size_t consumed = 0;  // bytes of the text it stands for
+    std::size_t size = 0;      // bytes of `text` in use
+    char text[kCapacity] = {};
+};
+
+// The escaped form of the character (or of the one byte that starts none) at `at`. It allocates
+// nothing, so a signal handler may escape with it.
+LogEscapePiece EscapeNextForLog(std::string_view text, std::size_t at);
 
 }  // namespace multiviewer
