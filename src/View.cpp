@@ -15,6 +15,7 @@
 #include "RocketRenderInterface.h"
 #include "ViewDocumentRules.h"
 #include "ViewRecordingSummary.h"
+#include "ViewTitlebar.h"
 #include "VirtualFileSystem.h"
 
 namespace multiviewer
@@ -54,6 +55,10 @@ CView::CView(const std::string& path)
     if (!Document)
         throw std::runtime_error("The screen document " + path + " could not be loaded");
     ExpandTemplates(Document);
+    // The title bar lies over the top of every document; one that lays its content out from the
+    // top starts it below the bar, which is as tall in pixels at any window size.
+    if (Document->IsClassSet("below-titlebar"))
+        Document->SetProperty("padding-top", std::to_string(TitlebarHeightPx(AppInstance->GetScale())) + "px");
     m_dialogContainers = {Document->GetElementById("modal"), Document->GetElementById("modal2")};
     Document->AddEventListener(Rml::EventId::Click,
                                CEventListener::Create([this](Rml::Event& event) { OnDismissModalClick(event); }));

@@ -25,7 +25,8 @@ struct VevizerorSettings;
 // A screen of the program: one document of the GUI context, loaded from an asset file, shown,
 // hidden and updated by the application object. Used on the GUI thread only.
 //
-// Documents follow two conventions that every view gets from this base:
+// Documents follow three conventions that every view gets from this base:
+// - a document whose body has class "below-titlebar" lays its content out below the title bar;
 // - an element of class "template" stands "data-repeat" times in its parent once loaded;
 // - a click on an element of class "dismiss-modal" closes the open elements of class "modal" in
 //   the nearest container with id "modal" or "modal2" (a "hide" listener that stops the event

@@ -36,6 +36,11 @@ Rml::Element* Required(CView& view, const char* id)
 
 }  // namespace
 
+float TitlebarHeightPx(float desktopScale)
+{
+    return kDesignButtonHeightDp * static_cast<float>(static_cast<double>(desktopScale) / kDesignScale);
+}
+
 CViewTitlebar::CViewTitlebar() : CView("gui/view/titlebar.rml")
 {
     Rml::Element* buttons = Required(*this, "buttons");
@@ -85,7 +90,7 @@ void CViewTitlebar::UpdateButtonScale()
     // The bar is as tall as its buttons are drawn, so they never hang below it when the window
     // is smaller than its display.
     std::ostringstream height;
-    height << kDesignButtonHeightDp * scale << "dp";
+    height << TitlebarHeightPx(AppInstance->GetScale()) << "px";
     Document->SetProperty("height", height.str());
     // The open list of a select keeps below the bar, where the views keep their content.
     Document->GetContext()->SetDropDownInsets(Document->GetAbsoluteTop() + Document->GetOffsetHeight(), 0.0f);

@@ -7,6 +7,11 @@ namespace multiviewer
 
 struct MessageHeader;
 
+// How tall the title bar is drawn in the window, in pixels, not counting the line below it: its
+// buttons' height at the desktop scale, whatever the window's size. In a window smaller than its
+// display that is more density-independent pixels than in one that fills it.
+float TitlebarHeightPx(float desktopScale);
+
 // The borderless window's title bar: minimise, maximise or restore, and close, and a drag on
 // the bar's background moves the window. Shows its own document from the start, over every
 // other one, and lives as long as the application.

@@ -31,13 +31,14 @@ namespace
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
 
-// Leftmost and rightmost column of light (text) pixels in the rows [top, bottom), if any.
-std::optional<std::pair<int, int>> TextColumns(const ScreenPicture& picture, int top, int bottom)
+// Leftmost and rightmost column of light (text) pixels in the rows [top, bottom) and the columns
+// left of right (all when negative), if any.
+std::optional<std::pair<int, int>> TextColumns(const ScreenPicture& picture, int top, int bottom, int right = -1)
 {
     std::optional<std::pair<int, int>> columns;
     for (int y = top; y < bottom; ++y)
     {
-        for (int x = 0; x < picture.width; ++x)
+        for (int x = 0; x < (right < 0 ? picture.width : right); ++x)
         {
             const uint8_t* pixel = picture.At(x, y);
             if (pixel[0] < 150 || pixel[1] < 150 || pixel[2] < 150)
@@ -72,10 +73,12 @@ bool CornerHasGrip(const ScreenPicture& picture)
     return false;
 }
 
-// The light text of the overview's tool bar below the title bar (heading and buttons), if drawn.
+// The light text of the overview's tool bar below the title bar (36 pixels at a desktop scale of
+// 1): the heading and the reset button on the left half, where the full-screen view's tool bar at
+// the top right never reaches.
 std::optional<std::pair<int, int>> OverviewToolbar(const ScreenPicture& picture)
 {
-    return TextColumns(picture, 28, 48);
+    return TextColumns(picture, 37, 72, kWidth / 2);
 }
 
 void SaveArtefact(const ScreenPicture& picture, const std::string& name)

@@ -4,6 +4,7 @@
 
 #include <Rml/ElementDocument.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,24 @@ protected:
         const uint8_t* inside = picture.At(left + 4, top + 4);
         EXPECT_NE(std::vector<uint8_t>(page, page + 3), std::vector<uint8_t>(inside, inside + 3)) << what;
     }
+
+    // What the element holds fits inside it, and no scroll bar is drawn along its right edge:
+    // the edge's inside shows the raised panel from top to bottom.
+    static void ExpectNoScrollBar(const ScreenPicture& picture, Rml::Element* element, const std::string& what)
+    {
+        constexpr float kRounding = 0.01f;  // of sizes in dp at fractional pixel ratios
+        EXPECT_LE(element->GetScrollHeight(), element->GetClientHeight() + kRounding) << what;
+        EXPECT_LE(element->GetScrollWidth(), element->GetClientWidth() + kRounding) << what;
+        constexpr uint32_t kRaised = 0x272b30;
+        const int right = static_cast<int>(element->GetAbsoluteLeft() + element->GetClientLeft() +
+                                           element->GetClientWidth()) - 3;  // inside the track
+        const int top = static_cast<int>(std::ceil(element->GetAbsoluteTop() + element->GetClientTop()));
+        const int bottom = static_cast<int>(element->GetAbsoluteTop() + element->GetClientTop() +
+                                            element->GetClientHeight());
+        // The rounded corners are left out.
+        for (int y = top + 8; y < bottom - 8; ++y)
+            ASSERT_TRUE(picture.IsNear(right, y, kRaised)) << what << ": a scroll bar at (" << right << ", " << y << ")";
+    }
 };
 
 TEST_P(DialogPictures, DialogsStandWholeInTheWindow)
@@ -66,7 +85,9 @@ TEST_P(DialogPictures, DialogsStandWholeInTheWindow)
     Click(OfClass("btn-menu").at(1));
     ExpectWholeAndRaised(Keep("dialog-settings"), Element("modal-edit-multiviewer"), "settings dialog");
     Click(OfClass("btn-edit-sourcename").at(1));
-    ExpectWholeAndRaised(Keep("dialog-custom-name"), Element("modal-edit-custom-source-name"), "custom-name editor");
+    const ScreenPicture editor = Keep("dialog-custom-name");
+    ExpectWholeAndRaised(editor, Element("modal-edit-custom-source-name"), "custom-name editor");
+    ExpectNoScrollBar(editor, Element("modal-edit-custom-source-name"), "custom-name editor");
     HideDialogs();
 
     Click(OfClass("btn-synchronized-record").at(1));
@@ -92,8 +113,9 @@ TEST_P(DialogPictures, LongCjkNamesStandInTheirFields)
     ExpectWholeAndRaised(Keep("dialog-settings-long-name"), Element("modal-edit-multiviewer"), "settings dialog");
     Click(OfClass("btn-edit-sourcename").at(1));
     EXPECT_EQ(Element("custom-source-name")->GetAttribute<Rml::String>("value", ""), name);
-    ExpectWholeAndRaised(Keep("dialog-custom-name-long-name"), Element("modal-edit-custom-source-name"),
-                         "custom-name editor");
+    const ScreenPicture editor = Keep("dialog-custom-name-long-name");
+    ExpectWholeAndRaised(editor, Element("modal-edit-custom-source-name"), "custom-name editor");
+    ExpectNoScrollBar(editor, Element("modal-edit-custom-source-name"), "custom-name editor");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogPictures, ::testing::ValuesIn(kOperatorScreens), ScreenSizeName);
