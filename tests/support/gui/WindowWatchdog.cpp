@@ -102,6 +102,9 @@ void SendMapNotify(Display* x, Window window)
     XFlush(x);
 }
 
+// How long creation may still take after the stuck window was let go by a MapNotify.
+constexpr std::chrono::seconds kGraceAfterRelease(60);
+
 }  // namespace
 
 void ShowWindowWatched(const std::string& display, const std::function<void()>& create,
@@ -121,7 +124,9 @@ void ShowWindowWatched(const std::string& display, const std::function<void()>& 
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
         std::set<Window> lastLook;
-        while (!changed.wait_for(lock, patience, [&] { return returned; }))
+        // Once the window is let go, creating it still has the GL context and the first frame to
+        // make, which take seconds on a busy machine: only a wait far past that counts as a hang.
+        while (!changed.wait_for(lock, cause.empty() ? patience : kGraceAfterRelease, [&] { return returned; }))
         {
             if (!cause.empty())
             {

@@ -13,6 +13,6 @@
 // window of this process that is unmapped and not reparented at two looks in a row is stuck.
 // The watchdog reads the cause from the display, and a MapNotify it sends the window ends SDL's
 // wait; once create has returned, this throws std::runtime_error naming the cause. Should create
-// still not return a `patience` later, the cause is printed and the process aborts.
+// still not return a minute later, the cause is printed and the process aborts.
 void ShowWindowWatched(const std::string& display, const std::function<void()>& create,
                        std::chrono::milliseconds patience = std::chrono::seconds(15));
